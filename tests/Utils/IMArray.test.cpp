@@ -148,7 +148,8 @@ TEST(IMArray, CopyAssignmentTakesGrowthAndOwnsCopy) {
   ASSERT_EQ(b.size(), 2u);
   EXPECT_TRUE(b[1] == "two");
   EXPECT_NE(b[0].c_str(), a[0].c_str());
-  b = b;  // self-assignment keeps the contents
+  vector<string>& same = b;
+  b = same;  // self-assignment keeps the contents
   EXPECT_TRUE(b[0] == "one");
 }
 

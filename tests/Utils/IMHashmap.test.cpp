@@ -100,6 +100,19 @@ TEST(IMHashmap, PresentKeyLookupInFullMapStillDoubles) {
   EXPECT_EQ(map.size(), 12u);
 }
 
+TEST(IMHashmap, HashAnswersTooFullBeforeProbing) {
+  IntMap map;
+  for (int i = 0; i < 11; ++i) map[i] = i;
+  size_t index = 99;
+  EXPECT_EQ(map._hash(3, &index), 0);
+  EXPECT_EQ(static_cast<long>(index), map._find(3));
+  EXPECT_EQ(map._hash(100, &index), 0);
+  EXPECT_FALSE(map.bucket_used(index));
+  map[11] = 11;
+  EXPECT_EQ(map._hash(3, &index), -2);  // even for a present key
+  EXPECT_EQ(map.bucket_count(), 16u);
+}
+
 TEST(IMHashmap, GrowthKeepsEveryKey) {
   IntMap map;
   for (int i = -500; i < 500; ++i) map[i * 7] = i;

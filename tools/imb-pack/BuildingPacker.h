@@ -1,0 +1,24 @@
+// JSON building description in, building blob out: the whole of imb-pack
+// apart from files and arguments, so tests can run it in-process.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "Diagnostics.h"
+#include "imbwriter.h"
+
+namespace imbjson {
+
+enum class BlobForm {
+  kResponse,  // status byte 0 and the payload: what the service sends
+  kPayload,   // i32 length and scrambled body: what the disk cache keeps
+  kRecords,   // the decompressed record stream, for looking at with a hex viewer
+};
+
+// Reads `jsonText`, checks it and encodes it in `form`, scrambled with `key`.
+// On failure `out` is left empty and `diagnostics` says why and where.
+bool packBuildingJson(const std::string& jsonText, BlobForm form, uint64_t key,
+                      imbwriter::Bytes& out, Diagnostics& diagnostics);
+
+}  // namespace imbjson

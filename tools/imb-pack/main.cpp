@@ -1,0 +1,211 @@
+// imb-pack: turns a JSON building description into a building blob.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include <unistd.h>
+
+#include "BuildingPacker.h"
+#include "Diagnostics.h"
+#include "imbwriter.h"
+
+namespace {
+
+enum ExitCode {
+  kExitOk = 0,
+  kExitBadInput = 1,  // the description was refused; nothing written
+  kExitUsage = 2,     // bad command line
+  kExitIo = 3,        // a file could not be read or written
+};
+
+const char kUsage[] =
+    "usage: imb-pack [options] INPUT.json OUTPUT\n"
+    "\n"
+    "Reads a building description (docs/building-json.md) and writes the building\n"
+    "blob. INPUT may be - for standard input, OUTPUT - for standard output.\n"
+    "\n"
+    "options:\n"
+    "  --key 0xHEX   scramble with this 64-bit key instead of the key this build was\n"
+    "                configured with (the CMake setting IM_SCRAMBLE_KEY)\n"
+    "  --payload     write the payload only (i32 length + scrambled body), the form\n"
+    "                the disk cache keeps; default is the service response (status\n"
+    "                byte 0 followed by the payload)\n"
+    "  --records     write the decompressed record stream instead (for inspection)\n"
+    "  --strict      treat warnings as errors\n"
+    "  --quiet       do not print warnings\n"
+    "  -h, --help    print this help\n"
+    "\n"
+    "Errors and warnings name the place in the input: a JSON path such as\n"
+    "$.floors[1].shops[4].name, or a line and column for JSON syntax errors.\n"
+    "\n"
+    "exit status:\n"
+    "  0  the blob was written\n"
+    "  1  the description was refused (errors printed); nothing was written\n"
+    "  2  bad command line\n"
+    "  3  the input could not be read or the output not written\n";
+
+struct Options {
+  std::string input;
+  std::string output;
+  bool haveKey = false;
+  uint64_t key = 0;
+  imbjson::BlobForm form = imbjson::BlobForm::kResponse;
+  bool strict = false;
+  bool quiet = false;
+};
+
+int usageError(const std::string& message) {
+  std::cerr << "imb-pack: " << message << "\n"
+            << "Try 'imb-pack --help'.\n";
+  return kExitUsage;
+}
+
+// Exactly "0x" and 1 to 16 hexadecimal digits: a key given in any looser form
+// is more likely a mistake than a key.
+bool parseKey(const std::string& text, uint64_t& key) {
+  if (text.size() < 3 || text.size() > 18 || text[0] != '0' || (text[1] != 'x' && text[1] != 'X')) {
+    return false;
+  }
+  uint64_t value = 0;
+  for (size_t i = 2; i < text.size(); ++i) {
+    const char c = text[i];
+    int digit = 0;
+    if (c >= '0' && c <= '9') {
+      digit = c - '0';
+    } else if (c >= 'a' && c <= 'f') {
+      digit = c - 'a' + 10;
+    } else if (c >= 'A' && c <= 'F') {
+      digit = c - 'A' + 10;
+    } else {
+      return false;
+    }
+    value = (value << 4) | static_cast<uint64_t>(digit);
+  }
+  key = value;
+  return true;
+}
+
+// Returns -1 when the options are complete, else the exit code to end with.
+int parseArguments(int argc, char** argv, Options& options) {
+  bool formGiven = false;
+  bool endOfOptions = false;
+  std::vector<std::string> positional;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (endOfOptions || arg == "-" || arg.empty() || arg[0] != '-') {
+      positional.push_back(arg);
+    } else if (arg == "--") {
+      endOfOptions = true;
+    } else if (arg == "-h" || arg == "--help") {
+      std::cout << kUsage;
+      return kExitOk;
+    } else if (arg == "--key") {
+      if (i + 1 >= argc) return usageError("--key needs a value such as 0x0123456789ABCDEF");
+      if (!parseKey(argv[++i], options.key)) {
+        return usageError(std::string("--key: '") + argv[i] +
+                          "' is not 0x followed by 1 to 16 hexadecimal digits");
+      }
+      options.haveKey = true;
+    } else if (arg == "--payload" || arg == "--records") {
+      if (formGiven) return usageError("--payload and --records exclude each other");
+      formGiven = true;
+      options.form = arg == "--payload" ? imbjson::BlobForm::kPayload : imbjson::BlobForm::kRecords;
+    } else if (arg == "--strict") {
+      options.strict = true;
+    } else if (arg == "--quiet") {
+      options.quiet = true;
+    } else {
+      return usageError("unknown option '" + arg + "'");
+    }
+  }
+  if (positional.size() != 2) return usageError("expected INPUT.json and OUTPUT");
+  options.input = positional[0];
+  options.output = positional[1];
+  return -1;
+}
+
+bool readInput(const std::string& path, std::string& text) {
+  std::ostringstream buffer;
+  if (path == "-") {
+    buffer << std::cin.rdbuf();
+    text = buffer.str();
+    return !std::cin.bad();
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    std::cerr << "imb-pack: cannot read " << path << ": " << std::strerror(errno) << "\n";
+    return false;
+  }
+  buffer << in.rdbuf();
+  text = buffer.str();
+  if (in.bad()) {
+    std::cerr << "imb-pack: error while reading " << path << "\n";
+    return false;
+  }
+  return true;
+}
+
+bool writeAll(std::FILE* file, const imbwriter::Bytes& bytes) {
+  return bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+}
+
+// Writes next to the destination and renames, so that a failed run never
+// leaves a truncated blob that a build would take for up to date.
+bool writeOutput(const std::string& path, const imbwriter::Bytes& bytes) {
+  if (path == "-") {
+    if (!writeAll(stdout, bytes) || std::fflush(stdout) != 0) {
+      std::cerr << "imb-pack: cannot write to standard output\n";
+      return false;
+    }
+    return true;
+  }
+  const std::string temporary = path + ".tmp" + std::to_string(getpid());
+  std::FILE* file = std::fopen(temporary.c_str(), "wb");
+  if (file == nullptr) {
+    std::cerr << "imb-pack: cannot write " << path << ": " << std::strerror(errno) << "\n";
+    return false;
+  }
+  const bool written = writeAll(file, bytes);
+  const bool closed = std::fclose(file) == 0;
+  if (!written || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
+    std::cerr << "imb-pack: cannot write " << path << ": " << std::strerror(errno) << "\n";
+    std::remove(temporary.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  const int parsed = parseArguments(argc, argv, options);
+  if (parsed >= 0) return parsed;
+
+  std::string text;
+  if (!readInput(options.input, text)) return kExitIo;
+
+  imbjson::Diagnostics diagnostics;
+  diagnostics.setStrict(options.strict);
+  imbwriter::Bytes blob;
+  const uint64_t key = options.haveKey ? options.key : imbwriter::defaultScrambleKey();
+  const bool ok = imbjson::packBuildingJson(text, options.form, key, blob, diagnostics);
+  const std::string where = options.input == "-" ? "<stdin>" : options.input;
+  for (const imbjson::Diagnostic& d : diagnostics.errors()) {
+    std::cerr << where << ": error: " << d.where << ": " << d.message << "\n";
+  }
+  if (!options.quiet) {
+    for (const imbjson::Diagnostic& d : diagnostics.warnings()) {
+      std::cerr << where << ": warning: " << d.where << ": " << d.message << "\n";
+    }
+  }
+  if (!ok) {
+    std::cerr << "imb-pack: " << where << " refused, nothing written\n";
+    return kExitBadInput;
+  }
+  return writeOutput(options.output, blob) ? kExitOk : kExitIo;
+}

@@ -1,0 +1,875 @@
+#include "IMDataManager.h"
+
+#include <dirent.h>
+#include <errno.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include "IMAutoLock.h"
+#include "IMDoorCoords.h"
+#include "IMProjection.h"
+#include "IndoorLog.h"
+
+namespace IMData {
+
+using indoor_parser::Building;
+using tessaryn_indoor::string;
+using tessaryn_indoor::vector;
+
+namespace {
+
+const int kBuildingCategory = 100000001;
+const int kRegionCategory = 200000001;
+// Facilities are drawn as low blocks until a style says otherwise.
+const float kPubConHeight = 0.3f;
+// A single point gets an envelope of one metre square so it can be hit.
+const double kPointHalfSize = 0.5;
+const double kBoundStart = 1.79769e308;
+// A first point equal to this pair is treated as a repeat and dropped.
+const int32_t kNoPoint = -2147483647 - 1;
+const char* const kCacheFolder = "cache/";
+const char* const kCmsIdKey = "cmsid";
+// A write goes to "<id><suffix>" first and is renamed into place, so a crash
+// or a full disk never leaves a torn cache file. The suffix makes the name
+// longer than any cacheable identifier, so it can never be taken for one.
+const char* const kPartialSuffix = ".partial-cache-write-in-progress";
+
+// Text of a fixed-width record field: the bytes up to the first NUL or the
+// width.
+string fieldString(const char* field, size_t width) {
+  size_t n = indoor_parser::fieldLength(field, width);
+  if (n == 0) return string();
+  return string(field, n);
+}
+
+// Decimal value of a fixed-width field as atoi reads it.
+int fieldInt(const char* field, size_t width) {
+  char text[32] = {0};
+  size_t n = indoor_parser::fieldLength(field, width);
+  if (n >= sizeof(text)) n = sizeof(text) - 1;
+  memcpy(text, field, n);
+  return atoi(text);
+}
+
+bool endsWith(const char* text, const char* suffix) {
+  size_t n = strlen(text), m = strlen(suffix);
+  return n >= m && memcmp(text + n - m, suffix, m) == 0;
+}
+
+int floorNumberCount(const Building* b) {
+  // The number, name and floor-block lists must agree; read only as many
+  // entries as the shorter list holds.
+  int n = b->header->floorCount < b->info->floorCount ? b->header->floorCount : b->info->floorCount;
+  return n < 0 ? 0 : n;
+}
+
+// Formats one number the way the outline text carries it.
+void appendNumber(string& out, double v) {
+  char text[64];
+  int n = snprintf(text, sizeof(text), "%f;", v);
+  if (n > 0) out.append(text, static_cast<size_t>(n) < sizeof(text) ? n : sizeof(text) - 1);
+}
+
+void writeLe32(unsigned char* out, int32_t v) {
+  uint32_t u = static_cast<uint32_t>(v);
+  for (int i = 0; i < 4; ++i) out[i] = static_cast<unsigned char>(u >> (8 * i));
+}
+
+int32_t readLe32(const unsigned char* in) {
+  uint32_t u = 0;
+  for (int i = 0; i < 4; ++i) u |= static_cast<uint32_t>(in[i]) << (8 * i);
+  return static_cast<int32_t>(u);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Lifecycle
+
+IMDataManager::IMDataManager()
+    : mIndexLock(false),
+      mCurrentBuilding(nullptr),
+      mCurrentFloor(0),
+      mCurrentRenderFeature(nullptr),
+      mQuadtree(nullptr),
+      mSearch(nullptr),
+      mRouteFeature(nullptr) {
+  init();
+}
+
+int IMDataManager::init() {
+  // Recursive: the building switch builds a floor, and floor building reads
+  // the current building's identifier under the same mutex.
+  pthread_mutexattr_t attr;
+  pthread_mutexattr_init(&attr);
+  pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE);
+  pthread_mutex_init(&mBuildingMutex, &attr);
+  pthread_mutexattr_destroy(&attr);
+  mAppDataPath = string();
+  mCurrentBuilding = nullptr;
+  mCurrentFloor = 0;
+  mCurrentRenderFeature = nullptr;
+  // mQuadtree and mSearch are created here by the hit-test and search units.
+  mRouteFeature = nullptr;
+  mCurrentExtensionFeatures.drawEnabled = 1;
+  return 1;
+}
+
+IMDataManager::~IMDataManager() {
+  IMLOG_TRACE("~IMDataManager");
+  IMLOG_MSG("dealloc");
+  // mQuadtree and mSearch are deleted here by the units that create them.
+  releaseCurrentBuilding();
+  for (uint32_t i = 0; i < mCachedFeatures.size(); ++i) delete mCachedFeatures[i];
+  mCachedFeatures.clear();
+  pthread_mutex_destroy(&mBuildingMutex);
+  deleteCustomFeatures();
+  deleteExtensionFeatures();
+  delete mRouteFeature;
+  mRouteFeature = nullptr;
+}
+
+int IMDataManager::parseResponseData(unsigned char* data, int length, bool setCurrent) {
+  if (data == nullptr || length <= 0) return 3;
+  unsigned char status = data[0];
+  if (status != 0) return status <= 3 ? status : 3;
+  Building* building = nullptr;
+  int ret = parseRealData(data + 1, length - 1, building);
+  if (ret != 0) return ret;
+  cacheData(building, data + 1, length - 1);
+  if (setCurrent) {
+    setCurrentBuilding(building, 0);
+  } else {
+    indoor_parser::release_building_data(building);
+  }
+  return 0;
+}
+
+int IMDataManager::parseRealData(unsigned char* payload, int size, Building*& building) {
+  IMLOG_TRACE("parseRealData");
+  indoor_parser::release_building_data(building);
+  building = nullptr;
+  if (payload != nullptr && size >= 4) {
+    building = indoor_parser::parse_data(payload, static_cast<size_t>(size));
+  }
+  if (building == nullptr) IMLOGD("Exception occurs while parse data.");
+  return 0;
+}
+
+int IMDataManager::setCurrentBuilding(Building* building, int floor) {
+  pthread_mutex_lock(&mBuildingMutex);
+  // Adopting the building that is already current must not free it.
+  if (building != mCurrentBuilding) indoor_parser::release_building_data(mCurrentBuilding);
+  waitforReleaseFeature(mCurrentRenderFeature);
+  mCurrentRenderFeature = nullptr;
+  mCurrentBuilding = building;
+  if (floor == 0) floor = getDefaultFloor(building);
+  mCurrentFloor = floor;
+  IMLOGD("mCurrentFloor=%d", mCurrentFloor);
+  if (building != nullptr) loadDataForRender();
+  pthread_mutex_unlock(&mBuildingMutex);
+  return 0;
+}
+
+int IMDataManager::getDefaultFloor(Building* building) {
+  if (building == nullptr || building->info == nullptr) return 0;
+  return building->info->defaultFloor;
+}
+
+int IMDataManager::loadDataForRender() {
+  if (mCurrentBuilding == nullptr) return 1;
+  loadFloor(mCurrentFloor);
+  return 0;
+}
+
+int IMDataManager::loadDataForRender(string buildingId, int floor) {
+  IMLOG_TRACE("loadDataForRender");
+  deleteCustomFeatures();
+  clearRouteData();
+  deleteExtensionFeatures();
+
+  // Only a building that is really there can be "the current one": an empty
+  // identifier with no building goes to the cache, which refuses it.
+  if (mCurrentBuilding != nullptr && buildingId == getCurrentBuildingId()) {
+    if (floor == mCurrentFloor || (floor == 0 && mCurrentFloor == getDefaultFloor(mCurrentBuilding))) {
+      return 0;
+    }
+    loadFloor(floor);
+    return mCurrentBuilding == nullptr ? 1 : 0;
+  }
+  Building* building = nullptr;
+  int ret = loadFromCache(buildingId, building);
+  if (ret != 0) return ret;
+  // A cached file that does not decode leaves the current building alone
+  // and is reported as no building, not as success.
+  if (building == nullptr) return 1;
+  setCurrentBuilding(building, floor);
+  return 0;
+}
+
+IMFeature* IMDataManager::loadFloor(int floor) {
+  IMLOG_TRACE("loadFloor");
+  if (floor == mCurrentFloor && mCurrentRenderFeature != nullptr) return mCurrentRenderFeature;
+  if (mCurrentBuilding == nullptr) {
+    IMLOGE("#######mCurrentBuilding == NULL");
+    return nullptr;
+  }
+  const indoor_parser::Floor* found = nullptr;
+  int count = floorNumberCount(mCurrentBuilding);
+  for (int i = 0; i < count; ++i) {
+    if (mCurrentBuilding->floorNumbers[i] == floor) {
+      found = mCurrentBuilding->floors[i];
+      break;
+    }
+  }
+  if (found == nullptr || found->header == nullptr) {
+    int d = getDefaultFloor(mCurrentBuilding);
+    IMLOGD("findex+0=%d,1=%d", d, 1);
+    if (floor == d) {
+      IMLOGD("findex+0+0=%d,1=%d", d, 1);
+      return nullptr;
+    }
+    return loadFloor(d);
+  }
+
+  IMLOGD("feature==NULL,mCurrentRenderFeatureafter");
+  // The hit-test unit clears mQuadtree here, before the new tree exists.
+  IMVector2X<double> offset;
+  IMFeature* root = createBuildingFeature(offset);
+  IMFeature* region0 = createFloorFeatures(root, found, offset);
+  if (region0 != nullptr && region0->mFeaturesCount > 0) {
+    // Region 0 holds the shops, then the first and the second facility list.
+    const indoor_parser::Floor_Header* h = found->header;
+    int shops = h->shopCount > 0 ? h->shopCount : 0;
+    int pubs = h->pubCount > 0 ? h->pubCount : 0;
+    createShopFeatures(region0, shops, found->shops, offset);
+    createPubConFeatures(region0->mFeatures + shops, IndoorMap::kFeaturePub, pubs, shops, found->pubs,
+                         offset);
+    createPubConFeatures(region0->mFeatures + shops + pubs, IndoorMap::kFeatureCon, h->conCount,
+                         shops + pubs, found->cons, offset);
+  }
+  mCurrentFloor = floor;
+  waitforReleaseFeature(mCurrentRenderFeature);
+  listCustomFeaturesOfFloor(floor);
+  setFloorRoutedata();
+  listExtensionFeaturesOfFloor(floor);
+  mCurrentRenderFeature = root;
+  mOffset = offset;
+  return root;
+}
+
+int IMDataManager::waitforReleaseFeature(IMFeature* feature) {
+  for (uint32_t i = 0; i < mCachedFeatures.size(); ++i) {
+    if (mCachedFeatures[i] == feature) {
+      IMLOGD("found == mCachedFeatures.end()=%d", 0);
+      return -1;
+    }
+  }
+  mCachedFeatures.push_back(feature);
+  return 0;
+}
+
+int IMDataManager::releaseFeature(IMFeature* feature) {
+  uint32_t at = mCachedFeatures.size();
+  for (uint32_t i = 0; i < mCachedFeatures.size(); ++i) {
+    if (mCachedFeatures[i] == feature) {
+      at = i;
+      break;
+    }
+  }
+  if (at == mCachedFeatures.size()) {
+    IMLOGD("found=%d", 0);
+    return -1;
+  }
+  // Older trees the renderer skipped go together with this one.
+  for (uint32_t i = 0; i <= at; ++i) delete mCachedFeatures[i];
+  mCachedFeatures.erase(0, at + 1);
+  return 0;
+}
+
+int IMDataManager::releaseCurrentBuilding() { return setCurrentBuilding(nullptr, 0); }
+
+string IMDataManager::getCurrentBuildingId() {
+  pthread_mutex_lock(&mBuildingMutex);
+  string id;
+  if (mCurrentBuilding != nullptr && mCurrentBuilding->info != nullptr) {
+    id = fieldString(mCurrentBuilding->info->buildingId, sizeof(mCurrentBuilding->info->buildingId));
+  }
+  pthread_mutex_unlock(&mBuildingMutex);
+  return id;
+}
+
+// ---------------------------------------------------------------------------
+// Lists of the current floor
+
+void IMDataManager::listCustomFeaturesOfFloor(int floor) {
+  IMAutoLock guard(&mCurrentCustomFeatures.mLock);
+  bool hadAny = mCurrentCustomFeatures.mFeatures.size() > 0;
+  mCurrentCustomFeatures.mFeatures.clear();
+  for (uint32_t i = 0; i < mCustomFeatures.size(); ++i) {
+    if (mCustomFeatures[i]->mFloor == floor) mCurrentCustomFeatures.mFeatures.push_back(mCustomFeatures[i]);
+  }
+  // Emptying the list is a change too: the renderer must drop the old shapes.
+  if (hadAny || mCurrentCustomFeatures.mFeatures.size() > 0) mCurrentCustomFeatures.changed = 1;
+}
+
+void IMDataManager::listExtensionFeaturesOfFloor(int floor) {
+  IMAutoLock guard(&mCurrentExtensionFeatures.mLock);
+  mCurrentExtensionFeatures.mFeatures.clear();
+  if (mExtensionFeatures.size() == 0) return;
+  // Every object of one blob shares the blob's floor list.
+  const vector<int>& floors = mExtensionFeatures[0]->mExtensionInfo.floorIndexes;
+  bool shown = false;
+  for (uint32_t i = 0; i < floors.size() && !shown; ++i) shown = floors[i] == floor;
+  if (!shown) return;
+  for (uint32_t i = 0; i < mExtensionFeatures.size(); ++i) {
+    mCurrentExtensionFeatures.mFeatures.push_back(mExtensionFeatures[i]);
+  }
+  mCurrentExtensionFeatures.changed = 1;
+}
+
+void IMDataManager::deleteCustomFeatures() {
+  IMAutoLock guard(&mCurrentCustomFeatures.mLock);
+  for (uint32_t i = 0; i < mCustomFeatures.size(); ++i) delete mCustomFeatures[i];
+  mCustomFeatures.clear();
+  ShapePropMap::iterator it(&mCustomShapeProps);
+  while (it.next()) free(it.value().imagePixels);
+  mCustomShapeProps.clear();
+  mCurrentCustomFeatures.mFeatures.clear();
+  mCurrentCustomFeatures.changed = 1;
+}
+
+void IMDataManager::deleteExtensionFeatures() {
+  IMAutoLock guard(&mCurrentExtensionFeatures.mLock);
+  for (uint32_t i = 0; i < mExtensionFeatures.size(); ++i) delete mExtensionFeatures[i];
+  mExtensionFeatures.clear();
+  mCurrentExtensionFeatures.mFeatures.clear();
+  // The renderer must drop what it built from the deleted objects.
+  mCurrentExtensionFeatures.changed = 1;
+}
+
+customVector* IMDataManager::getCurrentRouteFeature() {
+  setFloorRoutedata();
+  return &mCurrentRouteFeatures;
+}
+
+void IMDataManager::clearRouteData() {
+  {
+    IMAutoLock guard(&mCurrentRouteFeatures.mLock);
+    mCurrentRouteFeatures.changed = 1;
+    mCurrentRouteFeatures.mFeatures.clear();
+    delete mRouteFeature;
+    mRouteFeature = nullptr;
+  }
+  mRouteJson = string();
+}
+
+void IMDataManager::setFloorRoutedata() {
+  if (mRouteFeature == nullptr) return;
+  if (!(mRouteFeature->mId == getCurrentBuildingId())) return;
+  IMAutoLock guard(&mCurrentRouteFeatures.mLock);
+  mCurrentRouteFeatures.mFeatures.clear();
+  // Children of a route: start, end, path; the path's children are the steps.
+  const int kPathChild = 2;
+  IMFeature* pathfeature =
+      mRouteFeature->mFeaturesCount > kPathChild ? &mRouteFeature->mFeatures[kPathChild] : nullptr;
+  if (pathfeature == nullptr) {
+    IMLOG_NULL(pathfeature);
+    return;
+  }
+  if (pathfeature->mFeatures == nullptr) {
+    IMLOG_NULL(pathfeature->mFeatures);
+    return;
+  }
+  for (int i = 0; i < pathfeature->mFeaturesCount; ++i) {
+    if (pathfeature->mFeatures[i].mFloor == mCurrentFloor) {
+      mCurrentRouteFeatures.mFeatures.push_back(&pathfeature->mFeatures[i]);
+    }
+  }
+  mCurrentRouteFeatures.changed = 1;
+}
+
+// ---------------------------------------------------------------------------
+// Feature construction
+
+IMFeature* IMDataManager::createBuildingFeature(IMVector2X<double>& offset) {
+  IMFeature* f = new IMFeature;
+  f->mType = IndoorMap::kFeatureBuilding;
+  f->mIndex = 0;
+  f->mCategory = kBuildingCategory;
+  if (mCurrentBuilding == nullptr || mCurrentBuilding->info == nullptr) return f;
+  const indoor_parser::Building_Info* info = mCurrentBuilding->info;
+  f->mId = fieldString(info->sourceId, sizeof(info->sourceId));
+  f->mProperties[kCmsIdKey] = fieldString(info->buildingId, sizeof(info->buildingId));
+  setIMFeatureGeometry(f, mCurrentBuilding->outline, info->outlineCount, info->origin, offset, true);
+  return f;
+}
+
+IMFeature* IMDataManager::createFloorFeatures(IMFeature* building, const indoor_parser::Floor* floor,
+                                              IMVector2X<double>& offset) {
+  if (building == nullptr || floor == nullptr || floor->header == nullptr) return nullptr;
+  if (mCurrentBuilding == nullptr || mCurrentBuilding->info == nullptr) return nullptr;
+  const indoor_parser::Floor_Header* h = floor->header;
+  if (h->regionCount <= 0 || floor->regions == nullptr) return nullptr;
+  const indoor_parser::Geo_Point& origin = mCurrentBuilding->info->origin;
+  string floorId = fieldString(h->floorId, sizeof(h->floorId));
+  building->setFeaturesCount(h->regionCount);
+  for (int i = 0; i < h->regionCount; ++i) {
+    IMFeature* region = &building->mFeatures[i];
+    region->mType = IndoorMap::kFeatureRegion;
+    region->mId = floorId;
+    region->mIndex = i;
+    region->mCategory = kRegionCategory;
+    const indoor_parser::Region* r = floor->regions[i];
+    if (r != nullptr) setIMFeatureGeometry(region, r->points, r->pointCount, origin, offset, false);
+  }
+  IMFeature* region0 = &building->mFeatures[0];
+  int shops = h->shopCount > 0 ? h->shopCount : 0;
+  int pubs = h->pubCount > 0 ? h->pubCount : 0;
+  int cons = h->conCount > 0 ? h->conCount : 0;
+  region0->mFloor = h->floorNumber;
+  region0->setFeaturesCount(shops + pubs + cons);
+  for (int i = 0; i < region0->mFeaturesCount; ++i) region0->mFeatures[i].mFloor = h->floorNumber;
+  return region0;
+}
+
+void IMDataManager::createShopFeatures(IMFeature* region0, int count,
+                                       const indoor_parser::Shop_Item* const* shops,
+                                       IMVector2X<double>& offset) {
+  if (count < 1 || region0 == nullptr || shops == nullptr || region0->mFeatures == nullptr) return;
+  if (mCurrentBuilding == nullptr || mCurrentBuilding->info == nullptr) return;
+  if (count > region0->mFeaturesCount) count = region0->mFeaturesCount;
+  const indoor_parser::Geo_Point& origin = mCurrentBuilding->info->origin;
+  for (int j = 0; j < count; ++j) {
+    if (shops[j] == nullptr || shops[j]->shop == nullptr) continue;
+    const indoor_parser::Shop* s = shops[j]->shop;
+    IMFeature* f = &region0->mFeatures[j];
+    f->mType = IndoorMap::kFeatureShop;
+    f->mId = fieldString(s->sourceId, sizeof(s->sourceId));
+    f->mName = fieldString(s->name, sizeof(s->name));
+    f->mCmsId = fieldString(s->cmsId, sizeof(s->cmsId));
+    f->mProperties[kCmsIdKey] = f->mCmsId;
+    f->mIndex = j;
+    f->mCategory = fieldInt(s->category, sizeof(s->category));
+    f->mBrand = fieldInt(s->brandId, sizeof(s->brandId));
+    setIMFeatureGeometry(f, shops[j]->points, s->pointCount, origin, offset, false);
+  }
+}
+
+void IMDataManager::createPubConFeatures(IMFeature* first, int type, int count, int indexBase,
+                                         const indoor_parser::Pub_Con* records,
+                                         IMVector2X<double>& offset) {
+  if (count < 1 || first == nullptr || records == nullptr) return;
+  if (mCurrentBuilding == nullptr || mCurrentBuilding->info == nullptr) return;
+  const indoor_parser::Geo_Point& origin = mCurrentBuilding->info->origin;
+  for (int k = 0; k < count; ++k) {
+    const indoor_parser::Pub_Con& r = records[k];
+    IMFeature* f = first + k;
+    f->mType = type;
+    f->mId = fieldString(r.sourceId, sizeof(r.sourceId));
+    f->mName = fieldString(r.name, sizeof(r.name));
+    f->mProperties[kCmsIdKey] = fieldString(r.cmsId, sizeof(r.cmsId));
+    f->mIndex = indexBase + k;
+    f->mCategory = fieldInt(r.category, sizeof(r.category));
+    f->mStyle.mHeight = kPubConHeight;
+    setIMFeatureGeometry(f, &r.location, 1, origin, offset, false);
+  }
+}
+
+void IMDataManager::setIMFeatureGeometry(IMFeature* feature, const indoor_parser::Offset_Point* points,
+                                         int count, const indoor_parser::Geo_Point& origin,
+                                         IMVector2X<double>& offset, bool establishOffset) {
+  if (feature == nullptr || count <= 0 || points == nullptr) {
+    IMLOG_MSG("setIMFeatureEnvelope: feature is null.");
+    return;
+  }
+  // Consecutive repeats add nothing to an outline and make zero-length edges.
+  int kept = 0;
+  int32_t lastX = kNoPoint, lastY = kNoPoint;
+  for (int i = 0; i < count; ++i) {
+    if (points[i].dx == lastX && points[i].dy == lastY) continue;
+    lastX = points[i].dx;
+    lastY = points[i].dy;
+    ++kept;
+  }
+  feature->mGeometry.setPointsCount(kept);
+  if (feature->mGeometry.mPointsCount != kept) return;  // out of memory: keep nothing new
+
+  double minX = kBoundStart, minY = kBoundStart, maxX = -kBoundStart, maxY = -kBoundStart;
+  lastX = kNoPoint;
+  lastY = kNoPoint;
+  int n = 0;
+  for (int i = 0; i < count; ++i) {
+    if (points[i].dx == lastX && points[i].dy == lastY) continue;
+    lastX = points[i].dx;
+    lastY = points[i].dy;
+    double lon = origin.longitude + points[i].dx * 1e-6;
+    double lat = origin.latitude + points[i].dy * 1e-6;
+    double x = 0, y = 0;
+    IMProjection::longLatToMeters(lon, lat, x, y);
+    if (x < minX) minX = x;
+    if (x > maxX) maxX = x;
+    if (y < minY) minY = y;
+    if (y > maxY) maxY = y;
+    if (establishOffset) {
+      feature->mGeometry.mPoints[n] = IMVector3X<double>(x, y, 0);
+    } else {
+      feature->mGeometry.mPoints[n] = IMVector3X<double>(x - offset.x, y - offset.y, 0);
+    }
+    ++n;
+  }
+  if (establishOffset) {
+    offset = IMVector2X<double>((minX + maxX) / 2, (minY + maxY) / 2);
+    for (int i = 0; i < n; ++i) {
+      feature->mGeometry.mPoints[i].x -= offset.x;
+      feature->mGeometry.mPoints[i].y -= offset.y;
+    }
+  }
+  minX -= offset.x;
+  maxX -= offset.x;
+  minY -= offset.y;
+  maxY -= offset.y;
+  feature->mEnvelope = IndoorMap::IMVector4X<double>(minX, maxY, maxX, minY);
+  feature->mCenter = IMVector2X<float>(static_cast<float>((minX + maxX) / 2),
+                                       static_cast<float>((minY + maxY) / 2));
+  if (count == 1) {
+    feature->mEnvelope = IndoorMap::IMVector4X<double>(minX - kPointHalfSize, maxY + kPointHalfSize,
+                                                       maxX + kPointHalfSize, minY - kPointHalfSize);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Conversions
+
+IMVector3X<double> IMDataManager::longLatToMeters(double lon, double lat, int floor) {
+  double x = 0, y = 0;
+  IMProjection::longLatToMeters(lon, lat, x, y);
+  return IMVector3X<double>(x - mOffset.x, y - mOffset.y, floor);
+}
+
+IMVector3X<double> IMDataManager::longLatToMeters(IMVector3X<double> p) {
+  double x = 0, y = 0;
+  IMProjection::longLatToMeters(p.x, p.y, x, y);
+  return IMVector3X<double>(x - mOffset.x, y - mOffset.y, p.z);
+}
+
+IMVector3X<double> IMDataManager::meterToLongLat(IMVector3X<double> p) {
+  double lon = 0, lat = 0;
+  IMProjection::meterToLongLat(p.x + mOffset.x, p.y + mOffset.y, lon, lat);
+  return IMVector3X<double>(lon, lat, p.z);
+}
+
+// ---------------------------------------------------------------------------
+// Building cache
+
+bool IMDataManager::isCacheableBuildingId(const string& buildingId) {
+  size_t n = buildingId.length();
+  if (n == 0) return false;
+  const char* text = buildingId.text();
+  // An embedded NUL would silently cut the file name short.
+  if (strlen(text) != n) return false;
+  if (strcmp(text, ".") == 0 || strcmp(text, "..") == 0) return false;
+  return strchr(text, '/') == nullptr && strchr(text, '\\') == nullptr;
+}
+
+string IMDataManager::cacheDirectory() const { return mAppDataPath + kCacheFolder; }
+
+void IMDataManager::setAppDataPath(const char* path) {
+  mAppDataPath = (path != nullptr && path[0] != 0) ? string(path) : string();
+  size_t n = mAppDataPath.length();
+  if (n == 0) return;
+  char last = mAppDataPath[n - 1];
+  if (last != '/' && last != '\\') mAppDataPath += "/";
+  makeDataDirs();
+}
+
+int IMDataManager::makeDataDirs() {
+  string dir = cacheDirectory();
+  DIR* d = opendir(dir.text());
+  if (d != nullptr) {
+    closedir(d);
+    return 0;
+  }
+  int ret = mkdir(dir.text(), 0775);
+  IMLOGD("ret=%d", ret);
+  return 0;
+}
+
+int IMDataManager::cacheData(const Building* building, const unsigned char* payload, int size) {
+  if (building == nullptr || building->info == nullptr || building->header == nullptr) return 2;
+  if (mAppDataPath.empty()) return 1;
+  string id = fieldString(building->info->buildingId, sizeof(building->info->buildingId));
+  string dir = cacheDirectory();
+  if (!isCacheableBuildingId(id)) {
+    IMLOGD("cacheData refused building id: %s", id.text());
+    return -1;
+  }
+  if (dir.length() >= CacheDataThreadInfo::kDirectorySize ||
+      id.length() >= CacheDataThreadInfo::kBuildingIdSize || payload == nullptr || size < 0) {
+    IMLOGD("cacheData skipped: %s%s", dir.text(), id.text());
+    return -1;
+  }
+  CacheDataThreadInfo* job = static_cast<CacheDataThreadInfo*>(calloc(1, sizeof(CacheDataThreadInfo)));
+  if (job == nullptr) return -1;
+  memcpy(job->directory, dir.text(), dir.length());
+  memcpy(job->buildingId, id.text(), id.length());
+  job->dataVersion = building->header->dataVersion;
+  job->size = size;
+  job->payload = static_cast<unsigned char*>(malloc(size > 0 ? size : 1));
+  if (job->payload == nullptr) {
+    releaseCacheDataThreadInfo(job);
+    return -1;
+  }
+  if (size > 0) memcpy(job->payload, payload, size);
+  return doCacheData(job);
+}
+
+int IMDataManager::doCacheData(void* jobPointer) {
+  CacheDataThreadInfo* job = static_cast<CacheDataThreadInfo*>(jobPointer);
+  if (job == nullptr) return -1;
+  string finalPath = string(job->directory) + job->buildingId;
+  string partialPath = finalPath + kPartialSuffix;
+  FILE* fp = fopen(partialPath.text(), "wb");
+  if (fp == nullptr) {
+    IMLOGD("doCacheData failed open file: %s", finalPath.text());
+    releaseCacheDataThreadInfo(job);
+    return -1;
+  }
+  unsigned char version[4];
+  writeLe32(version, job->dataVersion);
+  bool ok = fwrite(version, 1, 4, fp) == 4;
+  if (ok && job->size > 0) ok = fwrite(job->payload, 1, job->size, fp) == static_cast<size_t>(job->size);
+  if (ok) ok = fflush(fp) == 0 && fsync(fileno(fp)) == 0;
+  if (fclose(fp) != 0) ok = false;
+  // Only a complete file replaces the previous one.
+  if (ok) ok = rename(partialPath.text(), finalPath.text()) == 0;
+  if (!ok) {
+    IMLOGD("doCacheData failed write file: %s errno=%d", finalPath.text(), errno);
+    unlink(partialPath.text());
+  }
+  releaseCacheDataThreadInfo(job);
+  return ok ? 0 : -1;
+}
+
+void IMDataManager::releaseCacheDataThreadInfo(CacheDataThreadInfo* job) {
+  if (job == nullptr) return;
+  free(job->payload);
+  free(job);
+}
+
+int IMDataManager::loadFromCache(string buildingId, Building*& building) {
+  IMLOG_TRACE("loadFromCache");
+  if (!isCacheableBuildingId(buildingId)) {
+    IMLOGD("loadFromCache refused building id: %s", buildingId.text());
+    return 2;
+  }
+  string path = cacheDirectory() + buildingId;
+  FILE* fp = fopen(path.text(), "rb");
+  if (fp == nullptr) {
+    IMLOGD("fp=0x%llX", 0ULL);
+    IMLOGD("fileFullName=%s", path.text());
+    return 2;
+  }
+  // Read in chunks: the size of a file is only known once it has been read.
+  size_t size = 0, capacity = 0;
+  unsigned char* data = nullptr;
+  bool ok = true;
+  while (ok) {
+    if (size == capacity) {
+      capacity = capacity == 0 ? 64 * 1024 : capacity * 2;
+      // Payload lengths are 32-bit: a bigger file cannot be a building.
+      if (capacity > 0x7fffffffu + static_cast<size_t>(4)) capacity = 0x7fffffffu + static_cast<size_t>(4);
+      if (size == capacity) {
+        ok = false;
+        break;
+      }
+      unsigned char* grown = static_cast<unsigned char*>(realloc(data, capacity));
+      if (grown == nullptr) {
+        ok = false;
+        break;
+      }
+      data = grown;
+    }
+    size_t got = fread(data + size, 1, capacity - size, fp);
+    size += got;
+    if (got == 0) {
+      if (ferror(fp)) ok = false;
+      break;
+    }
+  }
+  fclose(fp);
+  IMLOG_STEP("read");
+  int ret;
+  if (ok && size >= 4) {
+    ret = parseRealData(data + 4, static_cast<int>(size - 4), building);
+  } else {
+    ret = parseRealData(nullptr, 0, building);
+  }
+  IMLOG_STEP("decode");
+  free(data);
+  return ret;
+}
+
+int IMDataManager::getBuildingDataVersion(string buildingId) {
+  if (!isCacheableBuildingId(buildingId)) return 0;
+  string path = cacheDirectory() + buildingId;
+  FILE* fp = fopen(path.text(), "rb");
+  if (fp == nullptr) {
+    IMLOG_NULL(fp);
+    return 0;
+  }
+  unsigned char version[4];
+  size_t readSize = fread(version, 1, 4, fp);
+  fclose(fp);
+  IMLOGD("readSize=%d", static_cast<int>(readSize));
+  return readSize == 4 ? readLe32(version) : 0;
+}
+
+vector<string> IMDataManager::getCachedBuildingIds() {
+  vector<string> ids;
+  string dir = cacheDirectory();
+  DIR* d = opendir(dir.text());
+  if (d == nullptr) return ids;
+  while (struct dirent* e = readdir(d)) {
+    if (endsWith(e->d_name, kPartialSuffix)) continue;
+    bool regular = e->d_type == DT_REG;
+    if (e->d_type == DT_UNKNOWN) {
+      struct stat st;
+      string path = dir + e->d_name;
+      regular = stat(path.text(), &st) == 0 && S_ISREG(st.st_mode);
+    }
+    if (regular) ids.push_back(string(e->d_name));
+  }
+  closedir(d);
+  return ids;
+}
+
+int IMDataManager::clearBuildingCache(string buildingId) {
+  if (!isCacheableBuildingId(buildingId)) return -1;
+  string path = cacheDirectory() + buildingId;
+  // unlink, not remove: an identifier must never take a directory with it.
+  return unlink(path.text()) == 0 ? 0 : -1;
+}
+
+int IMDataManager::clearCache() {
+  int result = 0;
+  vector<string> ids = getCachedBuildingIds();
+  for (uint32_t i = 0; i < ids.size(); ++i) {
+    int r = clearBuildingCache(ids[i]);
+    if (r != 0) result = r;
+  }
+  // Leftovers of writes that never finished go too.
+  string dir = cacheDirectory();
+  if (DIR* d = opendir(dir.text())) {
+    while (struct dirent* e = readdir(d)) {
+      if (endsWith(e->d_name, kPartialSuffix)) unlink((dir + e->d_name).text());
+    }
+    closedir(d);
+  }
+  return result;
+}
+
+// ---------------------------------------------------------------------------
+// Building and floor queries
+
+Building* IMDataManager::buildingForQuery(const string& buildingId, bool makeCurrent, bool& owned) {
+  owned = false;
+  if (mCurrentBuilding != nullptr && buildingId == getCurrentBuildingId()) return mCurrentBuilding;
+  Building* building = nullptr;
+  loadFromCache(buildingId, building);
+  if (building == nullptr) return nullptr;
+  if (makeCurrent) {
+    setCurrentBuilding(building, 0);
+    return mCurrentBuilding;
+  }
+  owned = true;
+  return building;
+}
+
+IMBuildingInfo IMDataManager::getBuildingInfo(string buildingId) {
+  IMBuildingInfo result;
+  pthread_mutex_lock(&mBuildingMutex);
+  bool owned = false;
+  Building* building = buildingForQuery(buildingId, true, owned);
+  if (building == nullptr || building->info == nullptr) {
+    IMLOG_NULL(building);
+    result.buildingId = buildingId;
+  } else {
+    const indoor_parser::Building_Info* info = building->info;
+    result.floorCount = info->floorCount;
+    result.defaultFloor = info->defaultFloor;
+    result.name = fieldString(info->name, sizeof(info->name));
+    result.altName = fieldString(info->altName, sizeof(info->altName));
+    result.buildingId = fieldString(info->buildingId, sizeof(info->buildingId));
+  }
+  pthread_mutex_unlock(&mBuildingMutex);
+  return result;
+}
+
+vector<IMFloorInfo> IMDataManager::getBuildingFloors(string buildingId) {
+  vector<IMFloorInfo> floors;
+  pthread_mutex_lock(&mBuildingMutex);
+  bool owned = false;
+  Building* building = buildingForQuery(buildingId, true, owned);
+  if (building != nullptr) {
+    int count = floorNumberCount(building);
+    for (int i = 0; i < count; ++i) {
+      IMFloorInfo info;
+      info.floorNumber = building->floorNumbers[i];
+      info.shortName = fieldString(building->floorShortNames[i], indoor_parser::kFloorShortNameSize);
+      info.longName = fieldString(building->floorNames[i], indoor_parser::kFloorNameSize);
+      floors.push_back(info);
+    }
+  }
+  pthread_mutex_unlock(&mBuildingMutex);
+  return floors;
+}
+
+vector<int> IMDataManager::getBuildingFloorIndexes(string buildingId) {
+  vector<int> numbers;
+  pthread_mutex_lock(&mBuildingMutex);
+  bool owned = false;
+  Building* building = buildingForQuery(buildingId, false, owned);
+  if (building != nullptr && building->info != nullptr) {
+    int count = building->info->floorCount > 0 ? building->info->floorCount : 0;
+    for (int i = 0; i < count; ++i) numbers.push_back(building->floorNumbers[i]);
+  }
+  if (owned) indoor_parser::release_building_data(building);
+  pthread_mutex_unlock(&mBuildingMutex);
+  return numbers;
+}
+
+string IMDataManager::getCurrentFloorOutline() {
+  string out;
+  IMFeature* root = mCurrentRenderFeature;
+  if (root == nullptr) return out;
+  for (int i = 0; i < root->mFeaturesCount; ++i) {
+    const IMFeature& region = root->mFeatures[i];
+    if (region.mFloor != mCurrentFloor) continue;
+    for (int k = 0; k < region.mGeometry.mPointsCount; ++k) {
+      appendNumber(out, region.mGeometry.mPoints[k].x + mOffset.x);
+      appendNumber(out, region.mGeometry.mPoints[k].y + mOffset.y);
+    }
+  }
+  return out;
+}
+
+vector<IMFeature*> IMDataManager::getAllFeaturesOnCurrentFloor() {
+  vector<IMFeature*> features;
+  IMFeature* root = mCurrentRenderFeature;
+  if (root == nullptr) return features;
+  for (int i = 0; i < root->mFeaturesCount; ++i) {
+    IMFeature& region = root->mFeatures[i];
+    if (region.mFloor != mCurrentFloor || region.mFeaturesCount == 0) continue;
+    for (int k = 0; k < region.mFeaturesCount; ++k) features.push_back(&region.mFeatures[k]);
+  }
+  return features;
+}
+
+string IMDataManager::parseDoorData(string text) { return IndoorMap::parseDoorCoords(text); }
+
+}  // namespace IMData

@@ -1,0 +1,183 @@
+// Owner of the building data: the decoded building that is current, the
+// current floor and the feature tree built for it, the trees the renderer may
+// still be drawing, the building cache on disk, and the lists of custom
+// shapes, route parts and extension objects the renderer draws. One instance
+// lives for the whole process.
+#pragma once
+
+#include <pthread.h>
+
+#include "IMArray.h"
+#include "IMBuildingInfo.h"
+#include "IMFeature.h"
+#include "IMFloorInfo.h"
+#include "IMHashmap.h"
+#include "IMLock.h"
+#include "IMString.h"
+#include "IMVectorX.h"
+#include "customShapeProp.h"
+#include "customVector.h"
+#include "indoorparser.h"
+
+namespace IMData {
+
+using IndoorMap::customShapeProp;
+using IndoorMap::customVector;
+using IndoorMap::IMFeature;
+using IndoorMap::IMVector2X;
+using IndoorMap::IMVector3X;
+
+// The hit-test index and the search index are separate units; the data
+// manager only holds them.
+class IMQuadtree;
+class IMSearch;
+
+// One write into the building cache: where, which building, which version
+// and a private copy of the payload. Owned by doCacheData, which frees it.
+struct CacheDataThreadInfo {
+  enum { kDirectorySize = 256, kBuildingIdSize = 32 };
+  char directory[kDirectorySize];    // cache directory with trailing separator
+  char buildingId[kBuildingIdSize];  // file name inside it
+  int dataVersion;
+  unsigned char* payload;  // malloc'ed copy
+  int size;
+};
+
+class IMDataManager {
+ public:
+  typedef tessaryn_indoor::Hashmap<tessaryn_indoor::string, customShapeProp,
+                                   tessaryn_indoor::StringHasher>
+      ShapePropMap;
+  typedef tessaryn_indoor::Hashmap<const char*, IMFeature*, tessaryn_indoor::StringHasher>
+      FeatureIndex;
+
+  IMDataManager();
+  ~IMDataManager();
+  IMDataManager(const IMDataManager&) = delete;
+  IMDataManager& operator=(const IMDataManager&) = delete;
+
+  int init();
+
+  // --- Building lifecycle -------------------------------------------------
+
+  // Decodes a response (status byte, then payload), caches the payload and,
+  // with setCurrent, makes the building current. 0, or the service's status
+  // 1 to 3 (3 for any other non-zero status or an empty response).
+  int parseResponseData(unsigned char* data, int length, bool setCurrent);
+  // Replaces *building by the decoded payload (null when malformed). Always 0.
+  int parseRealData(unsigned char* payload, int size, indoor_parser::Building*& building);
+  // Adopts building (ownership passes in; null drops the current one) and
+  // builds the tree of floor (0: the building's default floor).
+  int setCurrentBuilding(indoor_parser::Building* building, int floor);
+  int getDefaultFloor(indoor_parser::Building* building);
+  // Builds the tree of the current floor; 1 when there is no building.
+  int loadDataForRender();
+  // Makes buildingId (from memory or the cache) and floor current, dropping
+  // custom shapes, the route and extension data. 0 on success, 1 when no
+  // building is available, 2 when the building is not cached.
+  int loadDataForRender(tessaryn_indoor::string buildingId, int floor);
+  // Builds (or returns) the tree of floor and makes it current; a floor the
+  // building lacks falls back to the default floor once.
+  IMFeature* loadFloor(int floor);
+  // Retired trees wait here until the renderer lets go of them.
+  int waitforReleaseFeature(IMFeature* feature);
+  // Deletes feature and every tree queued before it.
+  int releaseFeature(IMFeature* feature);
+  int releaseCurrentBuilding();
+  tessaryn_indoor::string getCurrentBuildingId();
+
+  // --- Feature construction -----------------------------------------------
+
+  IMFeature* createBuildingFeature(IMVector2X<double>& offset);
+  IMFeature* createFloorFeatures(IMFeature* building, const indoor_parser::Floor* floor,
+                                 IMVector2X<double>& offset);
+  void createShopFeatures(IMFeature* region0, int count, const indoor_parser::Shop_Item* const* shops,
+                          IMVector2X<double>& offset);
+  void createPubConFeatures(IMFeature* first, int type, int count, int indexBase,
+                            const indoor_parser::Pub_Con* records, IMVector2X<double>& offset);
+  void setIMFeatureGeometry(IMFeature* feature, const indoor_parser::Offset_Point* points, int count,
+                            const indoor_parser::Geo_Point& origin, IMVector2X<double>& offset,
+                            bool establishOffset);
+
+  // --- Conversions between degrees and metres of the current building ----
+
+  IMVector3X<double> longLatToMeters(double lon, double lat, int floor);
+  IMVector3X<double> longLatToMeters(IMVector3X<double> p);
+  IMVector3X<double> meterToLongLat(IMVector3X<double> p);
+
+  // --- Building cache on disk ---------------------------------------------
+
+  void setAppDataPath(const char* path);
+  int makeDataDirs();
+  // 0 written, 1 no data path, 2 no building, -1 the file could not be written.
+  int cacheData(const indoor_parser::Building* building, const unsigned char* payload, int size);
+  int doCacheData(void* job);
+  static void releaseCacheDataThreadInfo(CacheDataThreadInfo* job);
+  // 2 when there is no usable file; otherwise 0 with building set (null when
+  // the file does not decode).
+  int loadFromCache(tessaryn_indoor::string buildingId, indoor_parser::Building*& building);
+  int getBuildingDataVersion(tessaryn_indoor::string buildingId);
+  tessaryn_indoor::vector<tessaryn_indoor::string> getCachedBuildingIds();
+  int clearBuildingCache(tessaryn_indoor::string buildingId);
+  int clearCache();
+  // A building identifier names a file in the cache directory: refuse those
+  // that would name anything else.
+  static bool isCacheableBuildingId(const tessaryn_indoor::string& buildingId);
+
+  // --- Building and floor queries -----------------------------------------
+
+  IMBuildingInfo getBuildingInfo(tessaryn_indoor::string buildingId);
+  tessaryn_indoor::vector<IMFloorInfo> getBuildingFloors(tessaryn_indoor::string buildingId);
+  tessaryn_indoor::vector<int> getBuildingFloorIndexes(tessaryn_indoor::string buildingId);
+  // "x;y;" of every point of the current floor's regions, absolute Mercator
+  // metres with six decimals.
+  tessaryn_indoor::string getCurrentFloorOutline();
+  tessaryn_indoor::vector<IMFeature*> getAllFeaturesOnCurrentFloor();
+  tessaryn_indoor::string parseDoorData(tessaryn_indoor::string text);
+
+  // --- Lists the renderer draws -------------------------------------------
+
+  customVector* getCurrentCustomFeature() { return &mCurrentCustomFeatures; }
+  customVector* getCurrentExtensionFeature() { return &mCurrentExtensionFeatures; }
+  // Refreshes the route parts of the current floor first.
+  customVector* getCurrentRouteFeature();
+  // Drops the route: its tree, its list and its text.
+  void clearRouteData();
+  // Lists the route's steps on the current floor when the route belongs to
+  // the current building.
+  void setFloorRoutedata();
+
+  // Members are read directly by the engine facade and the binding.
+  IMLock mIndexLock;                   // guards mFeatureIndex
+  ShapePropMap mCustomShapeProps;      // custom shapes and marker images by name
+  indoor_parser::Building* mCurrentBuilding;  // owned; null when none
+  int mCurrentFloor;
+  tessaryn_indoor::string mAppDataPath;  // with trailing separator once set
+  pthread_mutex_t mBuildingMutex;        // guards switching the current building
+  IMFeature* mCurrentRenderFeature;      // root of the current floor's tree
+  // Metric centre of the current building's outline, subtracted from every
+  // feature coordinate.
+  IMVector2X<double> mOffset;
+  IMQuadtree* mQuadtree;  // hit-test index, owned; created by the quadtree unit
+  IMSearch* mSearch;      // search index, owned; created by the search unit
+  FeatureIndex mFeatureIndex;  // features by identifier, keys borrowed from the tree
+  tessaryn_indoor::vector<IMFeature*> mCachedFeatures;  // retired trees, oldest first
+  tessaryn_indoor::vector<IMFeature*> mCustomFeatures;  // all custom shapes, owned
+  customVector mCurrentCustomFeatures;   // custom shapes on the current floor
+  customVector mCurrentRouteFeatures;    // route steps on the current floor
+  tessaryn_indoor::string mRouteJson;    // the route text last set
+  customVector mCurrentExtensionFeatures;  // extension objects on the current floor
+  IMFeature* mRouteFeature;                // root of the parsed route, owned
+  tessaryn_indoor::vector<IMFeature*> mExtensionFeatures;  // all extension objects, owned
+
+ private:
+  indoor_parser::Building* buildingForQuery(const tessaryn_indoor::string& buildingId,
+                                            bool makeCurrent, bool& owned);
+  void listCustomFeaturesOfFloor(int floor);
+  void listExtensionFeaturesOfFloor(int floor);
+  void deleteCustomFeatures();
+  void deleteExtensionFeatures();
+  tessaryn_indoor::string cacheDirectory() const;
+};
+
+}  // namespace IMData

@@ -244,14 +244,18 @@ class Hashmap {
  private:
   static size_t bitmap_bytes(uint64_t count) { return static_cast<size_t>((count + 7) / 8); }
 
+  // Entries come from array new (every entry constructed); the bitmap starts
+  // clear. A failed bitmap allocation fails like operator new does.
   static void allocate_table(uint64_t count, Entry** entries, unsigned char** bits) {
-    *entries = new Entry[count]();
-    *bits =
-        static_cast<unsigned char*>(calloc(bitmap_bytes(count) > 0 ? bitmap_bytes(count) : 1, 1));
-    if (*bits == nullptr) {
-      delete[] * entries;
+    Entry* table = new Entry[count]();
+    size_t bytes = bitmap_bytes(count) > 0 ? bitmap_bytes(count) : 1;
+    unsigned char* used = static_cast<unsigned char*>(calloc(bytes, 1));
+    if (used == nullptr) {
+      delete[] table;
       throw std::bad_alloc();
     }
+    *entries = table;
+    *bits = used;
   }
 
   bool used(uint64_t i) const { return (used_bits_[i / 8] >> (i % 8)) & 1u; }

@@ -5,8 +5,11 @@
 // reads. Nothing in the tree points into the decompressed buffer.
 //
 // Text fields are fixed-width, NUL-padded UTF-8 and are NOT NUL-terminated when
-// the text fills the field: read them with `fieldText` / `fieldLength`. The
+// the text fills the field: read them with `fieldLength`. The
 // floor name blocks are the exception: they carry one extra NUL byte.
+//
+// The records are packed, so their members may lie at misaligned addresses:
+// read them by value; never keep a pointer or reference to a member.
 #pragma once
 
 #include <stddef.h>

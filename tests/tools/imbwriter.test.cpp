@@ -46,6 +46,8 @@ struct RefusalCase {
   const char* error;
 };
 
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+
 class WriterRefuses : public testing::TestWithParam<RefusalCase> {};
 
 TEST_P(WriterRefuses, WithTheFieldPath) {

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "IndoorLog.h"
@@ -222,4 +225,51 @@ TEST(IMParser, ParserOverAnOwnedBufferWritesIntoIt) {
   EXPECT_FALSE(writer.isOwned());
   writer.setLine("ab");
   EXPECT_EQ(text(out).substr(0, 3), "ab\n");
+}
+
+TEST(IMParser, MovedParserKeepsItsOwnBytes) {
+  IMParser first(IMBuffer(nullptr, 4));
+  first.setLine("ab");
+  IMParser second(std::move(first));
+  EXPECT_TRUE(second.isOwned());
+  EXPECT_FALSE(first.isOwned());
+  EXPECT_EQ(second.getPosition(), 3);
+  second.setPosition(0);
+  EXPECT_EQ(text(second.getLine()), "ab");
+  IMParser copy(second);
+  EXPECT_FALSE(copy.isOwned());
+  EXPECT_EQ(copy.getBuffer(), second.getBuffer());
+}
+
+// Texts without a final NUL, made of the bytes the readers treat specially:
+// every reader must stay inside the text, return words free of their
+// terminators and make progress on every read until the text is used up.
+TEST(IMParser, ReadersStayInsideUnterminatedTexts) {
+  const char alphabet[] = {'a', '_', '1', ',', ';', '\n', '\r', ' ', '+', '\0'};
+  std::mt19937 random(5);
+  for (int round = 0; round < 400; ++round) {
+    int length = 1 + static_cast<int>(random() % 24);
+    std::unique_ptr<char[]> bytes(new char[length]);  // exact size: no NUL after the text
+    for (int i = 0; i < length; ++i) bytes[i] = alphabet[random() % sizeof(alphabet)];
+    for (int reader = 0; reader < 4; ++reader) {
+      IMParser p(bytes.get(), length);
+      int reads = 0;
+      while (p.getLeft() > 0) {
+        int before = p.getPosition();
+        IMBuffer w = reader == 0   ? p.getWord(',')
+                     : reader == 1 ? p.getWord(",;")
+                     : reader == 2 ? p.getWord()
+                                   : p.getLine();
+        ASSERT_GT(p.getPosition(), before);
+        ASSERT_LE(p.getPosition(), length);
+        ASSERT_EQ(w.getBuffer(), bytes.get() + before);
+        ASSERT_LE(before + w.getLength(), length);
+        for (int i = 0; i < w.getLength(); ++i) {
+          ASSERT_NE(w.getBuffer()[i], '\n');
+          ASSERT_NE(w.getBuffer()[i], '\r');
+        }
+        ASSERT_LE(++reads, length);
+      }
+    }
+  }
 }

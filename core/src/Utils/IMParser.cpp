@@ -38,8 +38,6 @@ IMParser::IMParser(const char* text, int length) : IMBuffer(text, length), mPosi
 // takes over bytes that only a temporary owned.
 IMParser::IMParser(IMBuffer view) : IMBuffer(std::move(view)), mPosition(0) {}
 
-IMParser::~IMParser() {}
-
 IMBuffer IMParser::readWord(int position, Terminator isTerminator, const void* context) {
   if (position != -1) mPosition = position;
   if (mPosition < 0 || mPosition >= mLength) return IMBuffer();

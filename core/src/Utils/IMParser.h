@@ -27,7 +27,13 @@ class IMParser : public IMBuffer {
   // a view that owns its bytes (a temporary buffer moved in) hands them over,
   // so `IMParser(IMBuffer(nullptr, n))` is a parser over its own n bytes.
   explicit IMParser(IMBuffer view);
-  ~IMParser() override;
+  // Copies are borrowed views with their own position; moves hand owned
+  // bytes over, so a parser over its own bytes can be returned by value.
+  IMParser(const IMParser&) = default;
+  IMParser& operator=(const IMParser&) = default;
+  IMParser(IMParser&&) = default;
+  IMParser& operator=(IMParser&&) = default;
+  ~IMParser() override = default;
 
   int getPosition() const { return mPosition; }
   void setPosition(int position) { mPosition = position; }

@@ -8,7 +8,8 @@
 // bytes remain, past the one terminator and past every line feed or carriage
 // return right after it. So a separator at the end of a line also consumes
 // the line break, and runs of empty lines are skipped. A position outside the
-// text gives an empty word and does not move.
+// text gives an empty word and no move (beyond setting the position when one
+// was passed).
 //
 // The optional `position` argument of the readers sets the position first;
 // -1 reads from the current position. getLine honours it like the word

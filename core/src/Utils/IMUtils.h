@@ -12,7 +12,8 @@ namespace IndoorMap {
 // Geodesic distance in metres on the WGS-84 ellipsoid (Vincenty's inverse
 // formula), arguments in degrees. The same point twice gives 0. Nearly
 // antipodal points, where the iteration does not settle within 20 rounds,
-// give the value of the last round.
+// give the value of the last round, which can be tens of kilometres off;
+// everywhere else the result is exact to well below a millimetre.
 double distanceBetween(double lon1, double lat1, double lon2, double lat2);
 // The same for points whose x is the longitude and y the latitude; z is ignored.
 double distanceBetween(IMVector3X<double> a, IMVector3X<double> b);

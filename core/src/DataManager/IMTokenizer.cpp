@@ -88,8 +88,8 @@ int xClose(sqlite3_tokenizer_cursor* pCursor) {
   return SQLITE_OK;
 }
 
-int xNext(sqlite3_tokenizer_cursor* pCursor, const char** ppToken, int* pnBytes,
-          int* piStartOffset, int* piEndOffset, int* piPosition) {
+int xNext(sqlite3_tokenizer_cursor* pCursor, const char** ppToken, int* pnBytes, int* piStartOffset,
+          int* piEndOffset, int* piPosition) {
   ZH_tokenizer_cursor* c = reinterpret_cast<ZH_tokenizer_cursor*>(pCursor);
   int start = c->mPosition;
   if (!readToken(c, &start) || c->mTokenLength <= 0) return SQLITE_DONE;

@@ -52,8 +52,8 @@ int xDestroy(sqlite3_tokenizer* pTokenizer);
 int xOpen(sqlite3_tokenizer* pTokenizer, const char* pInput, int nBytes,
           sqlite3_tokenizer_cursor** ppCursor);
 int xClose(sqlite3_tokenizer_cursor* pCursor);
-int xNext(sqlite3_tokenizer_cursor* pCursor, const char** ppToken, int* pnBytes,
-          int* piStartOffset, int* piEndOffset, int* piPosition);
+int xNext(sqlite3_tokenizer_cursor* pCursor, const char** ppToken, int* pnBytes, int* piStartOffset,
+          int* piEndOffset, int* piPosition);
 int xLanguageid(sqlite3_tokenizer_cursor* pCursor, int iLangid);
 
 class IMTokenizer {

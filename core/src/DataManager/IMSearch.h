@@ -1,0 +1,107 @@
+// Full-text search over the shops and facilities of one building. The index
+// lives in a private in-memory SQLite database (FTS3 table `idpoi`, cut by
+// the tessaryn_ZH tokenizer) and is rebuilt whenever another building is set.
+// Queries leave their hits in one result list that the next query replaces.
+//
+// Not thread-safe: queries must not overlap each other or an index build.
+// Only setSetupSearchStop may be called from another thread during a build.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <atomic>
+
+#include "IMArray.h"
+#include "IMString.h"
+#include "IMVectorX.h"
+#include "indoorparser.h"
+
+namespace IMData {
+
+class IMTokenizer;
+
+// Words of the last name search; the rank() SQL function scores names
+// against them.
+extern tessaryn_indoor::string gSearchkey;
+
+// SQL function rank(name): byte offset of the last search words inside the
+// name (ASCII case ignored), or -1 when they do not occur or either is empty.
+void rankfunc(sqlite3_context* context, int argc, sqlite3_value** argv);
+
+// Centre (longitude x, latitude y) of the bounding box of the points, in
+// degrees; 8.98845e307 for both when there are no points.
+IndoorMap::IMVector2X<double> getShopCenterCoord(const indoor_parser::Offset_Point* points,
+                                                 int count, const indoor_parser::Geo_Point& origin);
+
+// True when `literal` is exactly one SQL literal: a single-quoted text (quotes
+// inside doubled, no NUL byte) or a decimal number with optional sign and
+// fraction. Host values placed into statements must pass this test.
+bool isSingleSqlLiteral(const tessaryn_indoor::string& literal);
+
+class IMSearch {
+ public:
+  // One hit, copied out of a result row.
+  class SearchResultItem {
+   public:
+    SearchResultItem() : mFloor(0), mScore(0), mLng(0), mLat(0) {}
+
+    tessaryn_indoor::string mSourceId;
+    tessaryn_indoor::string mName;
+    tessaryn_indoor::string mAddr;
+    tessaryn_indoor::string mNaviId;
+    tessaryn_indoor::string mBrandId;
+    int mFloor;
+    double mScore;  // rank of the name; the distance searches put metres here
+    tessaryn_indoor::string mType;
+    tessaryn_indoor::string mCategory;
+    double mLng;  // filled by twelve-column statements only
+    double mLat;
+  };
+
+  typedef tessaryn_indoor::vector<SearchResultItem> ResultList;
+
+  IMSearch();
+  virtual ~IMSearch();
+
+  // Closes the database and forgets which building it indexed. Returns 0.
+  int freeSearch();
+  // Runs a statement without results on the open database; 0 without one.
+  int executeSql(const char* sql);
+  // Builds the index of `building` unless it already holds it. Returns 0 on
+  // success (or when already built), 60 for a null building, 20 when the
+  // database cannot be opened.
+  int setBuilding(indoor_parser::Building* building, const char* typeList);
+  // Ends a running build at its next row; callable from another thread.
+  void setSetupSearchStop(bool stop) { mSetupSearchStop = stop; }
+
+  const ResultList* searchBySql(tessaryn_indoor::string sql);
+  const ResultList* searchBySqlLngLat(tessaryn_indoor::string sql);
+  const ResultList* searchByName(tessaryn_indoor::string words, int floor);
+  const ResultList* searchByType(tessaryn_indoor::string type, int floor);
+  const ResultList* searchByID(tessaryn_indoor::string id);
+  const ResultList* searchByFloorNo(int floor);
+  const ResultList* searchByCategories(tessaryn_indoor::vector<tessaryn_indoor::string>& categories,
+                                       int floor);
+  tessaryn_indoor::vector<tessaryn_indoor::string> getAllSearchTypes();
+
+  const ResultList* getLastResults() const { return &mLastResults; }
+  tessaryn_indoor::string getLastSearchWords() const;
+  const tessaryn_indoor::string& getBuildingId() const { return mBuildingId; }
+  bool hasDatabase() const { return mDatabase != nullptr; }
+
+ private:
+  const ResultList* runStatement(const tessaryn_indoor::string& sql, bool withLngLat);
+  void insertFloorRows(sqlite3_stmt* insert, const indoor_parser::Building* building, int floor);
+  void insertRow(sqlite3_stmt* insert, const char* sourceId, size_t sourceIdWidth, const char* name,
+                 size_t nameWidth, int floorNumber, const tessaryn_indoor::string& addr,
+                 const char* typeCode, const char* category, int isShop, const char* brandId,
+                 size_t brandIdWidth, IndoorMap::IMVector2X<double> centre);
+
+  tessaryn_indoor::string mBuildingId;
+  sqlite3* mDatabase;
+  IMTokenizer* mTokenizer;
+  ResultList mLastResults;
+  std::atomic<bool> mSetupSearchStop;  // written by another thread during a build
+};
+
+}  // namespace IMData

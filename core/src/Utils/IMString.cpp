@@ -95,7 +95,9 @@ void string::assign(const char* s, size_t n) {
 
 void string::append(const char* s, size_t n) {
   if (s == nullptr) n = 0;
-  if (rep_ == nullptr && n == 0) return;
+  // Nothing to add: a string with storage already ends in its NUL, one
+  // without stays without (and no null source reaches memmove).
+  if (n == 0) return;
   size_t old = length();
   size_t needed = old + n;
   if (rep_ == nullptr) {

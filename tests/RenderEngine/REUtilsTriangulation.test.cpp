@@ -1,0 +1,322 @@
+// Ear clipping: triangles must cover a clockwise ring exactly (their areas add
+// up to the ring's area, none reaches into a notch), degenerate input must
+// end quietly, and the fast paths (flat arrays, z-order search) must take the
+// same decisions as the plain walk over a linked ring.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <list>
+#include <random>
+#include <vector>
+
+#include "REUtils.h"
+
+using IndoorMap::IMVertex;
+using IndoorMap::REUtils;
+
+namespace {
+
+struct Pt {
+  float x, y;
+};
+
+std::vector<IMVertex> makeRing(const std::vector<Pt>& pts, int base = 0) {
+  std::vector<IMVertex> v(pts.size());
+  for (size_t i = 0; i < pts.size(); ++i) {
+    v[i] = IMVertex();
+    v[i].index = static_cast<uint16_t>(base + i);
+    v[i].position.x = pts[i].x;
+    v[i].position.y = pts[i].y;
+    v[i].position.z = 0;
+  }
+  return v;
+}
+
+std::vector<unsigned short> triangulate(std::vector<IMVertex>& v) {
+  std::vector<unsigned short> out(3 * v.size() + 3, 0xFFFF);
+  int k = REUtils::triangulation(v.data(), static_cast<int>(v.size()), out.data());
+  EXPECT_GE(k, 0);
+  EXPECT_EQ(k % 3, 0);
+  out.resize(k);
+  return out;
+}
+
+// Signed area, negative for a clockwise ring (x right, y up).
+double ringArea(const std::vector<Pt>& p) {
+  double a = 0;
+  for (size_t i = 0, j = p.size() - 1; i < p.size(); j = i++) {
+    a += static_cast<double>(p[j].x) * p[i].y - static_cast<double>(p[i].x) * p[j].y;
+  }
+  return a / 2;
+}
+
+double triangleArea(const Pt& a, const Pt& b, const Pt& c) {
+  return ((static_cast<double>(b.x) - a.x) * (static_cast<double>(c.y) - a.y) -
+          (static_cast<double>(c.x) - a.x) * (static_cast<double>(b.y) - a.y)) /
+         2;
+}
+
+// Even-odd containment, points on an edge count as inside.
+bool insideOrOn(const std::vector<Pt>& p, double x, double y) {
+  bool in = false;
+  for (size_t i = 0, j = p.size() - 1; i < p.size(); j = i++) {
+    double cross = (p[i].x - x) * (p[j].y - y) - (p[j].x - x) * (p[i].y - y);
+    bool between = std::min(p[i].x, p[j].x) - 1e-9 <= x && x <= std::max(p[i].x, p[j].x) + 1e-9 &&
+                   std::min(p[i].y, p[j].y) - 1e-9 <= y && y <= std::max(p[i].y, p[j].y) + 1e-9;
+    if (std::fabs(cross) < 1e-9 && between) return true;
+    if ((p[i].y > y) != (p[j].y > y) &&
+        x < p[i].x + (p[j].x - p[i].x) * (y - p[i].y) / (p[j].y - p[i].y)) {
+      in = !in;
+    }
+  }
+  return in;
+}
+
+// Checks that the triangles tile a simple clockwise ring: each is clockwise,
+// stays inside (centroid and edge midpoints), contains no ring vertex, and
+// together they have the ring's area.
+void expectTiling(const std::vector<Pt>& ring, const std::vector<unsigned short>& idx, int base) {
+  double sum = 0;
+  for (size_t t = 0; t < idx.size(); t += 3) {
+    const Pt& a = ring[idx[t] - base];
+    const Pt& b = ring[idx[t + 1] - base];
+    const Pt& c = ring[idx[t + 2] - base];
+    double area = triangleArea(a, b, c);
+    EXPECT_LT(area, 0) << "triangle " << t / 3 << " is not clockwise";
+    sum += area;
+    Pt probes[4] = {{(a.x + b.x + c.x) / 3, (a.y + b.y + c.y) / 3},
+                    {(a.x + b.x) / 2, (a.y + b.y) / 2},
+                    {(b.x + c.x) / 2, (b.y + c.y) / 2},
+                    {(c.x + a.x) / 2, (c.y + a.y) / 2}};
+    for (const Pt& q : probes) {
+      EXPECT_TRUE(insideOrOn(ring, q.x, q.y))
+          << "triangle " << t / 3 << " leaves the ring at (" << q.x << ", " << q.y << ")";
+    }
+    _GLKVector3f pa = {{a.x, a.y, 0}}, pb = {{b.x, b.y, 0}}, pc = {{c.x, c.y, 0}};
+    for (const Pt& r : ring) {
+      _GLKVector3f pr = {{r.x, r.y, 0}};
+      EXPECT_FALSE(REUtils::inTriangle(&pa, &pb, &pc, &pr))
+          << "triangle " << t / 3 << " covers the vertex (" << r.x << ", " << r.y << ")";
+    }
+  }
+  EXPECT_NEAR(sum, ringArea(ring), 1e-6 * std::max(1.0, std::fabs(ringArea(ring))));
+}
+
+struct RingCase {
+  const char* name;
+  std::vector<Pt> ring;
+  int triangles;  // expected number of triangles
+  bool tiles;     // the triangles must tile the ring
+};
+
+// Clockwise unless the name says otherwise.
+const RingCase kRings[] = {
+    {"Square", {{0, 0}, {0, 1}, {1, 1}, {1, 0}}, 2, true},
+    {"SquareCounterClockwise", {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, 0, false},
+    {"Triangle", {{0, 0}, {0, 2}, {2, 0}}, 1, true},
+    {"ThreeCollinear", {{0, 0}, {1, 0}, {2, 0}}, 0, false},
+    {"RepeatedPoint", {{0, 0}, {0, 4}, {0, 4}, {4, 4}, {4, 0}}, 2, true},
+    {"LShape", {{0, 0}, {0, 2}, {1, 2}, {1, 1}, {2, 1}, {2, 0}}, 4, true},
+    {"UShape", {{0, 0}, {0, 3}, {1, 3}, {1, 1}, {2, 1}, {2, 3}, {3, 3}, {3, 0}}, 6, true},
+    {"CollinearEdgePoint", {{0, 0}, {0, 2}, {0, 4}, {4, 4}, {4, 0}}, 2, true},
+    {"Comb",
+     {{0, 0}, {0, 3}, {1, 3}, {1, 1}, {2, 1}, {2, 3}, {3, 3}, {3, 1}, {4, 1}, {4, 3}, {5, 3}, {5, 0}},
+     // Clipping the teeth leaves the points on y = 1 collinear; they are
+     // dropped without a triangle, so the comb needs 9, not 10.
+     9, true},
+    {"Arrow", {{0, 0}, {2, 3}, {4, 0}, {2, 1}}, 2, true},
+    {"TinyRing", {{0, 0}, {0, 0.05f}, {0.05f, 0.05f}, {0.05f, 0}}, 0, false},
+};
+
+class TriangulationRing : public ::testing::TestWithParam<RingCase> {};
+
+TEST_P(TriangulationRing, TrianglesTileTheRing) {
+  const RingCase& c = GetParam();
+  const int base = 100;
+  std::vector<IMVertex> v = makeRing(c.ring, base);
+  std::vector<unsigned short> idx = triangulate(v);
+  EXPECT_EQ(static_cast<int>(idx.size()), 3 * c.triangles);
+  for (unsigned short i : idx) {
+    EXPECT_GE(i, base);
+    EXPECT_LT(i, base + static_cast<int>(c.ring.size()));
+  }
+  if (c.tiles) expectTiling(c.ring, idx, base);
+}
+
+INSTANTIATE_TEST_SUITE_P(REUtils, TriangulationRing, ::testing::ValuesIn(kRings),
+                         [](const ::testing::TestParamInfo<RingCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST(REUtilsTriangulation, FewerThanThreeVerticesWriteNothing) {
+  std::vector<IMVertex> v = makeRing({{0, 0}, {0, 1}});
+  unsigned short out[3] = {7, 7, 7};
+  EXPECT_EQ(REUtils::triangulation(v.data(), 2, out), 0);
+  EXPECT_EQ(REUtils::triangulation(v.data(), 0, out), 0);
+  EXPECT_EQ(out[0], 7);
+}
+
+TEST(REUtilsTriangulation, ConcaveNotchIsNotCovered) {
+  // The L's notch corner (1, 1) must be a vertex of some triangle, never
+  // inside one, and no triangle may contain the notch's centre.
+  std::vector<Pt> ring = {{0, 0}, {0, 2}, {1, 2}, {1, 1}, {2, 1}, {2, 0}};
+  std::vector<IMVertex> v = makeRing(ring);
+  std::vector<unsigned short> idx = triangulate(v);
+  ASSERT_EQ(idx.size(), 12u);
+  _GLKVector3f notch = {{1.5f, 1.5f, 0}};
+  for (size_t t = 0; t < idx.size(); t += 3) {
+    EXPECT_FALSE(REUtils::inTriangle(&v[idx[t]].position, &v[idx[t + 1]].position,
+                                     &v[idx[t + 2]].position, &notch));
+  }
+}
+
+// ---- Random rings -----------------------------------------------------------
+
+// A clockwise star-shaped ring: angles decreasing, radii random, so it is
+// simple and usually strongly concave.
+std::vector<Pt> starRing(std::mt19937& rng, int n, float radius, float cx, float cy) {
+  std::uniform_real_distribution<float> r(0.2f * radius, radius);
+  std::vector<Pt> p(n);
+  for (int i = 0; i < n; ++i) {
+    double a = -2 * M_PI * i / n;
+    float rad = r(rng);
+    p[i] = {cx + static_cast<float>(rad * std::cos(a)), cy + static_cast<float>(rad * std::sin(a))};
+  }
+  return p;
+}
+
+TEST(REUtilsTriangulation, LargeStarRingsAreTiled) {
+  std::mt19937 rng(7);
+  for (int n : {100, 500, 2000}) {
+    std::vector<Pt> ring = starRing(rng, n, 200, 30, -40);
+    std::vector<IMVertex> v = makeRing(ring);
+    std::vector<unsigned short> idx = triangulate(v);
+    double sum = 0;
+    for (size_t t = 0; t < idx.size(); t += 3) {
+      sum += triangleArea(ring[idx[t]], ring[idx[t + 1]], ring[idx[t + 2]]);
+    }
+    // Nearly collinear corners (twice-area below 0.01) may be dropped, which
+    // gives away at most that much area each.
+    int dropped = n - 2 - static_cast<int>(idx.size() / 3);
+    EXPECT_LE(dropped, n / 50) << n;
+    EXPECT_NEAR(sum, ringArea(ring), 0.005 * (dropped + 1)) << n;
+  }
+}
+
+// The walk written plainly, over a linked list of vertex pointers and a scan
+// of every remaining vertex: the reference the fast implementation must match
+// triangle for triangle.
+std::vector<unsigned short> referenceTriangulation(std::vector<IMVertex>& v) {
+  std::vector<unsigned short> out;
+  int n = static_cast<int>(v.size());
+  if (n < 3) return out;
+  std::list<IMVertex*> ring;
+  for (IMVertex& x : v) ring.push_back(&x);
+  auto after = [&](std::list<IMVertex*>::iterator it) {
+    ++it;
+    return it == ring.end() ? ring.begin() : it;
+  };
+  auto prev = ring.begin();
+  auto cur = after(prev);
+  size_t lastSize = ring.size();
+  size_t stall = 0;
+  while (ring.size() > 2) {
+    if (ring.size() != lastSize) {
+      stall = 0;
+    } else {
+      if (stall > ring.size()) break;
+      ++stall;
+    }
+    auto next = after(cur);
+    lastSize = ring.size();
+    float w = REUtils::clockWise(&(*prev)->position, &(*cur)->position, &(*next)->position);
+    if (std::fabs(w) < 0.01) {
+      ring.erase(cur);
+    } else if (w < 0) {
+      bool inside = false;
+      for (IMVertex* p : ring) {
+        if (REUtils::inTriangle(&(*prev)->position, &(*cur)->position, &(*next)->position,
+                                &p->position)) {
+          inside = true;
+          break;
+        }
+      }
+      if (inside) {
+        prev = cur;
+      } else {
+        out.push_back((*prev)->index);
+        out.push_back((*cur)->index);
+        out.push_back((*next)->index);
+        ring.erase(cur);
+      }
+    } else {
+      prev = cur;
+    }
+    cur = next;
+  }
+  return out;
+}
+
+std::vector<Pt> randomRing(std::mt19937& rng, int n, float extent) {
+  std::uniform_real_distribution<float> u(-extent, extent);
+  std::vector<Pt> p(n);
+  for (Pt& q : p) q = {u(rng), u(rng)};
+  return p;
+}
+
+// Points on a coarse grid: many repeated points and exactly collinear runs.
+std::vector<Pt> gridRing(std::mt19937& rng, int n) {
+  std::uniform_int_distribution<int> u(0, 6);
+  std::vector<Pt> p(n);
+  for (Pt& q : p) q = {static_cast<float>(u(rng)), static_cast<float>(u(rng))};
+  return p;
+}
+
+// A long wall whose points wobble by a few float steps around a straight
+// line, far from the origin: the thin slivers where rounding decides.
+std::vector<Pt> wobblyWallRing(std::mt19937& rng, int n) {
+  std::uniform_int_distribution<int> wobble(-3, 3);
+  std::vector<Pt> p;
+  float y0 = 1000.0f;
+  int wall = n - 2;
+  for (int i = 0; i < wall; ++i) {
+    float y = y0;
+    for (int k = wobble(rng); k > 0; --k) y = std::nextafter(y, 2000.0f);
+    for (int k = wobble(rng); k < 0; ++k) y = std::nextafter(y, 0.0f);
+    p.push_back({800.0f + 300.0f * i / wall, y});
+  }
+  p.push_back({1100.0f, 990.0f});
+  p.push_back({800.0f, 990.0f});
+  return p;
+}
+
+TEST(REUtilsTriangulation, MatchesPlainWalkOnRandomRings) {
+  std::mt19937 rng(20261221);
+  for (int round = 0; round < 120; ++round) {
+    int n = 3 + static_cast<int>(rng() % 260);
+    std::vector<Pt> ring;
+    switch (round % 5) {
+      case 0:
+        ring = starRing(rng, n, 50, 0, 0);
+        break;
+      case 1:
+        ring = starRing(rng, n, 400, 5000, 5000);
+        break;
+      case 2:
+        ring = randomRing(rng, n, 30);
+        break;
+      case 3:
+        ring = gridRing(rng, n);
+        break;
+      default:
+        ring = wobblyWallRing(rng, n);
+        break;
+    }
+    std::vector<IMVertex> v = makeRing(ring, 3);
+    std::vector<unsigned short> fast = triangulate(v);
+    std::vector<unsigned short> plain = referenceTriangulation(v);
+    ASSERT_EQ(fast, plain) << "round " << round << ", " << n << " vertices";
+  }
+}
+
+}  // namespace

@@ -53,7 +53,8 @@ std::vector<std::pair<float, float>> star(std::mt19937& rng, int n, float radius
   for (int i = 0; i < n; ++i) {
     double a = -2 * M_PI * i / n;
     float r = u(rng);
-    p.push_back({cx + static_cast<float>(r * std::cos(a)), cy + static_cast<float>(r * std::sin(a))});
+    p.push_back(
+        {cx + static_cast<float>(r * std::cos(a)), cy + static_cast<float>(r * std::sin(a))});
   }
   return p;
 }
@@ -83,7 +84,8 @@ std::vector<Ring> shopRings() {
         std::vector<std::pair<float, float>> p;
         for (int k = 0; k < n; ++k) {
           double a = -2 * M_PI * k / n;
-          p.push_back({x + static_cast<float>(w * std::cos(a)), y + static_cast<float>(h * std::sin(a))});
+          p.push_back(
+              {x + static_cast<float>(w * std::cos(a)), y + static_cast<float>(h * std::sin(a))});
         }
         rings.push_back(makeRing(p));
         break;
@@ -110,7 +112,7 @@ void GLAPIENTRY onBegin(GLenum, void*) {}
 void GLAPIENTRY onEnd(void*) {}
 // Registering an edge-flag callback makes GLU emit plain triangles only.
 void GLAPIENTRY onEdgeFlag(GLboolean, void*) {}
-void GLAPIENTRY onCombine(GLdouble[3], void*[4], GLfloat[4], void** out, void*) { *out = nullptr; }
+void GLAPIENTRY onCombine(GLdouble[3], void* [4], GLfloat[4], void** out, void*) { *out = nullptr; }
 
 class GluTessellator {
  public:

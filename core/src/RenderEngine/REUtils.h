@@ -59,8 +59,7 @@ class REUtils {
   // Centroid (factor 0.33333) of the largest triangle of a triangle list;
   // indices are vertex numbers into v. The first of equal maxima wins. With
   // no triangle of positive area the result is the origin.
-  static _GLKVector3f getBigestTriangleCenter(int indexCount, IMVertex* v,
-                                              unsigned short* indices);
+  static _GLKVector3f getBigestTriangleCenter(int indexCount, IMVertex* v, unsigned short* indices);
 
   // ---- Line, road and route ribbons ---------------------------------------
   // Polylines are thinned (points closer than 1 m to the last kept one are

@@ -1,13 +1,10 @@
-// Small geometric and text helpers: distances and containment for hit tests,
-// the minimum-area rectangle of an outline, screen-box arithmetic for label
-// collision, rotated label quads, UTF-8 counting, byte order, colour texts,
-// floors in identifiers and the wall clock.
+// Small geometric helpers: distances and containment for hit tests, the
+// minimum-area rectangle of an outline, screen-box arithmetic for label
+// collision, rotated label quads, byte order and the wall clock.
 #include <math.h>
 #include <string.h>
 #include <sys/time.h>
 
-#include "IMBuffer.h"
-#include "IndoorLog.h"
 #include "REUtils.h"
 
 namespace IndoorMap {
@@ -22,8 +19,7 @@ float crossOf(float ux, float uy, float vx, float vy) { return ux * vy - uy * vx
 
 // Corner of a rotated rectangle: centre plus the local offset (a, b) turned
 // by the angle whose cosine and sine are given.
-void rotatedCorner(float* out, float cx, float cy, float cs, float sn, float a, float b,
-                   float z) {
+void rotatedCorner(float* out, float cx, float cy, float cs, float sn, float a, float b, float z) {
   out[0] = cx + (cs * a - sn * b);
   out[1] = cy + (sn * a + cs * b);
   out[2] = z;
@@ -58,16 +54,6 @@ IMVector3X<double> rectCorner(const float* c, float ha, const float* u, float hb
                             c[2] + ha * u[2] + hb * v[2]);
 }
 
-int utf8Length(unsigned char lead) {
-  if (lead < 0x80) return 1;
-  if (lead >= 0xC0 && lead <= 0xDF) return 2;
-  if (lead >= 0xE0 && lead <= 0xEF) return 3;
-  if (lead >= 0xF0 && lead <= 0xF7) return 4;
-  if (lead >= 0xF8 && lead <= 0xFB) return 5;
-  if (lead >= 0xFC && lead <= 0xFD) return 6;
-  return 1;
-}
-
 }  // namespace
 
 float REUtils::pointLineDistance(float px, float py, float ax, float ay, float bx, float by) {
@@ -85,8 +71,7 @@ bool REUtils::pointInLine(float px, float py, const IMVector3X<double>* pts, int
   if (pts == nullptr || n <= 1) return false;
   for (int i = 0; i + 1 < n; ++i) {
     float d = pointLineDistance(px, py, static_cast<float>(pts[i].x), static_cast<float>(pts[i].y),
-                                static_cast<float>(pts[i + 1].x),
-                                static_cast<float>(pts[i + 1].y));
+                                static_cast<float>(pts[i + 1].x), static_cast<float>(pts[i + 1].y));
     if (width > d) return true;
   }
   return false;
@@ -163,9 +148,11 @@ void REUtils::SplitRect(const IMVector3X<double>* rect, int rows, int cols,
   if (rect == nullptr || rows <= 0 || cols <= 0) return;
   float p[3] = {static_cast<float>(rect[0].x), static_cast<float>(rect[0].y),
                 static_cast<float>(rect[0].z)};
-  float e1[3] = {static_cast<float>(rect[1].x - rect[0].x), static_cast<float>(rect[1].y - rect[0].y),
+  float e1[3] = {static_cast<float>(rect[1].x - rect[0].x),
+                 static_cast<float>(rect[1].y - rect[0].y),
                  static_cast<float>(rect[1].z - rect[0].z)};
-  float e2[3] = {static_cast<float>(rect[3].x - rect[0].x), static_cast<float>(rect[3].y - rect[0].y),
+  float e2[3] = {static_cast<float>(rect[3].x - rect[0].x),
+                 static_cast<float>(rect[3].y - rect[0].y),
                  static_cast<float>(rect[3].z - rect[0].z)};
   auto at = [&](int r, int c) {
     float fr = static_cast<float>(r) / rows, fc = static_cast<float>(c) / cols;
@@ -257,19 +244,6 @@ void REUtils::getRotatedRectPoint(float x, float y, float offsetX, float offsetY
   }
 }
 
-int REUtils::getUTF8StringTextNum(const char* text) {
-  if (text == nullptr) return 0;
-  int count = 0;
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
-  while (*p != 0) {
-    int len = utf8Length(*p);
-    ++count;
-    // A sequence cut off by the end of the text still counts once.
-    for (int i = 0; i < len && *p != 0; ++i) ++p;
-  }
-  return count;
-}
-
 void REUtils::bigEndianMemcpy(void* dst, const void* src, int n) {
   if (dst == nullptr || src == nullptr || n <= 0) return;
   unsigned char* d = static_cast<unsigned char*>(dst);
@@ -286,32 +260,6 @@ void REUtils::bigEndianMemcpy(void* dst, const void* src, int n) {
     d[i] = d[j];
     d[j] = t;
   }
-}
-
-_GLKVector4f REUtils::MakeColorFromString(tessaryn_indoor::string text) {
-  unsigned long long v = IMBuffer::borrow(text.text(), static_cast<int>(text.length())).toHex();
-  _GLKVector4f c;
-  c.r = static_cast<float>((v >> 16) & 255) / 255.0f;
-  c.g = static_cast<float>((v >> 8) & 255) / 255.0f;
-  c.b = static_cast<float>(v & 255) / 255.0f;
-  c.a = static_cast<float>((v >> 24) & 255) / 255.0f;
-  return c;
-}
-
-int REUtils::getFeaturefloorIdxFromID(tessaryn_indoor::string id) {
-  if (id.empty()) {
-    IMLOGD("!isEmpty(featureid)=%d", 0);
-    return 0;
-  }
-  size_t len = id.length();
-  if (len <= 8) {
-    IMLOGD("featureid.length()>8=%d", 0);
-    return 0;
-  }
-  const char* text = id.text();
-  int floor = static_cast<int>(IMBuffer::borrow(text + len - 7, 2).toInt());
-  // The sign character: '1' above ground, anything else below.
-  return text[len - 8] == '1' ? floor : -floor;
 }
 
 double REUtils::getTime() {

@@ -229,8 +229,8 @@ void layArrows(const Points& centre, float w, float spacing, Points& arrows) {
 
 // Normalised start angle and signed sweep from `from` to `to` around centre,
 // the short way round.
-void arcAngles(const _GLKVector3f& c, const _GLKVector3f& from, const _GLKVector3f& to,
-               double* a0, double* h) {
+void arcAngles(const _GLKVector3f& c, const _GLKVector3f& from, const _GLKVector3f& to, double* a0,
+               double* h) {
   double s0 = atan2(static_cast<double>(from.y - c.y), static_cast<double>(from.x - c.x));
   double s1 = atan2(static_cast<double>(to.y - c.y), static_cast<double>(to.x - c.x));
   if (s1 - s0 < -kPi) s1 += kTwoPi;

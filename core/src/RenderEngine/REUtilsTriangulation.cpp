@@ -50,7 +50,7 @@ inline double turnOf(float ax, float ay, float bx, float by, float cx, float cy)
 // (t.y - p.y) * (s.x - t.x) - (s.y - t.y) * (t.x - p.x) < 0, which is the
 // inside test of REUtils::inTriangle.
 struct EarTriangle {
-  float tx[3], ty[3];  // edge end points b, c, a
+  float tx[3], ty[3];   // edge end points b, c, a
   double ex[3], ey[3];  // s - t per edge, rounded to float
 
   EarTriangle(float ax, float ay, float bx, float by, float cx, float cy) {
@@ -124,8 +124,7 @@ inline uint32_t gridCell(double c, double min, double scale) {
 }
 
 inline uint32_t zKeyOf(const Ring& r, double x, double y) {
-  return spreadBits(gridCell(x, r.minX, r.scale)) |
-         (spreadBits(gridCell(y, r.minY, r.scale)) << 1);
+  return spreadBits(gridCell(x, r.minX, r.scale)) | (spreadBits(gridCell(y, r.minY, r.scale)) << 1);
 }
 
 // Sorts vertex numbers by key (LSD radix sort, 8 bits per pass).

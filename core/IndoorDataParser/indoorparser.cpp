@@ -64,9 +64,10 @@ unsigned char* unscramble(const unsigned char* body, size_t n) {
 // size the stream's header announced. Returns LZMA_OK only when the stream
 // yields exactly *destLen bytes (an end marker right after them is accepted);
 // a stream that is cut short, or holds more than the announced size, fails.
-// On success *srcLen receives the bytes read. The dictionary is capped at the output size (a
-// larger one can never be referenced), so a forged property byte cannot make
-// the decoder reserve more memory than the output itself.
+// On success *srcLen receives the bytes read. The dictionary is capped at the
+// output size (a larger one can never be referenced), so a large or forged
+// dictionary size cannot make the decoder reserve more memory than the
+// output itself.
 lzma_ret LzmaUncompress(unsigned char* dest, size_t* destLen, const unsigned char* src,
                         size_t* srcLen, const unsigned char* props, size_t propsSize) {
   lzma_filter filters[2] = {{LZMA_FILTER_LZMA1EXT, nullptr}, {LZMA_VLI_UNKNOWN, nullptr}};
@@ -75,7 +76,7 @@ lzma_ret LzmaUncompress(unsigned char* dest, size_t* destLen, const unsigned cha
   lzma_options_lzma* options = static_cast<lzma_options_lzma*>(filters[0].options);
   size_t dictLimit = *destLen > LZMA_DICT_SIZE_MIN ? *destLen : LZMA_DICT_SIZE_MIN;
   if (options->dict_size > dictLimit) options->dict_size = static_cast<uint32_t>(dictLimit);
-  // The size is known; accept an end marker too, as the reference decoder does.
+  // The size is known, but encoders may still close the stream with an end marker.
   options->ext_flags = LZMA_LZMA1EXT_ALLOW_EOPM;
   lzma_set_ext_size(*options, *destLen);
 
@@ -139,6 +140,12 @@ class Reader {
     return false;
   }
 
+  bool outOfMemory() {
+    if (!mFailed) IMLOGD("parse_data: no memory at offset %zu of %zu", mPos, mSize);
+    mFailed = true;
+    return false;
+  }
+
   bool skip(int32_t length, const char* what) {
     if (mFailed) return false;
     if (length < 0 || static_cast<size_t>(length) > remaining()) return fail(what);
@@ -174,7 +181,7 @@ class Reader {
     size_t length = static_cast<size_t>(count) * recordSize;
     void* block = malloc(length > 0 ? length : 1);
     if (!block) {
-      fail("allocation");
+      outOfMemory();
       return nullptr;
     }
     memcpy(block, mData + mPos, length);
@@ -197,7 +204,7 @@ class Reader {
     }
     char* block = static_cast<char*>(malloc(width + 1));
     if (!block) {
-      fail("allocation");
+      outOfMemory();
       return nullptr;
     }
     memcpy(block, mData + mPos, width);
@@ -216,7 +223,7 @@ class Reader {
 template <typename T>
 T** newPointerArray(Reader& reader, int32_t count) {
   T** array = static_cast<T**>(calloc(count > 0 ? static_cast<size_t>(count) : 1, sizeof(T*)));
-  if (!array) reader.fail("allocation");
+  if (!array) reader.outOfMemory();
   return array;
 }
 
@@ -263,7 +270,7 @@ bool readRegions(Reader& reader, Floor* floor) {
   for (int32_t i = 0; i < count; ++i) {
     Region* region = static_cast<Region*>(calloc(1, sizeof(Region)));
     floor->regions[i] = region;
-    if (!region) return reader.fail("allocation");
+    if (!region) return reader.outOfMemory();
     if (!reader.readI32(&region->pointCount, "region point count")) return false;
     region->points = reader.copyRecords<Offset_Point>(region->pointCount, "region points");
     if (!region->points) return false;
@@ -279,7 +286,7 @@ bool readShops(Reader& reader, Floor* floor) {
   for (int32_t i = 0; i < count; ++i) {
     Shop_Item* item = static_cast<Shop_Item*>(calloc(1, sizeof(Shop_Item)));
     floor->shops[i] = item;
-    if (!item) return reader.fail("allocation");
+    if (!item) return reader.outOfMemory();
     item->shop = reader.copyRecords<Shop>(1, "shop record");
     if (!item->shop) return false;
     item->points = reader.copyRecords<Offset_Point>(item->shop->pointCount, "shop outline");
@@ -305,7 +312,7 @@ bool readFloors(Reader& reader, Building* building) {
   for (int32_t i = 0; i < count; ++i) {
     Floor* floor = static_cast<Floor*>(calloc(1, sizeof(Floor)));
     building->floors[i] = floor;
-    if (!floor) return reader.fail("allocation");
+    if (!floor) return reader.outOfMemory();
     if (!readFloor(reader, floor)) return false;
   }
   return true;
@@ -324,7 +331,7 @@ bool readAuxGroup(Reader& reader, Aux_Group* group) {
   for (int32_t i = 0; i < header.bCount; ++i) {
     Aux_Item* item = static_cast<Aux_Item*>(calloc(1, sizeof(Aux_Item)));
     group->bItems[i] = item;
-    if (!item) return reader.fail("allocation");
+    if (!item) return reader.outOfMemory();
     item->record = static_cast<unsigned char*>(reader.copy(1, kAuxBRecordSize, "group b record"));
     if (!item->record) return false;
     int32_t pointCount = loadI32(item->record + kAuxBPointCountOffset);
@@ -339,7 +346,7 @@ bool readAuxGroup(Reader& reader, Aux_Group* group) {
 bool readAuxSection1(Reader& reader, Building* building) {
   Aux_Section1* section = static_cast<Aux_Section1*>(calloc(1, sizeof(Aux_Section1)));
   building->auxSection1 = section;
-  if (!section) return reader.fail("allocation");
+  if (!section) return reader.outOfMemory();
   section->counts = reader.copyRecords<Aux_Counts>(1, "first section counts");
   if (!section->counts) return false;
   int32_t valueCount = section->counts->first;
@@ -359,7 +366,7 @@ bool readAuxSection1(Reader& reader, Building* building) {
   for (int32_t i = 0; i < groupCount; ++i) {
     Aux_Group* group = static_cast<Aux_Group*>(calloc(1, sizeof(Aux_Group)));
     section->groups[i] = group;
-    if (!group) return reader.fail("allocation");
+    if (!group) return reader.outOfMemory();
     if (!readAuxGroup(reader, group)) return false;
   }
   return true;
@@ -368,7 +375,7 @@ bool readAuxSection1(Reader& reader, Building* building) {
 bool readAuxSection2(Reader& reader, Building* building) {
   Aux_Section2* section = static_cast<Aux_Section2*>(calloc(1, sizeof(Aux_Section2)));
   building->auxSection2 = section;
-  if (!section) return reader.fail("allocation");
+  if (!section) return reader.outOfMemory();
   section->counts = reader.copyRecords<Aux_Counts>(1, "second section counts");
   if (!section->counts) return false;
   section->first = static_cast<unsigned char*>(

@@ -6,6 +6,11 @@
 #include <gtest/gtest.h>
 #include <lzma.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -738,6 +743,42 @@ TEST(IndoorParser, AcceptsAnEndMarkerAfterTheAnnouncedSize) {
   BuildingPtr building = parse(wrap(body));
   ASSERT_NE(building, nullptr);
   expectBuilding(*building, record);
+}
+
+// The dictionary never needs to exceed the output, so a dictionary size far
+// above the data (4 GiB here) must neither fail the decode nor reserve that
+// memory: the child process decodes with its address space capped.
+TEST(IndoorParser, DecodesADictionaryLargerThanTheDataInLittleMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's shadow memory does not fit an address-space cap";
+#else
+  BuildingRecord record = corruptionBuilding();
+  Bytes body = compress(encodeRecords(record));
+  std::memset(&body[1], 0xFF, 4);
+  Bytes payload = wrap(body);
+  auto decodeCapped = [&payload]() {
+    long pages = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+      if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+      std::fclose(statm);
+    }
+    rlim_t cap = static_cast<rlim_t>(pages) * sysconf(_SC_PAGESIZE) + (512u << 20);
+    struct rlimit limit = {cap, cap};
+    if (pages == 0 || setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(2);
+    Building* building = indoor_parser::parse_data(payload.data(), payload.size());
+    bool ok = building != nullptr;
+    indoor_parser::release_building_data(building);
+    std::_Exit(ok ? 0 : 1);
+  };
+  // Other tests of this program may have started threads: re-execute, not fork.
+  const std::string style = GTEST_FLAG_GET(death_test_style);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(decodeCapped(), testing::ExitedWithCode(0), "");
+  GTEST_FLAG_SET(death_test_style, style);
+  BuildingPtr building = parse(payload);
+  ASSERT_NE(building, nullptr);
+  expectBuilding(*building, record);
+#endif
 }
 
 TEST(IndoorParser, TrustedFormRefusesShortLengthPrefix) {

@@ -19,4 +19,13 @@ size_t utf8FitLength(const std::string& text, size_t width);
 // Number of characters (code points) of the valid UTF-8 `text`.
 size_t utf8Length(const std::string& text);
 
+// `text` made safe to print: each byte that does not start a valid character
+// becomes U+FFFD and, with `escapeControls`, control characters become \xNN,
+// so text from an untrusted blob can neither break a terminal nor the JSON
+// it is put into (JSON escapes control characters itself).
+std::string printableUtf8(const std::string& text, bool escapeControls = true);
+
+// Columns `text` takes on a terminal: East Asian wide characters take two.
+size_t utf8DisplayWidth(const std::string& text);
+
 }  // namespace imbjson

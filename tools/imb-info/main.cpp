@@ -1,0 +1,193 @@
+// imb-info: decodes a building blob with the engine's decoder and prints
+// what it holds.
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "BlobKind.h"
+#include "BuildingSummary.h"
+#include "indoorparser.h"
+
+namespace {
+
+enum ExitCode {
+  kExitOk = 0,
+  kExitBadBlob = 1,       // not a building blob, or the decoder refused it
+  kExitUsage = 2,         // bad command line
+  kExitIo = 3,            // the file could not be read
+  kExitServiceError = 4,  // a response carrying a service error code
+};
+
+constexpr int kDefaultShopsPerFloor = 3;
+
+const char kUsage[] =
+    "usage: imb-info [options] BLOB\n"
+    "\n"
+    "Decodes a building blob with the engine's decoder and prints the building,\n"
+    "its floors and what each floor holds. BLOB is the service response (status\n"
+    "byte, then payload) or a bare payload (i32 length, then the scrambled body);\n"
+    "the two are told apart by their lengths. BLOB may be - for standard input.\n"
+    "\n"
+    "options:\n"
+    "  --json        print the summary as JSON, with every shop of every floor\n"
+    "  --shops N     list the first N shops of each floor (default 3; 'all' for\n"
+    "                every shop, 0 for none)\n"
+    "  --key 0xHEX   unscramble with this 64-bit key instead of the key this build\n"
+    "                was configured with (the CMake setting IM_SCRAMBLE_KEY)\n"
+    "  -h, --help    print this help\n"
+    "\n"
+    "exit status:\n"
+    "  0  decoded and printed\n"
+    "  1  not a building blob, or the decoder refused it\n"
+    "  2  bad command line\n"
+    "  3  the file could not be read\n"
+    "  4  the blob is a service error response (status 1, 2, 3 or another value)\n";
+
+struct Options {
+  std::string input;
+  bool json = false;
+  int shopsPerFloor = kDefaultShopsPerFloor;
+  bool haveKey = false;
+  uint64_t key = 0;
+};
+
+int usageError(const std::string& message) {
+  std::cerr << "imb-info: " << message << "\n"
+            << "Try 'imb-info --help'.\n";
+  return kExitUsage;
+}
+
+bool parseKey(const std::string& text, uint64_t& key) {
+  if (text.size() < 3 || text.size() > 18 || text[0] != '0' || (text[1] != 'x' && text[1] != 'X')) {
+    return false;
+  }
+  uint64_t value = 0;
+  for (size_t i = 2; i < text.size(); ++i) {
+    const char c = text[i];
+    int digit = 0;
+    if (c >= '0' && c <= '9') {
+      digit = c - '0';
+    } else if (c >= 'a' && c <= 'f') {
+      digit = c - 'a' + 10;
+    } else if (c >= 'A' && c <= 'F') {
+      digit = c - 'A' + 10;
+    } else {
+      return false;
+    }
+    value = (value << 4) | static_cast<uint64_t>(digit);
+  }
+  key = value;
+  return true;
+}
+
+bool parseCount(const std::string& text, int& count) {
+  if (text == "all") {
+    count = imbinfo::BuildingSummary::kAllShops;
+    return true;
+  }
+  if (text.empty() || text.size() > 6 ||
+      text.find_first_not_of("0123456789") != std::string::npos) {
+    return false;
+  }
+  count = std::stoi(text);
+  return true;
+}
+
+int parseArguments(int argc, char** argv, Options& options) {
+  std::vector<std::string> positional;
+  bool endOfOptions = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (endOfOptions || arg == "-" || arg.empty() || arg[0] != '-') {
+      positional.push_back(arg);
+    } else if (arg == "--") {
+      endOfOptions = true;
+    } else if (arg == "-h" || arg == "--help") {
+      std::cout << kUsage;
+      return kExitOk;
+    } else if (arg == "--json") {
+      options.json = true;
+    } else if (arg == "--shops") {
+      if (i + 1 >= argc || !parseCount(argv[i + 1], options.shopsPerFloor)) {
+        return usageError("--shops needs a count or 'all'");
+      }
+      ++i;
+    } else if (arg == "--key") {
+      if (i + 1 >= argc) return usageError("--key needs a value such as 0x0123456789ABCDEF");
+      if (!parseKey(argv[++i], options.key)) {
+        return usageError(std::string("--key: '") + argv[i] +
+                          "' is not 0x followed by 1 to 16 hexadecimal digits");
+      }
+      options.haveKey = true;
+    } else {
+      return usageError("unknown option '" + arg + "'");
+    }
+  }
+  if (positional.size() != 1) return usageError("expected one BLOB");
+  options.input = positional[0];
+  return -1;
+}
+
+bool readBlob(const std::string& path, std::vector<uint8_t>& bytes) {
+  if (path == "-") {
+    bytes.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+    return !std::cin.bad();
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    std::cerr << "imb-info: cannot read " << path << ": " << std::strerror(errno) << "\n";
+    return false;
+  }
+  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (in.bad()) {
+    std::cerr << "imb-info: error while reading " << path << "\n";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  const int parsed = parseArguments(argc, argv, options);
+  if (parsed >= 0) return parsed;
+
+  std::vector<uint8_t> bytes;
+  if (!readBlob(options.input, bytes)) return kExitIo;
+  const std::string where = options.input == "-" ? "<stdin>" : options.input;
+
+  const imbinfo::BlobKind kind = imbinfo::BlobKind::classify(bytes.data(), bytes.size());
+  if (kind.kind == imbinfo::BlobKind::kUnknown) {
+    std::cerr << "imb-info: " << where << " is not a building blob: " << kind.reason << "\n";
+    return kExitBadBlob;
+  }
+  if (kind.kind == imbinfo::BlobKind::kServiceError) {
+    // The engine hands 1 to 3 back unchanged and reports any other status as 3.
+    const int reported = kind.status <= 3 ? kind.status : 3;
+    std::cerr << "imb-info: " << where << " is a service error response: status " << kind.status;
+    if (reported != kind.status) std::cerr << " (the engine reports it as 3)";
+    std::cerr << "\n";
+    return kExitServiceError;
+  }
+
+  if (options.haveKey) indoor_parser::setScrambleKey(options.key);
+  indoor_parser::Building* building =
+      indoor_parser::parse_data(bytes.data() + kind.payloadOffset, kind.payloadSize);
+  if (building == nullptr) {
+    std::cerr << "imb-info: " << where << ": the decoder refused the "
+              << (kind.kind == imbinfo::BlobKind::kResponse ? "response" : "payload")
+              << " (scrambled with another key, truncated or corrupt)\n";
+    return kExitBadBlob;
+  }
+  const imbinfo::BuildingSummary summary(*building);
+  std::cout << (options.json ? summary.json() : summary.text(options.shopsPerFloor));
+  indoor_parser::release_building_data(building);
+  std::cout.flush();
+  return std::cout ? kExitOk : kExitIo;
+}

@@ -524,6 +524,10 @@ TEST_F(ImbTools, ExitCodesScriptsCanTrust) {
   EXPECT_NE(access(file("out.imb").c_str(), F_OK), 0) << "a refused input writes nothing";
   EXPECT_EQ(run(pack + " " + sample + " " + mDir + "/no-such-dir/out.imb"), 3);
 
+  EXPECT_EQ(run(pack + " --check " + file("bad.json")), 1);
+  EXPECT_EQ(run(pack + " --check --strict " + sample), 0);
+  EXPECT_EQ(run(pack + " --check " + sample + " " + file("out.imb")), 2);
+  EXPECT_NE(access(file("out.imb").c_str(), F_OK), 0) << "--check writes nothing";
   EXPECT_EQ(run(pack + " --strict " + sample + " " + file("out.imb")), 0);
   EXPECT_EQ(run(info + " " + file("out.imb")), 0);
   EXPECT_EQ(run(info + " --json " + file("out.imb")), 0);

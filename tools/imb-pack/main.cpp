@@ -24,6 +24,7 @@ enum ExitCode {
 
 const char kUsage[] =
     "usage: imb-pack [options] INPUT.json OUTPUT\n"
+    "       imb-pack --check [options] INPUT.json\n"
     "\n"
     "Reads a building description (docs/building-json.md) and writes the building\n"
     "blob. INPUT may be - for standard input, OUTPUT - for standard output.\n"
@@ -35,6 +36,7 @@ const char kUsage[] =
     "                the disk cache keeps; default is the service response (status\n"
     "                byte 0 followed by the payload)\n"
     "  --records     write the decompressed record stream instead (for inspection)\n"
+    "  --check       check and encode the description but write nothing\n"
     "  --strict      treat warnings as errors\n"
     "  --quiet       do not print warnings\n"
     "  -h, --help    print this help\n"
@@ -43,7 +45,7 @@ const char kUsage[] =
     "$.floors[1].shops[4].name, or a line and column for JSON syntax errors.\n"
     "\n"
     "exit status:\n"
-    "  0  the blob was written\n"
+    "  0  the blob was written (with --check: the description is sound)\n"
     "  1  the description was refused (errors printed); nothing was written\n"
     "  2  bad command line\n"
     "  3  the input could not be read or the output not written\n";
@@ -54,6 +56,7 @@ struct Options {
   bool haveKey = false;
   uint64_t key = 0;
   imbjson::BlobForm form = imbjson::BlobForm::kResponse;
+  bool check = false;
   bool strict = false;
   bool quiet = false;
 };
@@ -114,6 +117,8 @@ int parseArguments(int argc, char** argv, Options& options) {
       if (formGiven) return usageError("--payload and --records exclude each other");
       formGiven = true;
       options.form = arg == "--payload" ? imbjson::BlobForm::kPayload : imbjson::BlobForm::kRecords;
+    } else if (arg == "--check") {
+      options.check = true;
     } else if (arg == "--strict") {
       options.strict = true;
     } else if (arg == "--quiet") {
@@ -121,6 +126,11 @@ int parseArguments(int argc, char** argv, Options& options) {
     } else {
       return usageError("unknown option '" + arg + "'");
     }
+  }
+  if (options.check) {
+    if (positional.size() != 1) return usageError("--check expects INPUT.json only");
+    options.input = positional[0];
+    return -1;
   }
   if (positional.size() != 2) return usageError("expected INPUT.json and OUTPUT");
   options.input = positional[0];
@@ -207,5 +217,6 @@ int main(int argc, char** argv) {
     std::cerr << "imb-pack: " << where << " refused, nothing written\n";
     return kExitBadInput;
   }
+  if (options.check) return kExitOk;
   return writeOutput(options.output, blob) ? kExitOk : kExitIo;
 }

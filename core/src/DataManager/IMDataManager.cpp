@@ -576,7 +576,12 @@ bool IMDataManager::isCacheableBuildingId(const string& buildingId) {
   return strchr(text, '/') == nullptr && strchr(text, '\\') == nullptr;
 }
 
-string IMDataManager::cacheDirectory() const { return mAppDataPath + kCacheFolder; }
+string IMDataManager::cacheDirectory() const {
+  // Appended rather than concatenated: the path is empty until the host sets it.
+  string dir(mAppDataPath);
+  dir += kCacheFolder;
+  return dir;
+}
 
 void IMDataManager::setAppDataPath(const char* path) {
   mAppDataPath = (path != nullptr && path[0] != 0) ? string(path) : string();

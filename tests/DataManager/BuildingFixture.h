@@ -14,7 +14,8 @@ inline imbwriter::Ring square(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
   return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
 }
 
-inline imbwriter::ShopRecord shop(const std::string& id, const std::string& name, imbwriter::Ring outline) {
+inline imbwriter::ShopRecord shop(const std::string& id, const std::string& name,
+                                  imbwriter::Ring outline) {
   imbwriter::ShopRecord s;
   s.sourceId = id;
   s.name = name;
@@ -64,7 +65,8 @@ inline imbwriter::BuildingRecord mallBuilding(const std::string& buildingId = "B
                             square(100 * i, 100, 100 * i + 80, 180)));
   }
   f1.pubs = {facility("P0", "7001", {0, 0}), facility("P1", "7002", {300, 300})};
-  for (int i = 0; i < 4; ++i) f1.cons.push_back(facility("C" + std::to_string(i), "8001", {50 * i, 900}));
+  for (int i = 0; i < 4; ++i)
+    f1.cons.push_back(facility("C" + std::to_string(i), "8001", {50 * i, 900}));
 
   imbwriter::FloorRecord b1;
   b1.floorId = "FLOOR-B1";

@@ -13,11 +13,11 @@
 
 using IMData::IMDataManager;
 using IMData::IMProjection;
-using IndoorMap::customVector;
-using IndoorMap::IMFeature;
 using imtest::adopt;
 using imtest::mallBuilding;
 using imtest::responseOf;
+using IndoorMap::customVector;
+using IndoorMap::IMFeature;
 
 namespace {
 
@@ -41,11 +41,9 @@ struct StatusCase {
 
 TEST(IMDataManagerResponse, ServiceStatusIsHandedBack) {
   const StatusCase cases[] = {
-      {{}, 3},                      // nothing received
-      {{1}, 1},
-      {{2, 0, 0, 0, 0}, 2},         // payload bytes after an error status are not read
-      {{3}, 3},
-      {{7, 1, 2, 3}, 3},            // unknown status
+      {{}, 3},                            // nothing received
+      {{1}, 1},    {{2, 0, 0, 0, 0}, 2},  // payload bytes after an error status are not read
+      {{3}, 3},    {{7, 1, 2, 3}, 3},     // unknown status
       {{0xFF}, 3},
   };
   for (const StatusCase& c : cases) {
@@ -90,7 +88,8 @@ TEST(IMDataManagerResponse, MalformedPayloadLeavesNoBuilding) {
   std::vector<uint8_t> good = responseOf(mallBuilding());
   ASSERT_GT(good.size(), 40u);
   std::vector<std::vector<uint8_t>> bad;
-  for (size_t cut : {size_t(1), size_t(3), size_t(5), size_t(17), good.size() / 2, good.size() - 1}) {
+  for (size_t cut :
+       {size_t(1), size_t(3), size_t(5), size_t(17), good.size() / 2, good.size() - 1}) {
     bad.push_back(std::vector<uint8_t>(good.begin(), good.begin() + cut));  // truncated
   }
   std::vector<uint8_t> negative = good;
@@ -240,7 +239,8 @@ TEST(IMDataManagerRelease, EveryTreeHandedOutIsQueuedOnce) {
   handedOut.push_back(dm.mCurrentRenderFeature);
   for (size_t i = 0; i + 1 < handedOut.size(); ++i) {
     int seen = 0;
-    for (uint32_t k = 0; k < dm.mCachedFeatures.size(); ++k) seen += dm.mCachedFeatures[k] == handedOut[i];
+    for (uint32_t k = 0; k < dm.mCachedFeatures.size(); ++k)
+      seen += dm.mCachedFeatures[k] == handedOut[i];
     EXPECT_EQ(seen, 1) << i;
   }
   // The renderer lets go of the last retired tree: everything older goes too.

@@ -34,7 +34,8 @@ std::vector<uint8_t> readFile(const std::string& path) {
 
 void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 bool receive(IMDataManager& dm, const imbwriter::BuildingRecord& b, bool setCurrent = false) {
@@ -53,7 +54,8 @@ std::vector<std::string> cachedIds(IMDataManager& dm) {
 std::vector<std::string> filesIn(const std::string& dir) {
   std::vector<std::string> out;
   std::error_code ec;
-  for (const fs::directory_entry& e : fs::directory_iterator(dir, ec)) out.push_back(e.path().filename().string());
+  for (const fs::directory_entry& e : fs::directory_iterator(dir, ec))
+    out.push_back(e.path().filename().string());
   std::sort(out.begin(), out.end());
   return out;
 }
@@ -156,9 +158,9 @@ TEST(IMDataManagerCache, CorruptFilesDecodeToNoBuilding) {
   ASSERT_TRUE(receive(dm, mallBuilding("B001"), true));
   std::vector<uint8_t> good = readFile(dir.cache() + "B001");
   const std::vector<std::vector<uint8_t>> corrupt = {
-      {},                                                    // empty
-      {1, 0, 0},                                             // shorter than the version
-      {1, 0, 0, 0},                                          // version only
+      {},            // empty
+      {1, 0, 0},     // shorter than the version
+      {1, 0, 0, 0},  // version only
       std::vector<uint8_t>(good.begin(), good.begin() + good.size() / 2),  // torn
   };
   for (size_t i = 0; i < corrupt.size(); ++i) {
@@ -186,7 +188,7 @@ TEST(IMDataManagerCache, ListAndClear) {
   EXPECT_EQ(cachedIds(dm), (std::vector<std::string>{"B001", "B002"}));
 
   EXPECT_EQ(dm.clearBuildingCache("B001"), 0);
-  EXPECT_EQ(dm.clearBuildingCache("B001"), -1);  // already gone
+  EXPECT_EQ(dm.clearBuildingCache("B001"), -1);    // already gone
   EXPECT_EQ(dm.clearBuildingCache("subdir"), -1);  // a directory is never removed
   EXPECT_TRUE(fs::is_directory(dir.cache() + "subdir"));
   ASSERT_TRUE(receive(dm, mallBuilding("B003")));

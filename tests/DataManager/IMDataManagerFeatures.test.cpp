@@ -12,9 +12,9 @@
 
 using IMData::IMDataManager;
 using IMData::IMProjection;
-using IndoorMap::IMFeature;
 using imtest::adopt;
 using imtest::mallBuilding;
+using IndoorMap::IMFeature;
 
 namespace {
 
@@ -59,8 +59,8 @@ TEST(IMDataManagerFeatures, TreeShapeAndIndexes) {
 
 TEST(IMDataManagerFeatures, FieldMapping) {
   imbwriter::BuildingRecord b = mallBuilding();
-  b.floors[0].shops[3].category = "12ab";   // atoi reads the leading digits
-  b.floors[0].shops[4].category = "x1";     // no digits: 0
+  b.floors[0].shops[3].category = "12ab";  // atoi reads the leading digits
+  b.floors[0].shops[4].category = "x1";    // no digits: 0
   b.floors[0].shops[5].brandId = "-17";
   b.floors[0].shops[6].name = std::string(64, 'n');  // fills the field, no NUL
   IMDataManager dm;
@@ -216,7 +216,8 @@ TEST(IMDataManagerFeatures, NullFeatureOrNoPointsIsLogged) {
   indoor_parser::Geo_Point origin = {0, 0};
   IndoorMap::IMVector2X<double> offset(7, 8);
   dm.setIMFeatureGeometry(nullptr, &p, 1, origin, offset, true);
-  EXPECT_TRUE(log.contains("\"setIMFeatureEnvelope: feature is null.\"=setIMFeatureEnvelope: feature is null."));
+  EXPECT_TRUE(log.contains(
+      "\"setIMFeatureEnvelope: feature is null.\"=setIMFeatureEnvelope: feature is null."));
   IMFeature f;
   dm.setIMFeatureGeometry(&f, &p, 0, origin, offset, true);
   EXPECT_EQ(f.mGeometry.mPointsCount, 0);
@@ -277,7 +278,8 @@ TEST(IMDataManagerFeatures, ConversionsUseTheCurrentOffset) {
   EXPECT_NEAR(m.x, x - dm.mOffset.x, 1e-9);
   EXPECT_NEAR(m.y, y - dm.mOffset.y, 1e-9);
   EXPECT_EQ(m.z, 2.0);
-  IndoorMap::IMVector3X<double> m2 = dm.longLatToMeters(IndoorMap::IMVector3X<double>(lon, lat, 1.5));
+  IndoorMap::IMVector3X<double> m2 =
+      dm.longLatToMeters(IndoorMap::IMVector3X<double>(lon, lat, 1.5));
   EXPECT_EQ(m2.x, m.x);
   EXPECT_EQ(m2.z, 1.5);
   IndoorMap::IMVector3X<double> back = dm.meterToLongLat(m2);

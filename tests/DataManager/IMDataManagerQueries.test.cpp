@@ -12,9 +12,9 @@
 #include "LogCapture.h"
 
 using IMData::IMDataManager;
-using IndoorMap::IMFeature;
 using imtest::adopt;
 using imtest::mallBuilding;
+using IndoorMap::IMFeature;
 
 namespace {
 
@@ -172,10 +172,10 @@ struct DoorCase {
 TEST(IMDoorCoords, LinesWithBothCoordinates) {
   const DoorCase cases[] = {
       {"a,b,c,d,e,f,10.5,20.5", "a;10.5;20.5;"},
-      {"a,b,c,d,e,f,10.5", ""},                       // seven words
-      {"a,b,c,d,e,f,,20.5", ""},                      // empty x
+      {"a,b,c,d,e,f,10.5", ""},   // seven words
+      {"a,b,c,d,e,f,,20.5", ""},  // empty x
       {"a,b,c,d,e,f,1,2\nz,,,,,,3,4\r\n", "a;1;2;z;3;4;"},
-      {"a,b,c,d,e,f,1,2,extra", "a;1;2;"},            // words after the eighth are ignored
+      {"a,b,c,d,e,f,1,2,extra", "a;1;2;"},  // words after the eighth are ignored
       {"\n\nd1,x,x,x,x,x,7,8\n\n", "d1;7;8;"},
       {"", ""},
   };

@@ -195,7 +195,8 @@ int IMDataManager::loadDataForRender(string buildingId, int floor) {
   // Only a building that is really there can be "the current one": an empty
   // identifier with no building goes to the cache, which refuses it.
   if (mCurrentBuilding != nullptr && buildingId == getCurrentBuildingId()) {
-    if (floor == mCurrentFloor || (floor == 0 && mCurrentFloor == getDefaultFloor(mCurrentBuilding))) {
+    if (floor == mCurrentFloor ||
+        (floor == 0 && mCurrentFloor == getDefaultFloor(mCurrentBuilding))) {
       return 0;
     }
     loadFloor(floor);
@@ -247,8 +248,8 @@ IMFeature* IMDataManager::loadFloor(int floor) {
     int shops = h->shopCount > 0 ? h->shopCount : 0;
     int pubs = h->pubCount > 0 ? h->pubCount : 0;
     createShopFeatures(region0, shops, found->shops, offset);
-    createPubConFeatures(region0->mFeatures + shops, IndoorMap::kFeaturePub, pubs, shops, found->pubs,
-                         offset);
+    createPubConFeatures(region0->mFeatures + shops, IndoorMap::kFeaturePub, pubs, shops,
+                         found->pubs, offset);
     createPubConFeatures(region0->mFeatures + shops + pubs, IndoorMap::kFeatureCon, h->conCount,
                          shops + pubs, found->cons, offset);
   }
@@ -297,7 +298,8 @@ string IMDataManager::getCurrentBuildingId() {
   pthread_mutex_lock(&mBuildingMutex);
   string id;
   if (mCurrentBuilding != nullptr && mCurrentBuilding->info != nullptr) {
-    id = fieldString(mCurrentBuilding->info->buildingId, sizeof(mCurrentBuilding->info->buildingId));
+    id =
+        fieldString(mCurrentBuilding->info->buildingId, sizeof(mCurrentBuilding->info->buildingId));
   }
   pthread_mutex_unlock(&mBuildingMutex);
   return id;
@@ -311,7 +313,8 @@ void IMDataManager::listCustomFeaturesOfFloor(int floor) {
   bool hadAny = mCurrentCustomFeatures.mFeatures.size() > 0;
   mCurrentCustomFeatures.mFeatures.clear();
   for (uint32_t i = 0; i < mCustomFeatures.size(); ++i) {
-    if (mCustomFeatures[i]->mFloor == floor) mCurrentCustomFeatures.mFeatures.push_back(mCustomFeatures[i]);
+    if (mCustomFeatures[i]->mFloor == floor)
+      mCurrentCustomFeatures.mFeatures.push_back(mCustomFeatures[i]);
   }
   // Emptying the list is a change too: the renderer must drop the old shapes.
   if (hadAny || mCurrentCustomFeatures.mFeatures.size() > 0) mCurrentCustomFeatures.changed = 1;
@@ -405,11 +408,13 @@ IMFeature* IMDataManager::createBuildingFeature(IMVector2X<double>& offset) {
   const indoor_parser::Building_Info* info = mCurrentBuilding->info;
   f->mId = fieldString(info->sourceId, sizeof(info->sourceId));
   f->mProperties[kCmsIdKey] = fieldString(info->buildingId, sizeof(info->buildingId));
-  setIMFeatureGeometry(f, mCurrentBuilding->outline, info->outlineCount, info->origin, offset, true);
+  setIMFeatureGeometry(f, mCurrentBuilding->outline, info->outlineCount, info->origin, offset,
+                       true);
   return f;
 }
 
-IMFeature* IMDataManager::createFloorFeatures(IMFeature* building, const indoor_parser::Floor* floor,
+IMFeature* IMDataManager::createFloorFeatures(IMFeature* building,
+                                              const indoor_parser::Floor* floor,
                                               IMVector2X<double>& offset) {
   if (building == nullptr || floor == nullptr || floor->header == nullptr) return nullptr;
   if (mCurrentBuilding == nullptr || mCurrentBuilding->info == nullptr) return nullptr;
@@ -480,8 +485,9 @@ void IMDataManager::createPubConFeatures(IMFeature* first, int type, int count, 
   }
 }
 
-void IMDataManager::setIMFeatureGeometry(IMFeature* feature, const indoor_parser::Offset_Point* points,
-                                         int count, const indoor_parser::Geo_Point& origin,
+void IMDataManager::setIMFeatureGeometry(IMFeature* feature,
+                                         const indoor_parser::Offset_Point* points, int count,
+                                         const indoor_parser::Geo_Point& origin,
                                          IMVector2X<double>& offset, bool establishOffset) {
   if (feature == nullptr || count <= 0 || points == nullptr) {
     IMLOG_MSG("setIMFeatureEnvelope: feature is null.");
@@ -537,8 +543,8 @@ void IMDataManager::setIMFeatureGeometry(IMFeature* feature, const indoor_parser
   feature->mCenter = IMVector2X<float>(static_cast<float>((minX + maxX) / 2),
                                        static_cast<float>((minY + maxY) / 2));
   if (count == 1) {
-    feature->mEnvelope = IndoorMap::IMVector4X<double>(minX - kPointHalfSize, maxY + kPointHalfSize,
-                                                       maxX + kPointHalfSize, minY - kPointHalfSize);
+    feature->mEnvelope = IndoorMap::IMVector4X<double>(
+        minX - kPointHalfSize, maxY + kPointHalfSize, maxX + kPointHalfSize, minY - kPointHalfSize);
   }
 }
 
@@ -618,7 +624,8 @@ int IMDataManager::cacheData(const Building* building, const unsigned char* payl
     IMLOGD("cacheData skipped: %s%s", dir.text(), id.text());
     return -1;
   }
-  CacheDataThreadInfo* job = static_cast<CacheDataThreadInfo*>(calloc(1, sizeof(CacheDataThreadInfo)));
+  CacheDataThreadInfo* job =
+      static_cast<CacheDataThreadInfo*>(calloc(1, sizeof(CacheDataThreadInfo)));
   if (job == nullptr) return -1;
   memcpy(job->directory, dir.text(), dir.length());
   memcpy(job->buildingId, id.text(), id.length());
@@ -647,7 +654,8 @@ int IMDataManager::doCacheData(void* jobPointer) {
   unsigned char version[4];
   writeLe32(version, job->dataVersion);
   bool ok = fwrite(version, 1, 4, fp) == 4;
-  if (ok && job->size > 0) ok = fwrite(job->payload, 1, job->size, fp) == static_cast<size_t>(job->size);
+  if (ok && job->size > 0)
+    ok = fwrite(job->payload, 1, job->size, fp) == static_cast<size_t>(job->size);
   if (ok) ok = fflush(fp) == 0 && fsync(fileno(fp)) == 0;
   if (fclose(fp) != 0) ok = false;
   // Only a complete file replaces the previous one.
@@ -687,7 +695,8 @@ int IMDataManager::loadFromCache(string buildingId, Building*& building) {
     if (size == capacity) {
       capacity = capacity == 0 ? 64 * 1024 : capacity * 2;
       // Payload lengths are 32-bit: a bigger file cannot be a building.
-      if (capacity > 0x7fffffffu + static_cast<size_t>(4)) capacity = 0x7fffffffu + static_cast<size_t>(4);
+      if (capacity > 0x7fffffffu + static_cast<size_t>(4))
+        capacity = 0x7fffffffu + static_cast<size_t>(4);
       if (size == capacity) {
         ok = false;
         break;
@@ -825,7 +834,8 @@ vector<IMFloorInfo> IMDataManager::getBuildingFloors(string buildingId) {
     for (int i = 0; i < count; ++i) {
       IMFloorInfo info;
       info.floorNumber = building->floorNumbers[i];
-      info.shortName = fieldString(building->floorShortNames[i], indoor_parser::kFloorShortNameSize);
+      info.shortName =
+          fieldString(building->floorShortNames[i], indoor_parser::kFloorShortNameSize);
       info.longName = fieldString(building->floorNames[i], indoor_parser::kFloorNameSize);
       floors.push_back(info);
     }

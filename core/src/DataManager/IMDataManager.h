@@ -91,13 +91,13 @@ class IMDataManager {
   IMFeature* createBuildingFeature(IMVector2X<double>& offset);
   IMFeature* createFloorFeatures(IMFeature* building, const indoor_parser::Floor* floor,
                                  IMVector2X<double>& offset);
-  void createShopFeatures(IMFeature* region0, int count, const indoor_parser::Shop_Item* const* shops,
-                          IMVector2X<double>& offset);
+  void createShopFeatures(IMFeature* region0, int count,
+                          const indoor_parser::Shop_Item* const* shops, IMVector2X<double>& offset);
   void createPubConFeatures(IMFeature* first, int type, int count, int indexBase,
                             const indoor_parser::Pub_Con* records, IMVector2X<double>& offset);
-  void setIMFeatureGeometry(IMFeature* feature, const indoor_parser::Offset_Point* points, int count,
-                            const indoor_parser::Geo_Point& origin, IMVector2X<double>& offset,
-                            bool establishOffset);
+  void setIMFeatureGeometry(IMFeature* feature, const indoor_parser::Offset_Point* points,
+                            int count, const indoor_parser::Geo_Point& origin,
+                            IMVector2X<double>& offset, bool establishOffset);
 
   // --- Conversions between degrees and metres of the current building ----
 
@@ -148,8 +148,8 @@ class IMDataManager {
   void setFloorRoutedata();
 
   // Members are read directly by the engine facade and the binding.
-  IMLock mIndexLock;                   // guards mFeatureIndex
-  ShapePropMap mCustomShapeProps;      // custom shapes and marker images by name
+  IMLock mIndexLock;                          // guards mFeatureIndex
+  ShapePropMap mCustomShapeProps;             // custom shapes and marker images by name
   indoor_parser::Building* mCurrentBuilding;  // owned; null when none
   int mCurrentFloor;
   tessaryn_indoor::string mAppDataPath;  // with trailing separator once set
@@ -158,16 +158,16 @@ class IMDataManager {
   // Metric centre of the current building's outline, subtracted from every
   // feature coordinate.
   IMVector2X<double> mOffset;
-  IMQuadtree* mQuadtree;  // hit-test index, owned; created by the quadtree unit
-  IMSearch* mSearch;      // search index, owned; created by the search unit
+  IMQuadtree* mQuadtree;       // hit-test index, owned; created by the quadtree unit
+  IMSearch* mSearch;           // search index, owned; created by the search unit
   FeatureIndex mFeatureIndex;  // features by identifier, keys borrowed from the tree
-  tessaryn_indoor::vector<IMFeature*> mCachedFeatures;  // retired trees, oldest first
-  tessaryn_indoor::vector<IMFeature*> mCustomFeatures;  // all custom shapes, owned
-  customVector mCurrentCustomFeatures;   // custom shapes on the current floor
-  customVector mCurrentRouteFeatures;    // route steps on the current floor
-  tessaryn_indoor::string mRouteJson;    // the route text last set
-  customVector mCurrentExtensionFeatures;  // extension objects on the current floor
-  IMFeature* mRouteFeature;                // root of the parsed route, owned
+  tessaryn_indoor::vector<IMFeature*> mCachedFeatures;     // retired trees, oldest first
+  tessaryn_indoor::vector<IMFeature*> mCustomFeatures;     // all custom shapes, owned
+  customVector mCurrentCustomFeatures;                     // custom shapes on the current floor
+  customVector mCurrentRouteFeatures;                      // route steps on the current floor
+  tessaryn_indoor::string mRouteJson;                      // the route text last set
+  customVector mCurrentExtensionFeatures;                  // extension objects on the current floor
+  IMFeature* mRouteFeature;                                // root of the parsed route, owned
   tessaryn_indoor::vector<IMFeature*> mExtensionFeatures;  // all extension objects, owned
 
  private:

@@ -124,8 +124,11 @@ IMDataManager::~IMDataManager() {
   IMLOG_MSG("dealloc");
   // mQuadtree and mSearch are deleted here by the units that create them.
   releaseCurrentBuilding();
-  for (uint32_t i = 0; i < mCachedFeatures.size(); ++i) delete mCachedFeatures[i];
-  mCachedFeatures.clear();
+  {
+    IMAutoLock guard(&mReleaseLock);
+    for (uint32_t i = 0; i < mCachedFeatures.size(); ++i) delete mCachedFeatures[i];
+    mCachedFeatures.clear();
+  }
   pthread_mutex_destroy(&mBuildingMutex);
   deleteCustomFeatures();
   deleteExtensionFeatures();
@@ -264,6 +267,7 @@ IMFeature* IMDataManager::loadFloor(int floor) {
 }
 
 int IMDataManager::waitforReleaseFeature(IMFeature* feature) {
+  IMAutoLock guard(&mReleaseLock);
   for (uint32_t i = 0; i < mCachedFeatures.size(); ++i) {
     if (mCachedFeatures[i] == feature) {
       IMLOGD("found == mCachedFeatures.end()=%d", 0);
@@ -275,6 +279,7 @@ int IMDataManager::waitforReleaseFeature(IMFeature* feature) {
 }
 
 int IMDataManager::releaseFeature(IMFeature* feature) {
+  IMAutoLock guard(&mReleaseLock);
   uint32_t at = mCachedFeatures.size();
   for (uint32_t i = 0; i < mCachedFeatures.size(); ++i) {
     if (mCachedFeatures[i] == feature) {

@@ -169,6 +169,9 @@ class IMDataManager {
   customVector mCurrentExtensionFeatures;                  // extension objects on the current floor
   IMFeature* mRouteFeature;                                // root of the parsed route, owned
   tessaryn_indoor::vector<IMFeature*> mExtensionFeatures;  // all extension objects, owned
+  // Guards mCachedFeatures: the GL thread hands trees back while a host
+  // thread may be retiring the next one.
+  IMLock mReleaseLock;
 
  private:
   indoor_parser::Building* buildingForQuery(const tessaryn_indoor::string& buildingId,

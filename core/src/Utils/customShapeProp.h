@@ -16,9 +16,9 @@ struct customShapeProp {
   float lineWidth;  // polylines 2.0, polygons 0
   int imageWidth;   // marker image size in pixels
   int imageHeight;
-  // imageWidth x imageHeight 32-bit pixels as the host supplied them. Owned by
-  // the data manager's entry for the image name; a feature's record only
-  // borrows the pointer.
+  // imageWidth x imageHeight 32-bit pixels as the host supplied them, in a
+  // malloc'ed block. Owned by the data manager's entry for the image name
+  // (released with free); a feature's record only borrows the pointer.
   unsigned char* imagePixels;
   unsigned texture;  // GL texture of the image, 0 until the renderer uploads it
   tessaryn_indoor::string imageName;

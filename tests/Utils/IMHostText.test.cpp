@@ -54,3 +54,22 @@ TEST(IMHostText, SplitKeepsEmptyPiecesButNotATrailingOne) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(IMHostText, SurrogatePairsBecomeFourByteSequences) {
+  // U+1F600 as the JVM hands it over: ED A0 BD, ED B8 80.
+  tessaryn_indoor::string s = IndoorMap::standardUtf8FromModified("a\xED\xA0\xBD\xED\xB8\x80z");
+  EXPECT_EQ(std::string(s.text()), "a\xF0\x9F\x98\x80z");
+}
+
+TEST(IMHostText, OtherModifiedUtf8PassesUnchanged) {
+  const char* kept[] = {"Shop", "\xE5\x92\x96\xE5\x95\xA1", "nul\xC0\x80inside",
+                        "lone\xED\xA0\xBDhigh", "\xED\xB8\x80low first"};
+  for (const char* text : kept) {
+    EXPECT_EQ(std::string(IndoorMap::standardUtf8FromModified(text).text()), text);
+  }
+  EXPECT_FALSE(IndoorMap::standardUtf8FromModified(nullptr).has_storage());
+}
+
+}  // namespace

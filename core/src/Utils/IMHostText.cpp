@@ -60,3 +60,41 @@ tessaryn_indoor::vector<tessaryn_indoor::string> splitHostList(const char* text)
 }
 
 }  // namespace IndoorMap
+
+namespace IndoorMap {
+
+namespace {
+
+// Code unit of a three-byte sequence at p, or -1 when p holds none.
+long threeByteUnit(const unsigned char* p) {
+  if ((p[0] >> 4) != 0xE || !isContinuation(p[1]) || !isContinuation(p[2])) return -1;
+  return ((p[0] & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F);
+}
+
+}  // namespace
+
+tessaryn_indoor::string standardUtf8FromModified(const char* text) {
+  tessaryn_indoor::string out;
+  if (text == nullptr) return out;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+  while (*p != 0) {
+    long high = threeByteUnit(p);
+    if (high >= 0xD800 && high <= 0xDBFF) {
+      long low = threeByteUnit(p + 3);
+      if (low >= 0xDC00 && low <= 0xDFFF) {
+        long cp = 0x10000 + ((high - 0xD800) << 10) + (low - 0xDC00);
+        char bytes[4] = {
+            static_cast<char>(0xF0 | (cp >> 18)), static_cast<char>(0x80 | ((cp >> 12) & 0x3F)),
+            static_cast<char>(0x80 | ((cp >> 6) & 0x3F)), static_cast<char>(0x80 | (cp & 0x3F))};
+        out.append(bytes, 4);
+        p += 6;
+        continue;
+      }
+    }
+    out.append(reinterpret_cast<const char*>(p), 1);
+    p++;
+  }
+  return out;
+}
+
+}  // namespace IndoorMap

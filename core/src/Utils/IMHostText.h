@@ -22,3 +22,13 @@ tessaryn_indoor::string correctUTFChar(const tessaryn_indoor::string& text);
 tessaryn_indoor::vector<tessaryn_indoor::string> splitHostList(const char* text);
 
 }  // namespace IndoorMap
+
+namespace IndoorMap {
+
+// Turns the modified UTF-8 of a Java string (GetStringUTFChars) into standard
+// UTF-8: a supplementary character arrives as two three-byte surrogates and
+// leaves as one four-byte sequence, so it compares equal to building texts.
+// Everything else, including the two-byte form of NUL, passes unchanged.
+tessaryn_indoor::string standardUtf8FromModified(const char* text);
+
+}  // namespace IndoorMap

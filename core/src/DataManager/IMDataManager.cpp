@@ -1,5 +1,7 @@
 #include "IMDataManager.h"
 
+#include "IMSearch.h"
+
 #include <dirent.h>
 #include <errno.h>
 #include <stdio.h>
@@ -113,7 +115,8 @@ int IMDataManager::init() {
   mCurrentBuilding = nullptr;
   mCurrentFloor = 0;
   mCurrentRenderFeature = nullptr;
-  // mQuadtree and mSearch are created here by the hit-test and search units.
+  // mQuadtree is created here by the hit-test unit.
+  if (mSearch == nullptr) mSearch = new IMSearch();
   mRouteFeature = nullptr;
   mCurrentExtensionFeatures.drawEnabled = 1;
   return 1;
@@ -122,7 +125,9 @@ int IMDataManager::init() {
 IMDataManager::~IMDataManager() {
   IMLOG_TRACE("~IMDataManager");
   IMLOG_MSG("dealloc");
-  // mQuadtree and mSearch are deleted here by the units that create them.
+  // mQuadtree is deleted here by the hit-test unit.
+  delete mSearch;
+  mSearch = nullptr;
   releaseCurrentBuilding();
   {
     IMAutoLock guard(&mReleaseLock);

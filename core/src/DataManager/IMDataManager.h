@@ -13,6 +13,7 @@
 #include "IMFloorInfo.h"
 #include "IMHashmap.h"
 #include "IMLock.h"
+#include "IMSearch.h"
 #include "IMString.h"
 #include "IMVectorX.h"
 #include "customShapeProp.h"
@@ -30,7 +31,7 @@ using IndoorMap::IMVector3X;
 // The hit-test index and the search index are separate units; the data
 // manager only holds them.
 class IMQuadtree;
-class IMSearch;
+typedef IMSearch::SearchResultItem IMSearchResultItem;
 
 // One write into the building cache: where, which building, which version
 // and a private copy of the payload. Owned by doCacheData, which frees it.
@@ -134,6 +135,33 @@ class IMDataManager {
   tessaryn_indoor::string getCurrentFloorOutline();
   tessaryn_indoor::vector<IMFeature*> getAllFeaturesOnCurrentFloor();
   tessaryn_indoor::string parseDoorData(tessaryn_indoor::string text);
+
+  // --- Search (the index and its queries live in IMSearch) ----------------
+
+  // Builds the search index of the current building (text adds nothing).
+  void setupSearch(const char* text);
+  // Ends a running index build early; callable from another thread.
+  void setSetupSearchStop(bool stop);
+  const tessaryn_indoor::vector<IMSearchResultItem>* searchByName(tessaryn_indoor::string words,
+                                                                  int floor);
+  const tessaryn_indoor::vector<IMSearchResultItem>* searchByType(tessaryn_indoor::string type,
+                                                                  int floor);
+  const tessaryn_indoor::vector<IMSearchResultItem>* searchByID(tessaryn_indoor::string id);
+  const tessaryn_indoor::vector<IMSearchResultItem>* searchByCategories(
+      tessaryn_indoor::vector<tessaryn_indoor::string>& categories, int floor);
+  tessaryn_indoor::vector<tessaryn_indoor::string> getAllSearchTypes();
+  // Hits on floor within maxDistance metres of (lon, lat), nearest first, at
+  // most maxCount. 1 when there were candidates to sort, 0 otherwise.
+  int searchByDistance(tessaryn_indoor::vector<IMSearchResultItem>& out, int floor, double lon,
+                       double lat, double maxDistance, int maxCount);
+  // The same over the hits of the categories on floor.
+  int searchByDistance(tessaryn_indoor::vector<IMSearchResultItem>& out, int floor, double lon,
+                       double lat, double maxDistance,
+                       tessaryn_indoor::vector<tessaryn_indoor::string>& categories, int maxCount);
+  // Hits of the categories on the floor of place id, nearest to that place.
+  int searchByDistance(tessaryn_indoor::vector<IMSearchResultItem>& out, tessaryn_indoor::string id,
+                       double maxDistance,
+                       tessaryn_indoor::vector<tessaryn_indoor::string>& categories, int maxCount);
 
   // --- Lists the renderer draws -------------------------------------------
 

@@ -1,0 +1,106 @@
+// The data manager's side of search: it owns the index object, forwards the
+// host's queries to it and sorts hits by distance.
+#include "IMDataManager.h"
+#include "IMSearch.h"
+#include "IMUtils.h"
+
+using tessaryn_indoor::string;
+using tessaryn_indoor::vector;
+
+namespace IMData {
+
+namespace {
+
+const vector<IMSearchResultItem>* emptyResults() {
+  static const vector<IMSearchResultItem> kNone;
+  return &kNone;
+}
+
+// Keeps in `out` the at most maxCount candidates nearer than maxDistance to
+// (x, y), nearest first; equal distances keep the candidates' order. Each
+// candidate's score becomes its distance in metres.
+void sortByDistance(vector<IMSearchResultItem>& candidates, double x, double y, double maxDistance,
+                    int maxCount, vector<IMSearchResultItem>& out) {
+  unsigned limit = maxCount > 0 ? static_cast<unsigned>(maxCount) : 0;
+  for (unsigned i = 0; i < candidates.size(); i++) {
+    IMSearchResultItem& c = candidates[i];
+    double d = IndoorMap::distanceBetween(x, y, c.mLng, c.mLat);
+    c.mScore = d;
+    if (!(d < maxDistance)) continue;
+    unsigned at = 0;
+    while (at < out.size() && !(out[at].mScore > d)) at++;
+    if (at < out.size()) {
+      out.insert(c, at);
+      if (out.size() > limit) out.erase(out.size() - 1);
+    } else if (out.size() < limit) {
+      out.push_back(c);
+    }
+  }
+}
+
+}  // namespace
+
+void IMDataManager::setupSearch(const char* text) {
+  if (mSearch != nullptr) mSearch->setBuilding(mCurrentBuilding, text ? text : "");
+}
+
+void IMDataManager::setSetupSearchStop(bool stop) {
+  if (mSearch != nullptr) mSearch->setSetupSearchStop(stop);
+}
+
+const vector<IMSearchResultItem>* IMDataManager::searchByName(string words, int floor) {
+  return mSearch ? mSearch->searchByName(words, floor) : emptyResults();
+}
+
+const vector<IMSearchResultItem>* IMDataManager::searchByType(string type, int floor) {
+  return mSearch ? mSearch->searchByType(type, floor) : emptyResults();
+}
+
+const vector<IMSearchResultItem>* IMDataManager::searchByID(string id) {
+  return mSearch ? mSearch->searchByID(id) : emptyResults();
+}
+
+const vector<IMSearchResultItem>* IMDataManager::searchByCategories(vector<string>& categories,
+                                                                    int floor) {
+  return mSearch ? mSearch->searchByCategories(categories, floor) : emptyResults();
+}
+
+vector<string> IMDataManager::getAllSearchTypes() {
+  return mSearch ? mSearch->getAllSearchTypes() : vector<string>();
+}
+
+int IMDataManager::searchByDistance(vector<IMSearchResultItem>& out, int floor, double lon,
+                                    double lat, double maxDistance, int maxCount) {
+  out.clear();
+  if (mSearch == nullptr) return 0;
+  vector<IMSearchResultItem> candidates = *mSearch->searchByFloorNo(floor);
+  if (candidates.size() == 0) return 0;
+  sortByDistance(candidates, lon, lat, maxDistance, maxCount, out);
+  return 1;
+}
+
+int IMDataManager::searchByDistance(vector<IMSearchResultItem>& out, int floor, double lon,
+                                    double lat, double maxDistance, vector<string>& categories,
+                                    int maxCount) {
+  out.clear();
+  if (mSearch == nullptr) return 0;
+  vector<IMSearchResultItem> candidates = *mSearch->searchByCategories(categories, floor);
+  if (candidates.size() == 0) return 0;
+  sortByDistance(candidates, lon, lat, maxDistance, maxCount, out);
+  return 1;
+}
+
+int IMDataManager::searchByDistance(vector<IMSearchResultItem>& out, string id, double maxDistance,
+                                    vector<string>& categories, int maxCount) {
+  out.clear();
+  if (mSearch == nullptr) return 0;
+  vector<IMSearchResultItem> places = *mSearch->searchByID(id);
+  if (places.size() == 0) return 0;
+  const IMSearchResultItem& place = places[0];
+  vector<IMSearchResultItem> candidates = *mSearch->searchByCategories(categories, place.mFloor);
+  if (candidates.size() == 0) return 0;
+  sortByDistance(candidates, place.mLng, place.mLat, maxDistance, maxCount, out);
+  return 1;
+}
+
+}  // namespace IMData

@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "IMDataManager.h"
+#include "IMUtils.h"
+#include "imbwriter.h"
+
+using IMData::IMSearchResultItem;
+using tessaryn_indoor::string;
+using tessaryn_indoor::vector;
+
+namespace {
+
+imbwriter::PubConRecord toilet(const std::string& id, int dx, int dy) {
+  imbwriter::PubConRecord p;
+  p.sourceId = id;
+  p.name = "Toilet " + id;
+  p.category = "201";
+  p.typeCode = "T1";
+  p.location = {dx, dy};
+  return p;
+}
+
+// One floor on the equator, where 100 millionths of a degree of longitude are
+// about 11.13 m. T4 stands exactly as far from the origin as T2.
+imbwriter::BuildingRecord equatorBuilding() {
+  imbwriter::BuildingRecord b;
+  b.buildingId = "EQ1";
+  b.sourceId = "EQ1";
+  b.name = "Equator";
+  b.defaultFloor = 1;
+  b.originLatitude = 0.0;
+  b.originLongitude = 10.0;
+  b.outline = {{-1000, -1000}, {-1000, 1000}, {1000, 1000}, {1000, -1000}};
+  imbwriter::FloorRecord f;
+  f.floorId = "EQ1F1";
+  f.number = 1;
+  f.name = "F1";
+  f.shortName = "F1";
+  f.regions = {b.outline};
+  imbwriter::ShopRecord shop;
+  shop.name = "Kiosk";
+  shop.sourceId = "S1";
+  shop.category = "201";
+  shop.typeCode = "K1";
+  shop.outline = {{-10, -10}, {-10, 10}, {10, 10}, {10, -10}};  // centred on the origin
+  f.shops = {shop};
+  f.pubs = {toilet("T1", 100, 0), toilet("T2", 200, 0), toilet("T3", 300, 0)};
+  f.cons = {toilet("T4", -200, 0)};
+  b.floors = {f};
+  return b;
+}
+
+class DistanceSearch : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    imbwriter::Bytes response;
+    std::string error;
+    ASSERT_TRUE(imbwriter::encodeResponse(equatorBuilding(), imbwriter::defaultScrambleKey(),
+                                          &response, &error))
+        << error;
+    ASSERT_EQ(mManager.parseResponseData(response.data(), static_cast<int>(response.size()), true),
+              0);
+    mManager.setupSearch("");
+  }
+
+  std::vector<std::string> nearest(double maxDistance, int maxCount) {
+    vector<IMSearchResultItem> out;
+    mLastAnswer = mManager.searchByDistance(out, 1, 10.0, 0.0, maxDistance, maxCount);
+    return ids(out);
+  }
+
+  static std::vector<std::string> ids(const vector<IMSearchResultItem>& items) {
+    std::vector<std::string> v;
+    for (unsigned i = 0; i < items.size(); i++) v.push_back(items[i].mSourceId.text());
+    return v;
+  }
+
+  IMData::IMDataManager mManager;
+  int mLastAnswer = -1;
+};
+
+TEST_F(DistanceSearch, NearestFirstWithTiesInCandidateOrder) {
+  using V = std::vector<std::string>;
+  EXPECT_EQ(nearest(1000, 10), (V{"S1", "T1", "T2", "T4", "T3"}));
+  EXPECT_EQ(mLastAnswer, 1);
+  EXPECT_EQ(nearest(1000, 3), (V{"S1", "T1", "T2"}));
+  EXPECT_EQ(nearest(1000, 4), (V{"S1", "T1", "T2", "T4"}));
+}
+
+TEST_F(DistanceSearch, CandidateExactlyAtTheLimitIsLeftOut) {
+  double toT3 = IndoorMap::distanceBetween(10.0, 0.0, 10.0 + 300e-6, 0.0);
+  EXPECT_EQ(nearest(toT3, 10), (std::vector<std::string>{"S1", "T1", "T2", "T4"}));
+}
+
+TEST_F(DistanceSearch, ScoresBecomeMetres) {
+  vector<IMSearchResultItem> out;
+  ASSERT_EQ(mManager.searchByDistance(out, 1, 10.0, 0.0, 1000, 2), 1);
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_NEAR(out[0].mScore, 0.0, 1e-6);
+  EXPECT_NEAR(out[1].mScore, 11.132, 0.01);
+}
+
+TEST_F(DistanceSearch, NoRoomStillAnswersOne) {
+  EXPECT_TRUE(nearest(1000, 0).empty());
+  EXPECT_EQ(mLastAnswer, 1);
+}
+
+TEST_F(DistanceSearch, NoCandidatesAnswersZero) {
+  vector<IMSearchResultItem> out;
+  EXPECT_EQ(mManager.searchByDistance(out, 7, 10.0, 0.0, 1000, 5), 0);
+  vector<string> none;
+  none.push_back("'999'");
+  EXPECT_EQ(mManager.searchByDistance(out, 1, 10.0, 0.0, 1000, none, 5), 0);
+  EXPECT_EQ(mManager.searchByDistance(out, "'nope'", 1000, none, 5), 0);
+}
+
+TEST_F(DistanceSearch, AroundAPlaceIncludesThePlaceItself) {
+  vector<string> categories;
+  categories.push_back("'201'");
+  vector<IMSearchResultItem> out;
+  // Origin and floor come from T3; T2 is 100 units from it, T1 200, T4 500.
+  ASSERT_EQ(mManager.searchByDistance(out, "'T3'", 1000, categories, 3), 1);
+  EXPECT_EQ(ids(out), (std::vector<std::string>{"T3", "T2", "T1"}));
+  EXPECT_NEAR(out[0].mScore, 0.0, 1e-6);
+}
+
+TEST(DataManagerSearch, QueriesWithoutABuildingAnswerEmpty) {
+  IMData::IMDataManager manager;
+  manager.setupSearch("");
+  EXPECT_EQ(manager.searchByName("coffee", 0)->size(), 0u);
+  vector<IMSearchResultItem> out;
+  EXPECT_EQ(manager.searchByDistance(out, 1, 0, 0, 100, 5), 0);
+  EXPECT_EQ(manager.getAllSearchTypes().size(), 0u);
+}
+
+}  // namespace

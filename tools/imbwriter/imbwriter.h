@@ -129,7 +129,9 @@ struct Aux2Section {
 
 // What follows the floor blocks. When `follow` is false the header's
 // sections marker equals the end marker and the decoder stops after the
-// floors. With formatVariant 2 the data ends after the first section.
+// floors; when it is true the marker is written as the end marker with its
+// lowest bit flipped. With formatVariant 2 the data ends after the first
+// section.
 // Content that the decoder would not read is refused rather than dropped.
 struct OptionalSections {
   bool follow = false;

@@ -14,6 +14,7 @@
 #include "IMAutoLock.h"
 #include "IMDoorCoords.h"
 #include "IMProjection.h"
+#include "IMQuadtree.h"
 #include "IndoorLog.h"
 
 namespace IMData {
@@ -115,7 +116,7 @@ int IMDataManager::init() {
   mCurrentBuilding = nullptr;
   mCurrentFloor = 0;
   mCurrentRenderFeature = nullptr;
-  // mQuadtree is created here by the hit-test unit.
+  if (mQuadtree == nullptr) mQuadtree = new IMQuadtree();
   if (mSearch == nullptr) mSearch = new IMSearch();
   mRouteFeature = nullptr;
   mCurrentExtensionFeatures.drawEnabled = 1;
@@ -125,7 +126,8 @@ int IMDataManager::init() {
 IMDataManager::~IMDataManager() {
   IMLOG_TRACE("~IMDataManager");
   IMLOG_MSG("dealloc");
-  // mQuadtree is deleted here by the hit-test unit.
+  delete mQuadtree;
+  mQuadtree = nullptr;
   delete mSearch;
   mSearch = nullptr;
   releaseCurrentBuilding();
@@ -246,7 +248,7 @@ IMFeature* IMDataManager::loadFloor(int floor) {
   }
 
   IMLOGD("feature==NULL,mCurrentRenderFeatureafter");
-  // The hit-test unit clears mQuadtree here, before the new tree exists.
+  clearFeaturesIndex();
   IMVector2X<double> offset;
   IMFeature* root = createBuildingFeature(offset);
   IMFeature* region0 = createFloorFeatures(root, found, offset);

@@ -163,6 +163,21 @@ class IMDataManager {
                        double maxDistance,
                        tessaryn_indoor::vector<tessaryn_indoor::string>& categories, int maxCount);
 
+  // --- Feature index and hit test -----------------------------------------
+
+  // Indexes f and its subtree by identifier and in the quadtree; a building
+  // feature starts a fresh index laid over its envelope. Always 0.
+  int createFeaturesIndex(IMFeature* f);
+  // Custom shapes and extension objects of the current floor first, then the
+  // indexed tree; null when the identifier is empty or unknown.
+  IMFeature* getFeatureById(tessaryn_indoor::string id);
+  // The feature under p (metres of the current floor): custom images,
+  // extension objects, custom polygons, then the quadtree; null for none.
+  IMFeature* hitTest(IMVector2X<double> p);
+  // Forgets the indexed tree before it is replaced, so that neither index
+  // points into a tree that may be deleted.
+  void clearFeaturesIndex();
+
   // --- Lists the renderer draws -------------------------------------------
 
   customVector* getCurrentCustomFeature() { return &mCurrentCustomFeatures; }

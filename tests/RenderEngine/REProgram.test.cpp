@@ -3,29 +3,14 @@
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
 
-#include <cstddef>
-
 #include "GLKMath.h"
 #include "HeadlessGL.h"
+#include "IMVertex.h"
 #include "IndoorLog.h"
 #include "LogCapture.h"
 
 namespace IndoorMap {
 namespace {
-
-// The 64-byte map vertex as the draw code feeds it: position at byte 4,
-// fill colour at byte 16.
-struct MapVertex {
-  unsigned short index;
-  unsigned short reserved;
-  float position[3];
-  float color[4];
-  float lineColor[4];
-  unsigned char reserved2[16];
-};
-static_assert(sizeof(MapVertex) == 64, "map vertices have a stride of 64");
-static_assert(offsetof(MapVertex, position) == 4, "position follows the vertex number");
-static_assert(offsetof(MapVertex, color) == 16, "fill colour follows the position");
 
 // The layout textured quads (labels, icons) use.
 struct TexturedVertex {
@@ -53,22 +38,19 @@ class REProgramTest : public ::testing::Test {
 
   // A full-screen quad in one colour, drawn with the map vertex layout.
   void drawColoredQuad(const REProgram& program, float flag, float r, float g, float b) {
-    MapVertex quad[4] = {};
+    IMVertex quad[4] = {};
     const float corners[4][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
     for (int i = 0; i < 4; ++i) {
-      quad[i].index = static_cast<unsigned short>(i);
-      quad[i].position[0] = corners[i][0];
-      quad[i].position[1] = corners[i][1];
-      quad[i].color[0] = r;
-      quad[i].color[1] = g;
-      quad[i].color[2] = b;
-      quad[i].color[3] = 1;
+      quad[i].index = static_cast<uint16_t>(i);
+      quad[i].position = GLKVector3Make(corners[i][0], corners[i][1], 0);
+      quad[i].color = GLKVector4Make(r, g, b, 1);
+      quad[i].lineColor = GLKVector4Make(1, 0, 1, 1);  // must not show
     }
     glUniform1f(program.mTextureFlagUniform, flag);
-    glVertexAttribPointer(program.mPositionSlot, 3, GL_FLOAT, GL_FALSE, sizeof(MapVertex),
-                          &quad[0].position);
-    glVertexAttribPointer(program.mColorSlot, 4, GL_FLOAT, GL_FALSE, sizeof(MapVertex),
-                          &quad[0].color);
+    glVertexAttribPointer(program.mPositionSlot, 3, GL_FLOAT, GL_FALSE, sizeof(IMVertex),
+                          quad[0].position.v);
+    glVertexAttribPointer(program.mColorSlot, 4, GL_FLOAT, GL_FALSE, sizeof(IMVertex),
+                          quad[0].color.v);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
   }
 

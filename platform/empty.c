@@ -1,2 +1,0 @@
-/* Placeholder translation unit until the JNI binding exists. */
-int indoormap_no_binding_yet;

@@ -165,9 +165,25 @@ class StyleMapKeyRules : public StyleMapLookup,
 
 TEST_P(StyleMapKeyRules, PicksTheKeyOfTheFirstRuleThatApplies) {
   const KeyRuleCase& c = GetParam();
-  IMStyle s = at(c.id, c.brand, c.category, c.symbol, 20.0f);
+  IMFeature feature;
+  if (c.id != nullptr) feature.mId = c.id;
+  feature.mBrand = c.brand;
+  feature.mCategory = c.category;
+  if (c.symbol != nullptr) feature.mExtensionInfo.symbolType = c.symbol;
+  IMStyle s = map.getStyle(&feature, 20.0f);
   EXPECT_FLOAT_EQ(c.expectedHeight, s.mHeight);
   EXPECT_FLOAT_EQ(c.expectedText, s.mTextSize);
+  EXPECT_EQ(20, s.mLevel);
+  // The lookup from the fields alone agrees.
+  IMStyle fromFields = at(c.id, c.brand, c.category, c.symbol, 20.0f);
+  expectSameRecord(fromFields, s, c.name);
+}
+
+TEST_F(StyleMapLookup, NullFeatureGetsDefaults) {
+  IMStyle s = map.getStyle(static_cast<const IMFeature*>(nullptr), 16.0f);
+  IMStyle defaults;
+  defaults.mLevel = 16;
+  expectSameRecord(s, defaults, "null feature");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -185,6 +201,27 @@ INSTANTIATE_TEST_SUITE_P(
         KeyRuleCase{"negativeCategory", nullptr, 0, -4017, "ROAD", 0.0f, 0.0f},
         KeyRuleCase{"fullRecord", nullptr, 0, 4020, nullptr, 4.0f, 22.0f}),
     [](const ::testing::TestParamInfo<KeyRuleCase>& info) { return info.param.name; });
+
+TEST(StyleMapZeroGroups, ZeroGroupsOfAKeyAreNotCodes) {
+  // Code 0 exists (a line with an empty code field), yet the zero group of
+  // 1001,1002,0 must not pull in its full record.
+  IMStyleMap map;
+  ASSERT_EQ(0, map.loadStyle("4018,1001,1002,0\n", ",zero,0,7\n1001,a,0,2.5\n1002,b,0,3.5\n"));
+  EXPECT_FALSE(recordsOf(map, 0, IMStyleLevel::kFull).empty());
+  EXPECT_FLOAT_EQ(2.5f, map.getStyle(4018, 20.0f).mHeight);
+}
+
+TEST(StyleMapReload, ASecondLoadAddsToTheTable) {
+  IMStyleMap map;
+  ASSERT_EQ(0, map.loadStyle("1,1001\n2,1002\n", "1001,a,0,2.5\n1002,b,0,3.5\n"));
+  ASSERT_EQ(0, map.loadStyle("1,0,0,1002\n", "1001,a,0,4\n"));
+  EXPECT_EQ(1, map.mStyleCount);
+  EXPECT_FLOAT_EQ(3.5f, map.getStyle(1, 20.0f).mHeight);  // remapped by the second type map
+  EXPECT_FLOAT_EQ(3.5f, map.getStyle(2, 20.0f).mHeight);  // kept from the first
+  std::vector<IMStyle> records = recordsOf(map, 1001, IMStyleLevel::kArea);
+  ASSERT_EQ(2u, records.size());
+  EXPECT_FLOAT_EQ(4.0f, records[1].mHeight);  // same level, added later: it wins
+}
 
 TEST_F(StyleMapLookup, SymbolTypeGivesItsLineCode) {
   IMStyle s = at(nullptr, 0, 0, "ROAD", 20.0f);
@@ -223,9 +260,16 @@ TEST_F(StyleMapLookup, TracedCategoryLogsTheRuleThatApplied) {
   bool wasOn = IndoorLog::getDebug();
   IndoorLog::setDebug(true);
   imtest::LogCapture log;
-  at(nullptr, 0, 4017, nullptr, 20.0f);
+  IMFeature feature;
+  feature.mCategory = 4017;
+  feature.mName = "Corner Cafe";
+  feature.mId = "S-1";
+  map.getStyle(&feature, 20.0f);
   IndoorLog::setDebug(wasOn);
+  EXPECT_TRUE(log.contains("4017, Corner Cafe, S-1"));
   EXPECT_TRUE(log.contains("typeIndex=100120013001,feature->mCategory=4017"));
+  EXPECT_TRUE(
+      log.contains("4017, Corner Cafe, S-1, LineSize=1.5, TextSize=26, Level=20, ScaleUnit=20"));
   EXPECT_FALSE(log.contains("feature->mBrand"));
 }
 

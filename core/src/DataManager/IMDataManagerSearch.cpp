@@ -19,21 +19,27 @@ const vector<IMSearchResultItem>* emptyResults() {
 // Keeps in `out` the at most maxCount candidates nearer than maxDistance to
 // (x, y), nearest first; equal distances keep the candidates' order. Each
 // candidate's score becomes its distance in metres.
-void sortByDistance(vector<IMSearchResultItem>& candidates, double x, double y, double maxDistance,
-                    int maxCount, vector<IMSearchResultItem>& out) {
+// Keeps in `out` the at most maxCount candidates nearer than maxDistance to
+// (x, y), nearest first; equal distances keep the candidates' order. The kept
+// items are copies whose score is their distance in metres; the candidates
+// themselves (the search object's last results) are left as they are.
+void sortByDistance(const vector<IMSearchResultItem>& candidates, double x, double y,
+                    double maxDistance, int maxCount, vector<IMSearchResultItem>& out) {
   unsigned limit = maxCount > 0 ? static_cast<unsigned>(maxCount) : 0;
   for (unsigned i = 0; i < candidates.size(); i++) {
-    IMSearchResultItem& c = candidates[i];
+    const IMSearchResultItem& c = candidates[i];
     double d = IndoorMap::distanceBetween(x, y, c.mLng, c.mLat);
-    c.mScore = d;
     if (!(d < maxDistance)) continue;
     unsigned at = 0;
     while (at < out.size() && !(out[at].mScore > d)) at++;
+    if (at >= out.size() && out.size() >= limit) continue;
+    IMSearchResultItem kept = c;
+    kept.mScore = d;
     if (at < out.size()) {
-      out.insert(c, at);
+      out.insert(kept, at);
       if (out.size() > limit) out.erase(out.size() - 1);
-    } else if (out.size() < limit) {
-      out.push_back(c);
+    } else {
+      out.push_back(kept);
     }
   }
 }
@@ -73,7 +79,7 @@ int IMDataManager::searchByDistance(vector<IMSearchResultItem>& out, int floor, 
                                     double lat, double maxDistance, int maxCount) {
   out.clear();
   if (mSearch == nullptr) return 0;
-  vector<IMSearchResultItem> candidates = *mSearch->searchByFloorNo(floor);
+  const vector<IMSearchResultItem>& candidates = *mSearch->searchByFloorNo(floor);
   if (candidates.size() == 0) return 0;
   sortByDistance(candidates, lon, lat, maxDistance, maxCount, out);
   return 1;
@@ -84,7 +90,7 @@ int IMDataManager::searchByDistance(vector<IMSearchResultItem>& out, int floor, 
                                     int maxCount) {
   out.clear();
   if (mSearch == nullptr) return 0;
-  vector<IMSearchResultItem> candidates = *mSearch->searchByCategories(categories, floor);
+  const vector<IMSearchResultItem>& candidates = *mSearch->searchByCategories(categories, floor);
   if (candidates.size() == 0) return 0;
   sortByDistance(candidates, lon, lat, maxDistance, maxCount, out);
   return 1;
@@ -94,12 +100,15 @@ int IMDataManager::searchByDistance(vector<IMSearchResultItem>& out, string id, 
                                     vector<string>& categories, int maxCount) {
   out.clear();
   if (mSearch == nullptr) return 0;
-  vector<IMSearchResultItem> places = *mSearch->searchByID(id);
-  if (places.size() == 0) return 0;
-  const IMSearchResultItem& place = places[0];
-  vector<IMSearchResultItem> candidates = *mSearch->searchByCategories(categories, place.mFloor);
+  const vector<IMSearchResultItem>* places = mSearch->searchByID(id);
+  if (places->size() == 0) return 0;
+  // Only the place's position and floor are needed, and they must be kept:
+  // the category query replaces the last results.
+  double x = (*places)[0].mLng, y = (*places)[0].mLat;
+  int floor = (*places)[0].mFloor;
+  const vector<IMSearchResultItem>& candidates = *mSearch->searchByCategories(categories, floor);
   if (candidates.size() == 0) return 0;
-  sortByDistance(candidates, place.mLng, place.mLat, maxDistance, maxCount, out);
+  sortByDistance(candidates, x, y, maxDistance, maxCount, out);
   return 1;
 }
 

@@ -322,7 +322,9 @@ const IMSearch::ResultList* IMSearch::runStatement(const string& sql, bool withL
     return &mLastResults;
   }
   while (sqlite3_step(stmt) == SQLITE_ROW) {
-    SearchResultItem item;
+    // Filled in place: copying a finished item would copy its seven texts.
+    mLastResults.push_back(SearchResultItem());
+    SearchResultItem& item = mLastResults.back();
     item.mSourceId = columnText(stmt, 1);
     item.mName = columnText(stmt, 2);
     item.mFloor = sqlite3_column_int(stmt, 3);
@@ -336,7 +338,6 @@ const IMSearch::ResultList* IMSearch::runStatement(const string& sql, bool withL
       item.mLng = sqlite3_column_double(stmt, 10);
       item.mLat = sqlite3_column_double(stmt, 11);
     }
-    mLastResults.push_back(item);
   }
   sqlite3_finalize(stmt);
   return &mLastResults;

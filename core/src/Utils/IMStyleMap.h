@@ -9,8 +9,7 @@
 // a*10^8 + b*10^4 + c; lookups read c, then b, then a, so a overrides a code
 // of the same facet in b or c. Zero groups are not codes and are skipped.
 //
-// What the readers accept (everything else is rejected and leaves the table
-// as it was):
+// What the readers accept (a rejected line, entry or level adds nothing):
 // - Fields are taken literally, separated by ','; a blank ends a number.
 //   Numbers that do not fit are saturated, never wrapped: a type-map key
 //   outside -2147483648..999999 is an identifier, levels and label
@@ -19,17 +18,20 @@
 //   the same within every ten thousand) are rejected: the CSV line or the
 //   JSON entry adds nothing and is not counted.
 // - Type map: a line whose key field is empty has no effect.
+// - CSV: a line without any byte is skipped (it has no empty code field).
 // - JSON: the root must be an array or an object of groups; a group must be
 //   an object whose members are the entries (array elements have no name and
-//   are rejected). An entry name is read like atoi; a name whose number does
-//   not fit an int rejects the entry. "para" must be a string (one level-0
-//   record) or an object of levels whose names are the levels and whose
-//   values are strings; an array or any other value rejects the entry (not
-//   counted), a level member that is not a string or whose name does not fit
-//   an int is skipped. An entry without "para" is counted and adds nothing.
+//   are rejected). Entry and level names are read like atoi, but a name
+//   without a digit, or whose number does not fit an int, is rejected.
+//   "para" must be a string (one level-0 record) or an object of levels
+//   whose values are strings; an array or any other value rejects the entry
+//   (not counted), a level that is not a string is skipped. An entry
+//   without "para" is counted and adds nothing.
 // - JSON full-facet entries read the full column list, like the CSV form.
 // - Comment stripping: a line that begins with "/*" and ends with "*/" is a
 //   complete one-line block comment and closes itself.
+// - A load into a table that already holds records adds to it; a failed
+//   load changes nothing.
 #pragma once
 
 #include "IMHashmap.h"

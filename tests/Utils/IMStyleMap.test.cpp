@@ -822,3 +822,49 @@ TEST_F(SampleStyles, EveryFeatureOfTheSampleBuildingHasItsOwnStyle) {
   }
   EXPECT_GT(checked, 100);
 }
+
+// Damaged style texts (cut short, bytes replaced by syntax characters) load
+// or fail cleanly; a failed load leaves the previous table whole.
+// Records in the whole table, read in place.
+size_t recordCount(const IMStyleMap& map) {
+  size_t n = 0;
+  for (uint64_t b = 0; b < map.mStyleLevels.bucket_count(); ++b) {
+    if (!map.mStyleLevels.bucket_used(b)) continue;
+    for (int f = 0; f < IMStyleLevel::kFacetCount; ++f)
+      n += map.mStyleLevels.value_at(static_cast<long>(b)).mFacets[f].size();
+  }
+  return n;
+}
+
+TEST_F(SampleStyles, DamagedTextsLoadOrFailWithoutHarm) {
+  const char kNoise[] = ",{}[]\":\n/*-9x ";
+  unsigned seed = 12345;
+  auto next = [&seed]() {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) & 0x7fff;
+  };
+  IMStyleMap map;
+  ASSERT_EQ(0, map.loadStyle(typeMap.c_str(), csv.c_str()));
+  size_t records = recordCount(map);
+  size_t types = map.mTypeMap.size() + map.mNameMap.size();
+  int failed = 0;
+  for (int round = 0; round < 300; ++round) {
+    std::string text = round % 2 ? json : csv;
+    std::string typeText = typeMap;
+    text.resize(next() % (text.size() + 1));
+    for (int k = next() % 8; k > 0 && !text.empty(); --k)
+      text[next() % text.size()] = kNoise[next() % (sizeof(kNoise) - 1)];
+    for (int k = next() % 4; k > 0; --k) typeText[next() % typeText.size()] = kNoise[next() % 14];
+    int result = map.loadStyle(typeText.c_str(), text.c_str());
+    ASSERT_TRUE(result == 0 || result == -1) << round;
+    if (result == -1) {
+      ++failed;
+      EXPECT_EQ(records, recordCount(map)) << round;
+      EXPECT_EQ(types, map.mTypeMap.size() + map.mNameMap.size()) << round;
+    }
+    records = recordCount(map);
+    types = map.mTypeMap.size() + map.mNameMap.size();
+  }
+  EXPECT_GT(failed, 0);
+  EXPECT_LT(failed, 300);
+}

@@ -9,12 +9,12 @@
 // - shop-sized rings live in arrays on the stack that hold only the vertices
 //   still in the ring, in ring order, so the inside test scans them without
 //   skipping anything and a removal is a short move;
-// - large rings keep flat arrays (positions, successor numbers) in one
-//   allocation and a list of their vertices sorted by a z-order key, so the
-//   inside test visits only vertices near the candidate triangle. The search
-//   box is widened by a bound on the rounding of the float inside test, and
-//   the test falls back to a full scan when that bound is not small (removed
-//   vertices hold NaN there, which never tests inside).
+// - large rings put their vertices into a uniform grid of cells holding a
+//   few vertices each, so the inside test visits only the vertices of the
+//   cells under the candidate triangle's box; a removed vertex leaves its
+//   cell. The box is widened by a bound on the rounding of the float inside
+//   test, and the test falls back to a scan of all vertices when that bound
+//   is not small (removed vertices hold NaN there, which fails every test).
 #include <math.h>
 #include <stdlib.h>
 #include <string.h>
@@ -27,9 +27,9 @@ namespace {
 
 // Twice the area below which a corner counts as degenerate.
 const double kDegenerateArea = 0.01;
-// Rings up to this size use the compact stack arrays, larger ones the
-// z-order index.
-const int kSmallRing = 96;
+// Rings up to this size use the compact stack arrays, larger ones the grid
+// (measured crossover of the two on shop outlines).
+const int kSmallRing = 32;
 // Unit roundoff of float.
 const double kFloatEps = 1.0 / 16777216.0;
 // A double below this rounds to a negative float; between it and 0 the float
@@ -72,9 +72,6 @@ struct EarTriangle {
     return !(dy * ex[e] - ey[e] * dx < kNegativeFloat);
   }
 
-  // The closing edge (c, a) is the diagonal that cutting the ear would
-  // create; most ring vertices lie beyond it, so it is tested first. The two
-  // other edges are ring edges, which rarely reject anything.
   // 1 when p is inside, computed without branches.
   int insideMask(float px, float py) const {
     return insideEdge(2, px, py) & insideEdge(0, px, py) & insideEdge(1, px, py);
@@ -86,6 +83,9 @@ struct EarTriangle {
     return dy * ex[e] - ey[e] * dx < kNegativeFloat;
   }
 
+  // The closing edge (c, a) is the diagonal that cutting the ear would
+  // create; most ring vertices lie beyond it, so it is tested first. The two
+  // other edges are ring edges, which rarely reject anything.
   bool contains(float px, float py) const {
     if (outsideEdge(2, px, py)) return false;
     if (outsideEdge(0, px, py)) return false;
@@ -93,82 +93,109 @@ struct EarTriangle {
   }
 };
 
-// Scratch arrays of a large ring, all in one allocation.
-struct Ring {
-  float* x;
-  float* y;
-  int* next;  // ring successor
-  uint32_t* zKey;
-  int* zPrev;  // neighbours in z-key order, -1 at the ends
-  int* zNext;
-  // z-order grid: key = interleave(q(x), q(y)), q(c) = (c - min) * scale
-  double minX, minY, scale;
+// ---- Large rings -----------------------------------------------------------
+
+// Vertices per grid cell the grid is sized for (fewer cells to visit against
+// fewer vertices per cell; 4 measured best on rings of 500 to 5000).
+const int kPerCell = 4;
+
+// A vertex in its cell's stretch of the grid array.
+struct CellEntry {
+  float x, y;
+  int vertex;
 };
 
-inline uint32_t spreadBits(uint32_t v) {
-  v &= 0xFFFF;
-  v = (v | (v << 8)) & 0x00FF00FF;
-  v = (v | (v << 4)) & 0x0F0F0F0F;
-  v = (v | (v << 2)) & 0x33333333;
-  v = (v | (v << 1)) & 0x55555555;
-  return v;
-}
+// Scratch arrays of a large ring, all in one allocation.
+struct Ring {
+  int n;
+  float* x;  // NaN once removed from the ring
+  float* y;
+  int* next;               // ring successor
+  unsigned short* number;  // vertex number for the index list
+  int* slot;               // position of each vertex in `entries`
+  CellEntry* entries;      // grouped by cell
+  int* cellStart;          // first entry of each cell
+  int* cellCount;          // live entries of each cell
+  int columns, rows;
+  double minX, minY, cellScaleX, cellScaleY;
+};
 
-// Monotone in each coordinate, so every point of a box has a key between
-// the keys of the box's corners.
-inline uint32_t gridCell(double c, double min, double scale) {
+// Monotone in the coordinate, so every point of a box lies in a cell between
+// the cells of the box's corners.
+inline int cellOf(double c, double min, double scale, int count) {
   double q = (c - min) * scale;
   if (!(q > 0)) return 0;
-  if (q >= 65535) return 65535;
-  return static_cast<uint32_t>(q);
+  if (q >= count - 1) return count - 1;
+  return static_cast<int>(q);
 }
 
-inline uint32_t zKeyOf(const Ring& r, double x, double y) {
-  return spreadBits(gridCell(x, r.minX, r.scale)) | (spreadBits(gridCell(y, r.minY, r.scale)) << 1);
+inline int cellColumn(const Ring& r, double x) {
+  return cellOf(x, r.minX, r.cellScaleX, r.columns);
 }
 
-// Sorts vertex numbers by key (LSD radix sort, 8 bits per pass).
-void sortByKey(const uint32_t* key, int n, int* order, int* tmp) {
-  int* src = order;
-  int* dst = tmp;
-  for (int shift = 0; shift < 32; shift += 8) {
-    int count[257];
-    memset(count, 0, sizeof(count));
-    for (int i = 0; i < n; ++i) ++count[((key[src[i]] >> shift) & 0xFF) + 1];
-    for (int b = 0; b < 256; ++b) count[b + 1] += count[b];
-    for (int i = 0; i < n; ++i) dst[count[(key[src[i]] >> shift) & 0xFF]++] = src[i];
-    int* t = src;
-    src = dst;
-    dst = t;
+inline int cellRow(const Ring& r, double y) { return cellOf(y, r.minY, r.cellScaleY, r.rows); }
+
+// Grid dimensions for n vertices over a box of w x h: about kPerCell
+// vertices per cell, cells roughly square.
+void sizeGrid(Ring& r, double w, double h) {
+  double cells = static_cast<double>(r.n) / kPerCell;
+  double aspect = w > 0 && h > 0 ? w / h : 1;
+  double cols = sqrt(cells * aspect);
+  r.columns = static_cast<int>(fmin(fmax(cols, 1), cells));
+  r.rows = static_cast<int>(fmin(fmax(cells / r.columns, 1), cells));
+  r.cellScaleX = w > 0 ? r.columns / w : 0;
+  r.cellScaleY = h > 0 ? r.rows / h : 0;
+}
+
+// Fills the ring arrays and sorts the vertices into their cells.
+void buildRing(Ring& r, const IMVertex* v) {
+  int n = r.n;
+  float minX = v[0].position.x, maxX = minX, minY = v[0].position.y, maxY = minY;
+  for (int i = 0; i < n; ++i) {
+    r.x[i] = v[i].position.x;
+    r.y[i] = v[i].position.y;
+    r.number[i] = v[i].index;
+    r.next[i] = i + 1 == n ? 0 : i + 1;
+    minX = fminf(minX, r.x[i]);
+    maxX = fmaxf(maxX, r.x[i]);
+    minY = fminf(minY, r.y[i]);
+    maxY = fmaxf(maxY, r.y[i]);
   }
-  // Four passes leave the result in `order` again.
-}
-
-void buildIndex(Ring& r, int n, int* scratchA, int* scratchB) {
-  float maxX = r.x[0], maxY = r.y[0];
-  float minX = r.x[0], minY = r.y[0];
-  for (int i = 1; i < n; ++i) {
-    if (r.x[i] < minX) minX = r.x[i];
-    if (r.x[i] > maxX) maxX = r.x[i];
-    if (r.y[i] < minY) minY = r.y[i];
-    if (r.y[i] > maxY) maxY = r.y[i];
-  }
-  double extent = static_cast<double>(maxX) - minX;
-  double extentY = static_cast<double>(maxY) - minY;
-  if (extentY > extent) extent = extentY;
   r.minX = minX;
   r.minY = minY;
-  r.scale = extent > 0 ? 32767.0 / extent : 0.0;
+  sizeGrid(r, static_cast<double>(maxX) - minX, static_cast<double>(maxY) - minY);
+  int cells = r.columns * r.rows;
+  memset(r.cellCount, 0, sizeof(int) * cells);
+  // The cell of each vertex goes into slot until the entries are placed.
   for (int i = 0; i < n; ++i) {
-    r.zKey[i] = zKeyOf(r, r.x[i], r.y[i]);
-    scratchA[i] = i;
+    r.slot[i] = cellRow(r, r.y[i]) * r.columns + cellColumn(r, r.x[i]);
+    ++r.cellCount[r.slot[i]];
   }
-  sortByKey(r.zKey, n, scratchA, scratchB);
-  for (int k = 0; k < n; ++k) {
-    int i = scratchA[k];
-    r.zPrev[i] = k > 0 ? scratchA[k - 1] : -1;
-    r.zNext[i] = k + 1 < n ? scratchA[k + 1] : -1;
+  int start = 0;
+  for (int c = 0; c < cells; ++c) {
+    r.cellStart[c] = start;
+    start += r.cellCount[c];
+    r.cellCount[c] = 0;
   }
+  for (int i = 0; i < n; ++i) {
+    int c = r.slot[i];
+    int at = r.cellStart[c] + r.cellCount[c]++;
+    r.entries[at].x = r.x[i];
+    r.entries[at].y = r.y[i];
+    r.entries[at].vertex = i;
+    r.slot[i] = at;
+  }
+}
+
+// Takes vertex i out of the ring's coordinates and out of its cell (the
+// cell's last live entry moves into its place).
+void removeFromGrid(Ring& r, int i) {
+  int at = r.slot[i];
+  int c = cellRow(r, r.y[i]) * r.columns + cellColumn(r, r.x[i]);
+  int last = r.cellStart[c] + --r.cellCount[c];
+  r.entries[at] = r.entries[last];
+  r.slot[r.entries[at].vertex] = at;
+  r.x[i] = r.y[i] = NAN;
 }
 
 // Half-width by which the box of a triangle must grow so that it holds every
@@ -189,60 +216,39 @@ double roundingMargin(float ax, float ay, float bx, float by, float cx, float cy
   return 16 * rho * sqrt(longest2) / (1 - 16 * rho) + 1e-30;
 }
 
-void unlinkIndexed(Ring& r, int i) {
-  int p = r.zPrev[i];
-  int q = r.zNext[i];
-  if (p >= 0) r.zNext[p] = q;
-  if (q >= 0) r.zPrev[q] = p;
-}
-
-// Whether some vertex still in the ring other than the corners lies strictly
-// inside the triangle; scans all n slots (removed ones hold NaN).
-bool anyInsideScan(const Ring& r, int n, const EarTriangle& t) {
-  for (int i = 0; i < n; ++i) {
-    if (t.contains(r.x[i], r.y[i])) return true;
+// Whether some vertex still in the ring lies strictly inside the triangle.
+bool anyInsideLarge(const Ring& r, const EarTriangle& t, double margin) {
+  if (margin < 0) {
+    for (int i = 0; i < r.n; ++i) {
+      if (t.contains(r.x[i], r.y[i])) return true;
+    }
+    return false;
   }
-  return false;
-}
-
-// The same answer from the z-order list: only vertices whose key lies within
-// the keys of the widened triangle box can be inside.
-bool anyInsideIndexed(const Ring& r, int cur, const EarTriangle& t, double margin) {
   double x0 = fmin(t.tx[0], fmin(t.tx[1], t.tx[2])) - margin;
   double x1 = fmax(t.tx[0], fmax(t.tx[1], t.tx[2])) + margin;
   double y0 = fmin(t.ty[0], fmin(t.ty[1], t.ty[2])) - margin;
   double y1 = fmax(t.ty[0], fmax(t.ty[1], t.ty[2])) + margin;
-  uint32_t zMin = zKeyOf(r, x0, y0);
-  uint32_t zMax = zKeyOf(r, x1, y1);
-  for (int i = r.zNext[cur]; i >= 0 && r.zKey[i] <= zMax; i = r.zNext[i]) {
-    if (r.x[i] >= x0 && r.x[i] <= x1 && r.y[i] >= y0 && r.y[i] <= y1 && t.contains(r.x[i], r.y[i]))
-      return true;
-  }
-  for (int i = r.zPrev[cur]; i >= 0 && r.zKey[i] >= zMin; i = r.zPrev[i]) {
-    if (r.x[i] >= x0 && r.x[i] <= x1 && r.y[i] >= y0 && r.y[i] <= y1 && t.contains(r.x[i], r.y[i]))
-      return true;
+  int c0 = cellColumn(r, x0), c1 = cellColumn(r, x1);
+  int r0 = cellRow(r, y0), r1 = cellRow(r, y1);
+  for (int row = r0; row <= r1; ++row) {
+    for (int col = c0; col <= c1; ++col) {
+      int c = row * r.columns + col;
+      const CellEntry* e = r.entries + r.cellStart[c];
+      const CellEntry* end = e + r.cellCount[c];
+      for (; e != end; ++e) {
+        if (e->x >= x0 && e->x <= x1 && e->y >= y0 && e->y <= y1 && t.contains(e->x, e->y)) {
+          return true;
+        }
+      }
+    }
   }
   return false;
 }
 
-bool isEar(const Ring& r, int n, int prev, int cur, int nx, double w) {
-  EarTriangle t(r.x[prev], r.y[prev], r.x[cur], r.y[cur], r.x[nx], r.y[nx]);
-  double margin = roundingMargin(r.x[prev], r.y[prev], r.x[cur], r.y[cur], r.x[nx], r.y[nx], w);
-  if (margin >= 0) return !anyInsideIndexed(r, cur, t, margin);
-  return !anyInsideScan(r, n, t);
-}
-
-void removeVertex(Ring& r, int prev, int cur) {
-  r.next[prev] = r.next[cur];
-  r.x[cur] = NAN;
-  r.y[cur] = NAN;
-  unlinkIndexed(r, cur);
-}
-
-// The clipping walk over a prepared ring of n >= 3 vertices.
-int clipEars(Ring& r, const IMVertex* v, int n, unsigned short* out) {
-  int size = n;
-  int lastSize = n;
+// The clipping walk over a prepared large ring.
+int clipLarge(Ring& r, unsigned short* out) {
+  int size = r.n;
+  int lastSize = size;
   int stall = 0;
   int k = 0;
   int prev = 0;
@@ -257,16 +263,22 @@ int clipEars(Ring& r, const IMVertex* v, int n, unsigned short* out) {
     }
     int nx = r.next[cur];
     lastSize = size;
-    double w = turnOf(r.x[prev], r.y[prev], r.x[cur], r.y[cur], r.x[nx], r.y[nx]);
-    if (fabs(w) < kDegenerateArea) {
-      // A spike or a repeated point: drop it without a triangle.
-      removeVertex(r, prev, cur);
-      --size;
-    } else if (w < 0 && isEar(r, n, prev, cur, nx, w)) {
-      out[k++] = v[prev].index;
-      out[k++] = v[cur].index;
-      out[k++] = v[nx].index;
-      removeVertex(r, prev, cur);
+    float ax = r.x[prev], ay = r.y[prev], bx = r.x[cur], by = r.y[cur];
+    float cx = r.x[nx], cy = r.y[nx];
+    double w = turnOf(ax, ay, bx, by, cx, cy);
+    bool cut = fabs(w) < kDegenerateArea;  // a spike or a repeated point: no triangle
+    if (!cut && w < 0) {
+      EarTriangle t(ax, ay, bx, by, cx, cy);
+      if (!anyInsideLarge(r, t, roundingMargin(ax, ay, bx, by, cx, cy, w))) {
+        out[k++] = r.number[prev];
+        out[k++] = r.number[cur];
+        out[k++] = r.number[nx];
+        cut = true;
+      }
+    }
+    if (cut) {
+      r.next[prev] = nx;
+      removeFromGrid(r, cur);
       --size;
     } else {
       // A reflex corner, or a convex one with a vertex inside.
@@ -368,27 +380,25 @@ int REUtils::triangulation(IMVertex* v, int n, unsigned short* out) {
     return clipCompact(r, out);
   }
 
-  // One block for every per-vertex array: x, y, next, the key, the two z
-  // links and two sort buffers.
-  size_t perVertex = 2 * sizeof(float) + sizeof(uint32_t) + 5 * sizeof(int);
-  void* block = malloc(perVertex * static_cast<size_t>(n));
-  if (block == nullptr) return 0;
+  // One block for every array of the ring and its grid.
   Ring r;
-  r.x = static_cast<float*>(block);
+  r.n = n;
+  int maxCells = n / kPerCell + 1;
+  size_t bytes = static_cast<size_t>(n) * (2 * sizeof(float) + 2 * sizeof(int) + sizeof(CellEntry) +
+                                           sizeof(unsigned short)) +
+                 static_cast<size_t>(maxCells) * 2 * sizeof(int);
+  void* block = malloc(bytes);
+  if (block == nullptr) return 0;
+  r.entries = static_cast<CellEntry*>(block);
+  r.x = reinterpret_cast<float*>(r.entries + n);
   r.y = r.x + n;
   r.next = reinterpret_cast<int*>(r.y + n);
-  r.zKey = reinterpret_cast<uint32_t*>(r.next + n);
-  r.zPrev = reinterpret_cast<int*>(r.zKey + n);
-  r.zNext = r.zPrev + n;
-  for (int i = 0; i < n; ++i) {
-    r.x[i] = v[i].position.x;
-    r.y[i] = v[i].position.y;
-    r.next[i] = i + 1;
-  }
-  r.next[n - 1] = 0;
-  buildIndex(r, n, r.zNext + n, r.zNext + 2 * n);
-
-  int k = clipEars(r, v, n, out);
+  r.slot = r.next + n;
+  r.cellStart = r.slot + n;
+  r.cellCount = r.cellStart + maxCells;
+  r.number = reinterpret_cast<unsigned short*>(r.cellCount + maxCells);
+  buildRing(r, v);
+  int k = clipLarge(r, out);
   free(block);
   return k;
 }

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <vector>
 
+#include "IndoorLog.h"
+#include "LogCapture.h"
 #include "REUtils.h"
 
 using IndoorMap::IMVector3X;
@@ -416,6 +418,30 @@ TEST(REUtilsRibbon, ArcOfNoAngleIsItsStart) {
   Points arc = REUtils::getInterPolatePts(pt(0, 0), pt(1, 1), pt(2, 2));
   ASSERT_EQ(arc.size(), 1u);
   EXPECT_NEAR(dist(arc[0], pt(1, 1)), 0, 1e-6);
+}
+
+}  // namespace
+
+namespace {
+
+class RouteLog : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    mWasOn = IndoorLog::getDebug();
+    IndoorLog::setDebug(true);
+  }
+  void TearDown() override { IndoorLog::setDebug(mWasOn); }
+  bool mWasOn = false;
+};
+
+TEST_F(RouteLog, RibbonReportsItsHalfWidth) {
+  imtest::LogCapture log;
+  Line line = {{0, 0, 0}, {10, 0, 0}};
+  Points strip;
+  REUtils::trianglizeLine(line.data(), 2, strip, 1.5f);
+  ASSERT_EQ(log.lines().size(), 1u);
+  EXPECT_EQ(log.lines()[0].priority, 3);
+  EXPECT_EQ(log.lines()[0].message.rfind("linewidth=1.500000 (REUtilsRibbon.cpp:", 0), 0u);
 }
 
 }  // namespace

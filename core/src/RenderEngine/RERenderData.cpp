@@ -1,0 +1,494 @@
+#include "RERenderData.h"
+
+#include <GLES2/gl2.h>
+#include <math.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+
+#include "IMFeature.h"
+#include "IndoorLog.h"
+#include "REProgram.h"
+#include "REUtils.h"
+
+namespace IndoorMap {
+
+namespace {
+
+const int kVertexStride = sizeof(IMVertex);
+const int kPositionOffset = 4;
+const int kFillColorOffset = 16;
+const int kLineColorOffset = 32;
+
+// Route texture: blue at both edges through green at the centre line.
+const int kRouteTexels = 20;
+const unsigned char kRouteGreen[11] = {0, 25, 51, 76, 102, 127, 153, 178, 204, 229, 255};
+
+// Arrow texture: a white chevron pointing along the texture's rows.
+const int kArrowSize = 16;
+const char* const kArrowRows[kArrowSize] = {
+    "...o########o...", "...+########+...", "..o##########o..", "..+##########+..",
+    ".o############o.", ".+############+.", "o##############o", "+##############+",
+    "#######++#######", "#######oo#######", "######+..+######", "######o..o######",
+    "#####+....+#####", "#####o....o#####", "####+......+####", "####o......o####",
+};
+
+unsigned char arrowTexel(char c) {
+  switch (c) {
+    case '#':
+      return 255;
+    case '+':
+      return 160;
+    case 'o':
+      return 32;
+    default:
+      return 0;
+  }
+}
+
+double monotonicSeconds() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return now.tv_sec + now.tv_nsec * 1e-9;
+}
+
+void setArrayEnabled(int slot, bool enabled) {
+  if (slot < 0) return;
+  if (enabled) {
+    glEnableVertexAttribArray(slot);
+  } else {
+    glDisableVertexAttribArray(slot);
+  }
+}
+
+// Points the colour attribute of the bound vertex buffer at the fill or the
+// line colour of each vertex.
+void pointColorAt(REProgram* program, int offset) {
+  if (program->mColorSlot < 0) return;
+  glVertexAttribPointer(program->mColorSlot, 4, GL_FLOAT, GL_FALSE, kVertexStride,
+                        reinterpret_cast<const void*>(static_cast<intptr_t>(offset)));
+}
+
+void drawIndexRange(GLenum mode, int start, int count) {
+  glDrawElements(mode, count, GL_UNSIGNED_SHORT,
+                 reinterpret_cast<const void*>(static_cast<intptr_t>(2 * start)));
+}
+
+GLuint makeTexture(int unit, int width, int height, const unsigned char* rgba) {
+  GLuint name = 0;
+  glActiveTexture(GL_TEXTURE0 + unit);
+  glGenTextures(1, &name);
+  glBindTexture(GL_TEXTURE_2D, name);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+  return name;
+}
+
+}  // namespace
+
+RERenderData::RERenderData()
+    : mFeaturesCount(0),
+      mVertexCount(0),
+      mVertices(nullptr),
+      mIndexCount(0),
+      mIndices(nullptr),
+      mGLVertexBuffer(0),
+      mLabelState(nullptr),
+      mIconImage(nullptr),
+      mLabelReady(nullptr),
+      mTexIconNum(0),
+      mLocPtPosition(),
+      mLocPtAngle(0.0f),
+      mLocPtTexCoords(),
+      mLocPtVertices(),
+      mLocPtIconWidth(0.0f),
+      mLocPtIconHeight(0.0f),
+      mLocPtVisible(false),
+      mArrowTexture(0),
+      mRouteTexture(0),
+      mGLIndexBuffer(0),
+      mScreenWidth(0),
+      mScreenHeight(0),
+      mGridColumns(0),
+      mGridRows(0),
+      mGLBufferFlag(0),
+      mCollisionGrid(nullptr),
+      mCameraMoving(false),
+      mFrameCount(0),
+      mFrameStartTime(0.0),
+      mRouteWidth(10.0f),
+      mIconBoxes(nullptr) {}
+
+RERenderData::~RERenderData() {
+  free(mVertices);
+  free(mIndices);
+  deleteGLBuffers();
+  if (mArrowTexture >= kFirstOwnedTexture) glDeleteTextures(1, &mArrowTexture);
+  if (mRouteTexture >= kFirstOwnedTexture) glDeleteTextures(1, &mRouteTexture);
+  if (mTextImage.textureID >= kFirstOwnedTexture) glDeleteTextures(1, &mTextImage.textureID);
+  free(mLabelState);
+  free(mLabelReady);
+  free(mIconBoxes);
+  free(mCollisionGrid);
+}
+
+// ---- Floor geometry ---------------------------------------------------------
+
+RERenderIndex* RERenderData::getRenderIndex(int type) {
+  RERenderIndex* range = mIndexMap.find_value(type);
+  if (range != nullptr) return range;
+  RERenderIndex& created = mIndexMap[type];
+  created.mType = type;
+  created.mStart = 0;
+  created.mCount = 0;
+  return &created;
+}
+
+void RERenderData::reallocBuffer() {
+  IMLOGD("mFeaturesCount=%d,mVertexCount=%d,mIndexCount=%d", mFeaturesCount, mVertexCount,
+         mIndexCount);
+  int total = 0;
+  IndexMap::iterator it(&mIndexMap);
+  while (it.next()) total += it.value().mCount;
+  mIndexCount = total;
+  // Exactly the counted sizes: the client copies stay allocated for the
+  // life of the floor (highlighting rewrites colours from them).
+  mVertices = static_cast<IMVertex*>(realloc(mVertices, size_t(mVertexCount) * sizeof(IMVertex)));
+  mIndices = static_cast<uint16_t*>(realloc(mIndices, size_t(mIndexCount) * sizeof(uint16_t)));
+  if (mVertexCount == 0) mVertices = nullptr;
+  if (mIndexCount == 0) mIndices = nullptr;
+}
+
+void RERenderData::resetCount() {
+  int start = 0;
+  IndexMap::iterator it(&mIndexMap);
+  while (it.next()) {
+    RERenderIndex& range = mIndexMap.value_at(static_cast<long>(it.bucket()));
+    range.mStart = start;
+    start += range.mCount;
+    range.mCount = 0;
+  }
+  mVertexCount = 0;
+  mIndexCount = 0;
+  mFeaturesCount = 0;
+}
+
+void RERenderData::setGLBufferFlag() { mGLBufferFlag = 1; }
+
+void RERenderData::deleteGLBuffers() {
+  if (mGLVertexBuffer >= kFirstOwnedBuffer) glDeleteBuffers(1, &mGLVertexBuffer);
+  if (mGLIndexBuffer >= kFirstOwnedBuffer) glDeleteBuffers(1, &mGLIndexBuffer);
+  mGLVertexBuffer = 0;
+  mGLIndexBuffer = 0;
+}
+
+void RERenderData::setGLBuffer() {
+  if (!mGLBufferFlag) return;
+  mGLBufferFlag = 0;
+  IMLOGD("mVertexCount=%d,mIndexCount=%d", mVertexCount, mIndexCount);
+  deleteGLBuffers();
+  glGenBuffers(1, &mGLVertexBuffer);
+  glBindBuffer(GL_ARRAY_BUFFER, mGLVertexBuffer);
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(mVertexCount) * kVertexStride, mVertices,
+               GL_STATIC_DRAW);
+  glGenBuffers(1, &mGLIndexBuffer);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mGLIndexBuffer);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(mIndexCount) * 2, mIndices, GL_STATIC_DRAW);
+  IMLOGD("mVertexCount=%d,mIndexCount=%d,mIndexMap.size()=%d", mVertexCount, mIndexCount,
+         static_cast<int>(mIndexMap.size()));
+}
+
+void RERenderData::updateFrameStatistics(bool cameraMoving) {
+  if (!mCameraMoving && cameraMoving) {
+    mFrameCount = 0;
+    mFrameStartTime = monotonicSeconds();
+  } else if (mCameraMoving && !cameraMoving && mFrameCount > 0) {
+    double perFrame = (monotonicSeconds() - mFrameStartTime) / mFrameCount;
+    IMLOGD("timeperframe:%f,fps:%f", perFrame, perFrame > 0.0 ? 1.0 / perFrame : 0.0);
+  }
+  ++mFrameCount;
+}
+
+void RERenderData::draw(REProgram* program, bool cameraMoving, int* hollows, int hollowCount,
+                        int* parts, int partCount, int* groups, int groupCount) {
+  updateFrameStatistics(cameraMoving);
+  setGLBuffer();
+  if (program == nullptr) return;
+
+  glEnable(GL_DEPTH_TEST);
+  glUniform1f(program->mTextureFlagUniform, 0.0f);
+  glBindBuffer(GL_ARRAY_BUFFER, mGLVertexBuffer);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mGLIndexBuffer);
+  setArrayEnabled(program->mPositionSlot, true);
+  setArrayEnabled(program->mColorSlot, true);
+  setArrayEnabled(program->mTexCoordSlot, false);
+  if (program->mPositionSlot >= 0) {
+    glVertexAttribPointer(program->mPositionSlot, 3, GL_FLOAT, GL_FALSE, kVertexStride,
+                          reinterpret_cast<const void*>(static_cast<intptr_t>(kPositionOffset)));
+  }
+  pointColorAt(program, kFillColorOffset);
+
+  bool stencil = hollowCount > 0;
+  if (stencil) drawHollowStencil(hollows, hollowCount);
+  drawParts(program, parts, partCount);
+  if (stencil) glDisable(GL_STENCIL_TEST);
+  drawShopGroups(program, groups, groupCount);
+  glDisable(GL_DEPTH_TEST);
+}
+
+// Counts the coverage of the listed hollow caps into the stencil, then lets
+// later drawing pass only where an even number of caps overlap (none, or two
+// that cancel out), so floors show everywhere except inside hollows.
+void RERenderData::drawHollowStencil(int* hollows, int hollowCount) {
+  glClear(GL_STENCIL_BUFFER_BIT);
+  glEnable(GL_STENCIL_TEST);
+  glStencilFunc(GL_NEVER, 0, 0);
+  glStencilOp(GL_INCR, GL_ZERO, GL_ZERO);
+  for (int i = 0; i < hollowCount; ++i) {
+    int h = hollows[i];
+    if (h < 0 || h >= static_cast<int>(mHollowRanges.size())) continue;
+    drawIndexRange(GL_TRIANGLES, mHollowRanges[h].mStart, mHollowRanges[h].mCount);
+  }
+  glStencilFunc(GL_NOTEQUAL, 1, 1);
+  glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+}
+
+void RERenderData::drawParts(REProgram* program, int* parts, int partCount) {
+  int size = static_cast<int>(mLayerRanges.size());
+  pointColorAt(program, kFillColorOffset);
+  for (int i = 0; i < partCount; ++i) {
+    if (parts[i] < 0 || parts[i] >= size) continue;
+    const RELayerIndexRange& part = mLayerRanges[parts[i]];
+    drawIndexRange(GL_TRIANGLES, part.mFillStart, part.mFillCount);
+  }
+  glLineWidth(3.0f);
+  pointColorAt(program, kLineColorOffset);
+  for (int i = 0; i < partCount; ++i) {
+    if (parts[i] < 0 || parts[i] >= size) continue;
+    const RELayerIndexRange& part = mLayerRanges[parts[i]];
+    drawIndexRange(GL_LINES, part.mLineStart, part.mLineCount);
+  }
+}
+
+void RERenderData::drawShopGroups(REProgram* program, int* groups, int groupCount) {
+  int size = static_cast<int>(mShopRanges.size());
+  pointColorAt(program, kFillColorOffset);
+  for (int i = 0; i < groupCount; ++i) {
+    if (groups[i] < 0 || groups[i] >= size) continue;
+    const REShopIndexRange& group = mShopRanges[groups[i]];
+    drawIndexRange(GL_TRIANGLES, group.mTopStart, group.mTopCount);
+    drawIndexRange(GL_TRIANGLES, group.mSideStart, group.mSideCount);
+  }
+  pointColorAt(program, kLineColorOffset);
+  glLineWidth(1.0f);
+  for (int i = 0; i < groupCount; ++i) {
+    if (groups[i] < 0 || groups[i] >= size) continue;
+    const REShopIndexRange& group = mShopRanges[groups[i]];
+    drawIndexRange(GL_LINES, group.mLineStart, group.mLineCount);
+  }
+}
+
+// ---- Routes -----------------------------------------------------------------
+
+void RERenderData::setRouteData(tessaryn_indoor::vector<IMFeature*>& routes) {
+  mRouteData.clear();
+  for (unsigned i = 0; i < routes.size(); ++i) {
+    IMRouteData entry;
+    if (routes[i] != nullptr) {
+      entry.mPointCount = routes[i]->mGeometry.mPointsCount;
+      entry.mPoints = routes[i]->mGeometry.mPoints;
+    }
+    entry.mDirty = true;
+    mRouteData.push_back(entry);
+  }
+}
+
+void RERenderData::rebuildRoute(IMRouteData& route, float scale) {
+  REUtils::triangleRouteData(route.mPoints, route.mPointCount, route.mRibbonVertices,
+                             route.mArrowVertices, mRouteWidth, scale);
+  route.mDirty = false;
+  route.mLastScale = scale;
+}
+
+void RERenderData::createRouteTextures() {
+  if (mRouteTexture == 0) {
+    unsigned char texels[kRouteTexels * 4];
+    for (int i = 0; i < kRouteTexels; ++i) {
+      // Texels 11 to 19 mirror texels 9 down to 1.
+      unsigned char g = kRouteGreen[i <= 10 ? i : 20 - i];
+      unsigned char* t = texels + 4 * i;
+      t[0] = 0;
+      t[1] = g;
+      t[2] = static_cast<unsigned char>(255 - g);
+      t[3] = 255;
+    }
+    mRouteTexture = makeTexture(kRouteTextureUnit, kRouteTexels, 1, texels);
+    mRouteWidth = 10.0f;
+  }
+  if (mArrowTexture == 0) {
+    unsigned char texels[kArrowSize * kArrowSize * 4];
+    for (int row = 0; row < kArrowSize; ++row) {
+      for (int col = 0; col < kArrowSize; ++col) {
+        memset(texels + 4 * (row * kArrowSize + col), arrowTexel(kArrowRows[row][col]), 4);
+      }
+    }
+    mArrowTexture = makeTexture(kArrowTextureUnit, kArrowSize, kArrowSize, texels);
+  }
+  glActiveTexture(GL_TEXTURE0);
+}
+
+void RERenderData::drawRibbon(REProgram* program, const IMRouteData& route) {
+  static const float kQuadUV[8] = {0, 0, 1, 0, 0, 1, 1, 1};
+  glUniform1i(program->mSamplerUniform, kRouteTextureUnit);
+  if (program->mTexCoordSlot >= 0) {
+    glVertexAttribPointer(program->mTexCoordSlot, 2, GL_FLOAT, GL_FALSE, 0, kQuadUV);
+  }
+  // Each cross-section pair and the next form one quad.
+  int sections = static_cast<int>(route.mRibbonVertices.size()) / 2;
+  for (int j = 0; j < sections - 1; ++j) {
+    glVertexAttribPointer(program->mPositionSlot, 3, GL_FLOAT, GL_FALSE, 0,
+                          &route.mRibbonVertices[2 * j]);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+  }
+}
+
+void RERenderData::drawArrows(REProgram* program, const IMRouteData& route) {
+  static const float kArrowUV[8] = {0, 1, 1, 1, 0, 0, 1, 0};
+  glUniform1i(program->mSamplerUniform, kArrowTextureUnit);
+  setArrayEnabled(program->mTexCoordSlot, true);
+  if (program->mTexCoordSlot >= 0) {
+    glVertexAttribPointer(program->mTexCoordSlot, 2, GL_FLOAT, GL_FALSE, 0, kArrowUV);
+  }
+  int arrows = static_cast<int>(route.mArrowVertices.size()) / 4;
+  for (int a = 0; a < arrows; ++a) {
+    glVertexAttribPointer(program->mPositionSlot, 3, GL_FLOAT, GL_FALSE, 0,
+                          &route.mArrowVertices[4 * a]);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+  }
+}
+
+void RERenderData::drawRoute(REProgram* program, float scale) {
+  if (program == nullptr || mRouteData.empty()) return;
+  // The textures belong to this surface's context; make sure they exist
+  // before the first ribbon samples them.
+  createRouteTextures();
+  for (unsigned i = 0; i < mRouteData.size(); ++i) {
+    IMRouteData& route = mRouteData[i];
+    if (route.mDirty || fabsf(route.mLastScale - scale) > 0.0001f) rebuildRoute(route, scale);
+    if (route.mRibbonVertices.empty()) continue;
+    setArrayEnabled(program->mPositionSlot, true);
+    setArrayEnabled(program->mColorSlot, false);
+    setArrayEnabled(program->mTexCoordSlot, true);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glUniform1f(program->mTextureFlagUniform, 1.0f);
+    drawRibbon(program, route);
+    drawArrows(program, route);
+    glUniform1f(program->mTextureFlagUniform, 0.0f);
+  }
+}
+
+// ---- Location point ---------------------------------------------------------
+
+void RERenderData::setLocPtLocParam(IMVector3X<double> position, float angle, float) {
+  mLocPtPosition.x = static_cast<float>(position.x);
+  mLocPtPosition.y = static_cast<float>(position.y);
+  mLocPtPosition.z = static_cast<float>(position.z);
+  mLocPtAngle = angle;
+  mLocPtVisible = true;
+}
+
+void RERenderData::clearLocPtPram() { mLocPtVisible = false; }
+
+void RERenderData::setLocPtTextureParam(float x, float y, float width, float height) {
+  mLocPtIconWidth = width;
+  mLocPtIconHeight = height;
+  float left = x / kAtlasSize;
+  float top = y / kAtlasSize;
+  float right = left + width / kAtlasSize;
+  float bottom = top + height / kAtlasSize;
+  const float coords[8] = {left, top, right, top, left, bottom, right, bottom};
+  memcpy(mLocPtTexCoords, coords, sizeof(coords));
+}
+
+void RERenderData::setLocPtVertParam(float scale) {
+  float dw = mLocPtIconWidth * scale * 0.5f;
+  float dh = mLocPtIconHeight * scale * 0.5f;
+  float c = cosf(mLocPtAngle);
+  float s = sinf(mLocPtAngle);
+  float x = mLocPtPosition.x;
+  float y = mLocPtPosition.y;
+  // The rectangle (-dw, +dh), (+dw, +dh), (-dw, -dh), (+dw, -dh) turned by
+  // minus the heading, in triangle-strip order.
+  const float corners[12] = {
+      x - c * dw + s * dh, y + s * dw + c * dh, 1.0f,
+      x + c * dw + s * dh, y - s * dw + c * dh, 1.0f,
+      x - c * dw - s * dh, y + s * dw - c * dh, 1.0f,
+      x + c * dw - s * dh, y - s * dw - c * dh, 1.0f,
+  };
+  memcpy(mLocPtVertices, corners, sizeof(corners));
+}
+
+void RERenderData::drawLocationPoint(REProgram* program, float scale) {
+  if (program == nullptr || !mLocPtVisible) return;
+  if (mIconImage == nullptr || mIconImage->textureID == 0) return;
+  setLocPtVertParam(scale);
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  setArrayEnabled(program->mPositionSlot, true);
+  setArrayEnabled(program->mColorSlot, false);
+  setArrayEnabled(program->mTexCoordSlot, true);
+  glUniform1f(program->mTextureFlagUniform, 1.0f);
+  glUniform1i(program->mSamplerUniform, kIconTextureUnit);
+  glVertexAttribPointer(program->mPositionSlot, 3, GL_FLOAT, GL_FALSE, 0, mLocPtVertices);
+  if (program->mTexCoordSlot >= 0) {
+    glVertexAttribPointer(program->mTexCoordSlot, 2, GL_FLOAT, GL_FALSE, 0, mLocPtTexCoords);
+  }
+  glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+  glUniform1f(program->mTextureFlagUniform, 0.0f);
+}
+
+// ---- Label state ------------------------------------------------------------
+
+void RERenderData::setScreenWidthHeight(int width, int height) {
+  mScreenWidth = width;
+  mScreenHeight = height;
+  mGridColumns = width > 0 ? width / kGridCell + 1 : 0;
+  mGridRows = height > 0 ? height / kGridCell + 1 : 0;
+  free(mCollisionGrid);
+  size_t cells = size_t(mGridColumns) * size_t(mGridRows);
+  mCollisionGrid = cells > 0 ? static_cast<unsigned char*>(malloc(cells)) : nullptr;
+}
+
+void RERenderData::resetCollisionGrid() {
+  if (mCollisionGrid != nullptr) memset(mCollisionGrid, 0, size_t(mGridColumns) * mGridRows);
+}
+
+void RERenderData::setTexIconNum(int n) {
+  if (n < 0) n = 0;
+  mTexIconNum = n;
+  free(mLabelState);
+  free(mLabelReady);
+  free(mIconBoxes);
+  mLabelState = nullptr;
+  mLabelReady = nullptr;
+  mIconBoxes = nullptr;
+  if (n == 0) return;
+  mLabelState = static_cast<unsigned char*>(malloc(size_t(n)));
+  memset(mLabelState, 1, size_t(n));
+  mLabelReady = static_cast<unsigned char*>(calloc(size_t(n), 1));
+  mIconBoxes = static_cast<float*>(calloc(size_t(n) * 4, sizeof(float)));
+}
+
+int RERenderData::hitTest(float x, float y) {
+  for (int label = 0; label < mTexIconNum; ++label) {
+    if (mLabelState[label] != 0) continue;
+    const float* box = mIconBoxes + 4 * label;
+    if (x > box[0] && x < box[2] && y > box[1] && y < box[3]) return label;
+  }
+  return -1;
+}
+
+}  // namespace IndoorMap

@@ -1,0 +1,189 @@
+// The GPU-side data of one drawing surface: the floor's vertices and 16-bit
+// indices in client memory and in GL buffers, the ranges that divide the
+// indices by primitive type, floor part, shop group and hollow, the routes of
+// the floor, the location point, and the per-label state the scene keeps for
+// label placement. Each scene embeds one; its render layer builds the floor
+// into it.
+//
+// Building protocol (the order matters): resetCount(); a counting pass that
+// raises mVertexCount and the mCount of each type; reallocBuffer();
+// resetCount() again, which turns the reserved counts into starts; a filling
+// pass that writes at mStart + mCount of each type. setGLBufferFlag() then
+// makes the next draw upload both arrays.
+#pragma once
+
+#include <stdint.h>
+
+#include "GLKTypes.h"
+#include "IMArray.h"
+#include "IMHashmap.h"
+#include "IMRouteData.h"
+#include "IMString.h"
+#include "IMTextureImage.h"
+#include "IMVectorX.h"
+#include "IMVertex.h"
+#include "REIndexRanges.h"
+#include "RERenderIndex.h"
+
+namespace IndoorMap {
+
+class IMFeature;
+class REProgram;
+
+class RERenderData {
+ public:
+  // Primitive types of the index array; each has one contiguous range.
+  enum PrimitiveType {
+    kShopLines = 1,   // shop outlines and vertical wall edges: lines, line colour, width 1
+    kPartFills = 2,   // floor-part fills: triangles, fill colour
+    kHollowCaps = 3,  // areas cut out of the floor: triangles into the stencil only
+    kPartLines = 5,   // floor-part outlines: lines, line colour, width 3
+    kShopTops = 6,    // tops of flat and extruded shops: triangles, fill colour
+    kWalls = 7,       // walls of extruded shops and hollows: triangles, fill colour
+  };
+
+  // Vertex numbers are 16 bits wide, so one layer holds at most this many.
+  static constexpr int kMaxVertices = 65536;
+  // Buffer names 1 and 2 are never deleted by this class (they may belong to
+  // the host); texture name 1 likewise.
+  static constexpr unsigned kFirstOwnedBuffer = 3;
+  static constexpr unsigned kFirstOwnedTexture = 2;
+  // Texture units of the route ribbon and of the direction arrows.
+  static constexpr int kRouteTextureUnit = 3;
+  static constexpr int kArrowTextureUnit = 2;
+  // Texture unit of the icon atlas (the location marker is one of its icons).
+  static constexpr int kIconTextureUnit = 1;
+  // Side of the square icon atlas in pixels.
+  static constexpr int kAtlasSize = 1024;
+  // Collision grid cell size in pixels.
+  static constexpr int kGridCell = 25;
+
+  typedef tessaryn_indoor::Hashmap<int, RERenderIndex, tessaryn_indoor::DefaultHasher<int> >
+      IndexMap;
+  typedef tessaryn_indoor::Hashmap<int, int, tessaryn_indoor::DefaultHasher<int> > PlacementMap;
+
+  RERenderData();
+  // Frees the client arrays and deletes the GL buffers and textures it made.
+  ~RERenderData();
+  RERenderData(const RERenderData&) = delete;
+  RERenderData& operator=(const RERenderData&) = delete;
+
+  // ---- Floor geometry (built by the render layer) -----------------------
+
+  // The range of `type`, created as {type, 0, 0} when absent. The map never
+  // grows past its initial buckets (six types at most), so the pointer stays
+  // valid while a layer is built.
+  RERenderIndex* getRenderIndex(int type);
+  // Sizes the client arrays to exactly the counted vertices and indices.
+  void reallocBuffer();
+  // Turns the reserved counts into start offsets and zeroes every count.
+  void resetCount();
+  // The next draw uploads the client arrays.
+  void setGLBufferFlag();
+  // Uploads the client arrays into fresh GL buffers when marked.
+  void setGLBuffer();
+  // Draws the listed ranges: hollows (positions in mHollowRanges) into the
+  // stencil, then the parts (positions in mLayerRanges) outside the hollows,
+  // then the shop groups (positions in mShopRanges).
+  void draw(REProgram* program, bool cameraMoving, int* hollows, int hollowCount, int* parts,
+            int partCount, int* groups, int groupCount);
+
+  // ---- Routes ------------------------------------------------------------
+
+  // One entry per route feature, to be rebuilt at the next draw.
+  void setRouteData(tessaryn_indoor::vector<IMFeature*>& routes);
+  // Rebuilds ribbons that are stale for `scale` and draws every route.
+  void drawRoute(REProgram* program, float scale);
+  // Creates the route and arrow textures on their units when missing. Must
+  // run on the GL thread; leaves texture unit 0 active.
+  void createRouteTextures();
+
+  // ---- Location point ----------------------------------------------------
+
+  // Position (render coordinates) and heading (radians); the last argument
+  // is accepted for the host interface and not used.
+  void setLocPtLocParam(IMVector3X<double> position, float angle, float unused);
+  void clearLocPtPram();
+  // The marker's rectangle in the icon atlas, pixels.
+  void setLocPtTextureParam(float x, float y, float width, float height);
+  // The marker's quad at `scale` (metres per pixel), turned by the heading.
+  void setLocPtVertParam(float scale);
+  // Draws the marker when shown and the atlas has a texture.
+  void drawLocationPoint(REProgram* program, float scale);
+
+  // ---- Label state kept for the scene -----------------------------------
+
+  // Screen size; sizes the label collision grid (cells undefined until the
+  // next resetCollisionGrid).
+  void setScreenWidthHeight(int width, int height);
+  // Frees every cell of the collision grid; once per frame.
+  void resetCollisionGrid();
+  // n labels, all hidden, none ready, no tap boxes.
+  void setTexIconNum(int n);
+  // Position of the first shown label whose tap box strictly contains the
+  // screen point (pixels, origin top left), or -1.
+  int hitTest(float x, float y);
+
+  int mFeaturesCount;   // features counted for this layer
+  int mVertexCount;     // vertices reserved (counting) or written (filling)
+  IMVertex* mVertices;  // client copy of the vertex buffer, malloc-owned
+  int mIndexCount;      // total index slots
+  uint16_t* mIndices;   // client copy of the index buffer, malloc-owned
+  IndexMap mIndexMap;   // range of each primitive type
+
+  // Per label: text number and icon number, -1 for none.
+  tessaryn_indoor::vector<int> mLabelTextIndex;
+  tessaryn_indoor::vector<int> mLabelIconIndex;
+  // 100 priority buckets of label positions; bucket 0 is placed first.
+  tessaryn_indoor::vector<tessaryn_indoor::vector<int> > mLabelBuckets;
+  // Text number -> placement of the text around its icon.
+  PlacementMap mTextPlacement;
+  unsigned mGLVertexBuffer;  // GL array buffer, 0 when none
+  // Labels placed this frame whose text the host must still render.
+  tessaryn_indoor::vector<unsigned> mTextRequests;
+  tessaryn_indoor::vector<REHollowIndexRange> mHollowRanges;  // copied from the layer
+  tessaryn_indoor::vector<RELayerIndexRange> mLayerRanges;    // copied from the layer
+  tessaryn_indoor::vector<REShopIndexRange> mShopRanges;      // copied from the layer
+  tessaryn_indoor::vector<float> mTextSizes;  // per text number: the style's text size
+  unsigned char* mLabelState;  // per label: 0 shown, 1 hidden, 2 hidden by a collision
+  IMTextureImage* mIconImage;  // the icon atlas; not owned
+  unsigned char* mLabelReady;  // per label: 1 when it can be drawn
+  int mTexIconNum;             // number of labels
+  IMTextureImage mTextImage;   // text image description and text texture name
+
+  _GLKVector3f mLocPtPosition;  // render coordinates
+  float mLocPtAngle;            // heading, radians
+  float mLocPtTexCoords[8];     // corners in strip order
+  float mLocPtVertices[12];     // the four turned corners, x, y, z each
+  float mLocPtIconWidth;        // marker size in the atlas, pixels
+  float mLocPtIconHeight;
+  bool mLocPtVisible;
+
+  tessaryn_indoor::vector<IMRouteData> mRouteData;  // routes of this floor
+  unsigned mArrowTexture;                           // GL texture on kArrowTextureUnit
+  unsigned mRouteTexture;                           // GL texture on kRouteTextureUnit
+  unsigned mGLIndexBuffer;                          // GL element array buffer, 0 when none
+  int mScreenWidth;
+  int mScreenHeight;
+  int mGridColumns;
+  int mGridRows;
+  int mGLBufferFlag;              // 1: upload the client arrays before the next draw
+  unsigned char* mCollisionGrid;  // one byte per cell: 0 free, 1 taken
+  bool mCameraMoving;             // last camera-moving flag seen by the label refresh
+  int mFrameCount;                // frames drawn since the statistics restarted
+  double mFrameStartTime;         // seconds, when the statistics restarted
+  float mRouteWidth;              // ribbon width handed to the route builder
+  float* mIconBoxes;              // per label: left, top, right, bottom of its tap box
+
+ private:
+  void deleteGLBuffers();
+  void drawHollowStencil(int* hollows, int hollowCount);
+  void drawParts(REProgram* program, int* parts, int partCount);
+  void drawShopGroups(REProgram* program, int* groups, int groupCount);
+  void updateFrameStatistics(bool cameraMoving);
+  void rebuildRoute(IMRouteData& route, float scale);
+  void drawRibbon(REProgram* program, const IMRouteData& route);
+  void drawArrows(REProgram* program, const IMRouteData& route);
+};
+
+}  // namespace IndoorMap

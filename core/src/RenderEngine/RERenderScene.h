@@ -1,0 +1,86 @@
+// Everything needed to draw one floor: the camera, the render data, the
+// floor's render layer, and the features that carry labels with their text
+// numbers, icon numbers and priority buckets. The engine builds a new scene
+// whenever a floor's features are set and swaps it in, so a scene shows
+// exactly one floor and is never rebuilt in place.
+#pragma once
+
+#include "GLKTypes.h"
+#include "IMArray.h"
+#include "IMStyle.h"
+#include "IMVectorX.h"
+#include "RERenderData.h"
+#include "RERenderTranslator.h"
+
+namespace IndoorMap {
+
+class IMFeature;
+class IMStyleMap;
+class REProgram;
+class RERenderLayer;
+class customVector;
+
+// a * d - b * c.
+float determinant(float a, float b, float c, float d);
+// Whether the segments a-b and c-d meet (x and y only); segments sharing an
+// end point meet, parallel ones never do.
+bool intersect3(_GLKVector3f a, _GLKVector3f b, _GLKVector3f c, _GLKVector3f d);
+
+class RERenderScene {
+ public:
+  // Content type bits of a feature: what its label shows.
+  enum ContentType { kContentNone = 0, kContentIcon = 1, kContentText = 2 };
+  // Labels are sorted into this many priority buckets; bucket 0 first.
+  static constexpr int kLabelBuckets = 100;
+
+  RERenderScene();
+  // Deletes the layers and the label arrays; the features are not owned.
+  ~RERenderScene();
+  RERenderScene(const RERenderScene&) = delete;
+  RERenderScene& operator=(const RERenderScene&) = delete;
+
+  // Passes the surface size to the camera, the render data and the layer.
+  void setWidthHeight(int width, int height);
+  // Builds the floor: one layer with its geometry, then the label lists.
+  void addFeature(IMFeature* root, IMStyleMap* styles, customVector* custom, customVector* routes,
+                  customVector* extensions);
+  // Draws one frame in the fixed order and appends to textRequests the text
+  // numbers of labels placed this frame whose text the host must render.
+  int draw(REProgram* program, tessaryn_indoor::vector<int>& textRequests);
+  // The feature under a screen point (pixels, origin top left): overlays
+  // first, then label icons; null when there is none.
+  IMFeature* hitTest(float x, float y);
+
+  // Fills `style` with the feature's style at the current scale unit and
+  // returns its content type bits.
+  int getContentType(IMFeature* feature, IMStyle& style);
+  // Appends, depth first with a feature before its children, every feature
+  // of the subtree whose content type is not 0.
+  void getShopFeatures(IMFeature* feature, tessaryn_indoor::vector<IMFeature*>& out);
+  void setScaleUnit(float scaleUnit) { mScaleUnit = scaleUnit; }
+
+  // Location point in render coordinates with its heading in radians.
+  int setLocationPoint(IMVector3X<double> position, float angle, float second);
+  void clearLocationPoint();
+
+  RERenderTranslator mTranslator;                      // the camera of this scene
+  RERenderData mRenderData;                            // buffers, label state, location point
+  tessaryn_indoor::vector<IMFeature*> mLabelFeatures;  // labelled features in tree order
+  IMFeature* mRootFeature;                             // root of the floor tree; not owned
+  int mLastScaleLevel;  // level at which the label styles were last refreshed
+  float mScaleUnit;     // map scale used for style lookups and route widths
+  tessaryn_indoor::vector<RERenderLayer*> mRenderLayers;  // owned; one once the floor is added
+  int mWidth;
+  int mHeight;
+  // One per label: the feature's label anchor at z 1.
+  tessaryn_indoor::vector<IMVector3X<double> > mLabelPositions;
+  _GLKVector3f* mLabelScreenCoords;  // one per label, malloc-owned
+  IMStyleMap* mStyleMap;             // not owned
+
+ private:
+  void buildLabelBuckets();
+  void buildLabelLists();
+  void restyleLabels(bool cameraMoving);
+};
+
+}  // namespace IndoorMap

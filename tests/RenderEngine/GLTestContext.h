@@ -60,6 +60,7 @@ class GLTestContext {
 struct Rgb {
   int r, g, b;
   bool operator==(const Rgb& o) const { return r == o.r && g == o.g && b == o.b; }
+  bool operator!=(const Rgb& o) const { return !(*this == o); }
 };
 
 inline Rgb pixelAt(const imgl::Image& image, int x, int y) {

@@ -184,6 +184,21 @@ TEST_F(RERenderDataGL, ShopGroupsDrawTheirTopsAndOnlyTheListedOnes) {
   EXPECT_EQ(pixelAt(image, 48, 32), (Rgb{0, 0, 255}));
 }
 
+TEST_F(RERenderDataGL, NothingIsDrawnBeforeTheFloorIsUploaded) {
+  RERenderData data;
+  buildQuads(data, {{RERenderData::kPartFills, -1, -1, 1, 1, 1, 0, 0}});
+  data.mGLBufferFlag = 0;  // built, but never marked for upload
+  IndoorMap::RELayerIndexRange part;
+  part.mFillCount = 6;
+  data.mLayerRanges.push_back(part);
+  int parts[1] = {0};
+  data.draw(mContext.program(), false, nullptr, 0, parts, 1, nullptr, 0);
+  EXPECT_EQ(pixelAt(mContext.read(), 32, 32), (Rgb{0, 0, 0}));
+  data.setGLBufferFlag();
+  data.draw(mContext.program(), false, nullptr, 0, parts, 1, nullptr, 0);
+  EXPECT_EQ(pixelAt(mContext.read(), 32, 32), (Rgb{255, 0, 0}));
+}
+
 TEST_F(RERenderDataGL, UploadReplacesOnlyBufferNamesItOwns) {
   GLuint hostBuffers[2] = {0, 0};
   glGenBuffers(2, hostBuffers);

@@ -74,6 +74,16 @@ void drawIndexRange(GLenum mode, int start, int count) {
                  reinterpret_cast<const void*>(static_cast<intptr_t>(2 * start)));
 }
 
+// Outlines lie exactly on the faces they border, and rasterised lines do not
+// interpolate depth exactly like triangles: faces are pushed back by a depth
+// step so that their outlines always win the less-or-equal depth test.
+void beginFills() {
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(1.0f, 1.0f);
+}
+
+void endFills() { glDisable(GL_POLYGON_OFFSET_FILL); }
+
 GLuint makeTexture(int unit, int width, int height, const unsigned char* rgba) {
   GLuint name = 0;
   glActiveTexture(GL_TEXTURE0 + unit);
@@ -217,7 +227,9 @@ void RERenderData::draw(REProgram* program, bool cameraMoving, int* hollows, int
                         int* parts, int partCount, int* groups, int groupCount) {
   updateFrameStatistics(cameraMoving);
   setGLBuffer();
-  if (program == nullptr) return;
+  // Without uploaded buffers the index offsets would be read as client
+  // pointers: nothing is drawn until the floor has been uploaded.
+  if (program == nullptr || mGLVertexBuffer == 0 || mGLIndexBuffer == 0) return;
 
   glEnable(GL_DEPTH_TEST);
   glUniform1f(program->mTextureFlagUniform, 0.0f);
@@ -260,11 +272,13 @@ void RERenderData::drawHollowStencil(int* hollows, int hollowCount) {
 void RERenderData::drawParts(REProgram* program, int* parts, int partCount) {
   int size = static_cast<int>(mLayerRanges.size());
   pointColorAt(program, kFillColorOffset);
+  beginFills();
   for (int i = 0; i < partCount; ++i) {
     if (parts[i] < 0 || parts[i] >= size) continue;
     const RELayerIndexRange& part = mLayerRanges[parts[i]];
     drawIndexRange(GL_TRIANGLES, part.mFillStart, part.mFillCount);
   }
+  endFills();
   glLineWidth(3.0f);
   pointColorAt(program, kLineColorOffset);
   for (int i = 0; i < partCount; ++i) {
@@ -277,12 +291,14 @@ void RERenderData::drawParts(REProgram* program, int* parts, int partCount) {
 void RERenderData::drawShopGroups(REProgram* program, int* groups, int groupCount) {
   int size = static_cast<int>(mShopRanges.size());
   pointColorAt(program, kFillColorOffset);
+  beginFills();
   for (int i = 0; i < groupCount; ++i) {
     if (groups[i] < 0 || groups[i] >= size) continue;
     const REShopIndexRange& group = mShopRanges[groups[i]];
     drawIndexRange(GL_TRIANGLES, group.mTopStart, group.mTopCount);
     drawIndexRange(GL_TRIANGLES, group.mSideStart, group.mSideCount);
   }
+  endFills();
   pointColorAt(program, kLineColorOffset);
   glLineWidth(1.0f);
   for (int i = 0; i < groupCount; ++i) {

@@ -46,6 +46,15 @@ unsigned char arrowTexel(char c) {
   }
 }
 
+// realloc to exactly `bytes`; an empty array holds no block at all.
+void* resizeArray(void* block, size_t bytes) {
+  if (bytes == 0) {
+    free(block);
+    return nullptr;
+  }
+  return realloc(block, bytes);
+}
+
 double monotonicSeconds() {
   timespec now;
   clock_gettime(CLOCK_MONOTONIC, &now);
@@ -167,10 +176,9 @@ void RERenderData::reallocBuffer() {
   mIndexCount = total;
   // Exactly the counted sizes: the client copies stay allocated for the
   // life of the floor (highlighting rewrites colours from them).
-  mVertices = static_cast<IMVertex*>(realloc(mVertices, size_t(mVertexCount) * sizeof(IMVertex)));
-  mIndices = static_cast<uint16_t*>(realloc(mIndices, size_t(mIndexCount) * sizeof(uint16_t)));
-  if (mVertexCount == 0) mVertices = nullptr;
-  if (mIndexCount == 0) mIndices = nullptr;
+  mVertices =
+      static_cast<IMVertex*>(resizeArray(mVertices, size_t(mVertexCount) * sizeof(IMVertex)));
+  mIndices = static_cast<uint16_t*>(resizeArray(mIndices, size_t(mIndexCount) * sizeof(uint16_t)));
 }
 
 void RERenderData::resetCount() {

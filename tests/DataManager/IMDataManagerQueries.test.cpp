@@ -94,10 +94,19 @@ TEST(IMDataManagerQueries, CachedBuildingsAreReadFromDisk) {
   ASSERT_EQ(dm.parseResponseData(r.data(), static_cast<int>(r.size()), false), 0);  // cached only
   ASSERT_TRUE(adopt(dm, mallBuilding("B001")));
 
+  // Overlays placed in B001.
+  IMFeature* shape = new IMFeature;
+  shape->mFloor = 1;
+  dm.mCustomFeatures.push_back(shape);
+  IMFeature* ext = new IMFeature;
+  ext->mExtensionInfo.floorIndexes.push_back(-1);
+  dm.mExtensionFeatures.push_back(ext);
+
   // Floor numbers of another building are copied without switching to it.
   tessaryn_indoor::vector<int> numbers = dm.getBuildingFloorIndexes("B002");
   EXPECT_EQ(numbers.size(), 3u);
   EXPECT_EQ(text(dm.getCurrentBuildingId()), "B001");
+  EXPECT_EQ(dm.mCustomFeatures.size(), 1u);
 
   // The floor list of another building makes it current at its default floor.
   EXPECT_EQ(dm.getBuildingFloors("B002").size(), 3u);
@@ -105,6 +114,10 @@ TEST(IMDataManagerQueries, CachedBuildingsAreReadFromDisk) {
   EXPECT_EQ(dm.mCurrentFloor, -1);
   ASSERT_NE(dm.mCurrentRenderFeature, nullptr);
   EXPECT_EQ(text(dm.mCurrentRenderFeature->mFeatures[0].mId), "FLOOR-B1");
+  // B001's overlays do not follow into B002.
+  EXPECT_EQ(dm.mCustomFeatures.size(), 0u);
+  EXPECT_EQ(dm.mExtensionFeatures.size(), 0u);
+  EXPECT_EQ(dm.mCurrentExtensionFeatures.mFeatures.size(), 0u);
 
   // And so does the building information.
   EXPECT_EQ(dm.getBuildingInfo("B001").floorCount, 3);

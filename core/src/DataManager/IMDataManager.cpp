@@ -809,6 +809,12 @@ Building* IMDataManager::buildingForQuery(const string& buildingId, bool makeCur
   loadFromCache(buildingId, building);
   if (building == nullptr) return nullptr;
   if (makeCurrent) {
+    // Custom shapes, the route and extension objects were placed in the
+    // previous building's plane; switching buildings drops them as a
+    // building load does.
+    deleteCustomFeatures();
+    clearRouteData();
+    deleteExtensionFeatures();
     setCurrentBuilding(building, 0);
     return mCurrentBuilding;
   }

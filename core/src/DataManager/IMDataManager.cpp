@@ -367,47 +367,6 @@ void IMDataManager::deleteExtensionFeatures() {
   mCurrentExtensionFeatures.changed = 1;
 }
 
-customVector* IMDataManager::getCurrentRouteFeature() {
-  setFloorRoutedata();
-  return &mCurrentRouteFeatures;
-}
-
-void IMDataManager::clearRouteData() {
-  {
-    IMAutoLock guard(&mCurrentRouteFeatures.mLock);
-    mCurrentRouteFeatures.changed = 1;
-    mCurrentRouteFeatures.mFeatures.clear();
-    delete mRouteFeature;
-    mRouteFeature = nullptr;
-  }
-  mRouteJson = string();
-}
-
-void IMDataManager::setFloorRoutedata() {
-  if (mRouteFeature == nullptr) return;
-  if (!(mRouteFeature->mId == getCurrentBuildingId())) return;
-  IMAutoLock guard(&mCurrentRouteFeatures.mLock);
-  mCurrentRouteFeatures.mFeatures.clear();
-  // Children of a route: start, end, path; the path's children are the steps.
-  const int kPathChild = 2;
-  IMFeature* pathfeature =
-      mRouteFeature->mFeaturesCount > kPathChild ? &mRouteFeature->mFeatures[kPathChild] : nullptr;
-  if (pathfeature == nullptr) {
-    IMLOG_NULL(pathfeature);
-    return;
-  }
-  if (pathfeature->mFeatures == nullptr) {
-    IMLOG_NULL(pathfeature->mFeatures);
-    return;
-  }
-  for (int i = 0; i < pathfeature->mFeaturesCount; ++i) {
-    if (pathfeature->mFeatures[i].mFloor == mCurrentFloor) {
-      mCurrentRouteFeatures.mFeatures.push_back(&pathfeature->mFeatures[i]);
-    }
-  }
-  mCurrentRouteFeatures.changed = 1;
-}
-
 // ---------------------------------------------------------------------------
 // Feature construction
 

@@ -190,6 +190,19 @@ class IMDataManager {
   // the current building.
   void setFloorRoutedata();
 
+  // --- Route (IMDataManagerRoute.cpp) ---------------------------------------
+
+  // Replaces the route by the one of json (null or empty: clearRouteData).
+  // Text that is no usable route drops the previous route and is stored
+  // all the same, so getRouteJson returns what the host set.
+  void setRouteData(const char* json);
+  // A copy of the route text last set; empty when none.
+  tessaryn_indoor::string getRouteJson();
+  // "lon;lat;..." of every point of json's steps on floor, then of its end
+  // point, six decimals each; "" when json is no usable route. The stored
+  // route is not touched.
+  tessaryn_indoor::string getRoutedataOnFloorForAR(tessaryn_indoor::string json, int floor);
+
   // Members are read directly by the engine facade and the binding.
   IMLock mIndexLock;                          // guards mFeatureIndex
   ShapePropMap mCustomShapeProps;             // custom shapes and marker images by name
@@ -215,6 +228,10 @@ class IMDataManager {
   // Guards mCachedFeatures: the GL thread hands trees back while a host
   // thread may be retiring the next one.
   IMLock mReleaseLock;
+  // The offset the points of mRouteFeature are relative to. A route set
+  // before its building became current is moved onto the building's offset
+  // when it is listed. Guarded by the route lock.
+  IMVector2X<double> mRouteOffset;
 
  private:
   indoor_parser::Building* buildingForQuery(const tessaryn_indoor::string& buildingId,
@@ -224,6 +241,7 @@ class IMDataManager {
   void deleteCustomFeatures();
   void deleteExtensionFeatures();
   tessaryn_indoor::string cacheDirectory() const;
+  void moveRouteToOffset(const IMVector2X<double>& offset);
 };
 
 }  // namespace IMData

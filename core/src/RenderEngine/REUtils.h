@@ -67,7 +67,8 @@ class REUtils {
   // on a straight continuation are dropped) before ribbons are built.
   //
   // A join that reverses the line (the two segments point in opposite
-  // directions, so a mitre would be infinitely long) is drawn as a line end
+  // directions, within about half a degree, so a mitre would be infinitely
+  // or absurdly long) is drawn as a line end
   // followed by a line start at that point: routes get a round end there and
   // double back over themselves, roads end flat there and continue on the
   // same cross-section with their sides exchanged. A line that thins to a
@@ -118,7 +119,9 @@ class REUtils {
   // True when (x, y) lies inside or on the quadrilateral quad[0..3].
   static bool isContainInRect(const IMVector3X<double>* quad, float x, float y);
   // Minimum-area rectangle enclosing the n points, aligned with one of the
-  // polygon's edges; corners go to rect[0..3]; returns its area.
+  // polygon's edges; corners go to rect[0..3]; returns its area. Edges of no
+  // length are skipped; when every point is the same the rectangle shrinks
+  // to it (area 0); with n <= 0 rect is left as it is and 0 returned.
   static float MinAreaRec(const IMVector3X<double>* pts, int n, IMVector3X<double>* rect);
   // Appends rows x cols cells of rect (four corners each, row-major).
   static void SplitRect(const IMVector3X<double>* rect, int rows, int cols,

@@ -28,8 +28,8 @@ namespace {
 // Twice the area below which a corner counts as degenerate.
 const double kDegenerateArea = 0.01;
 // Rings up to this size use the compact stack arrays, larger ones the grid
-// (measured crossover of the two on shop outlines).
-const int kSmallRing = 32;
+// (measured crossover of the two: instructions and mispredicted branches).
+const int kSmallRing = 48;
 // Unit roundoff of float.
 const double kFloatEps = 1.0 / 16777216.0;
 // A double below this rounds to a negative float; between it and 0 the float

@@ -72,11 +72,6 @@ struct EarTriangle {
     return !(dy * ex[e] - ey[e] * dx < kNegativeFloat);
   }
 
-  // 1 when p is inside, computed without branches.
-  int insideMask(float px, float py) const {
-    return insideEdge(2, px, py) & insideEdge(0, px, py) & insideEdge(1, px, py);
-  }
-
   int insideEdge(int e, float px, float py) const {
     double dy = static_cast<float>(ty[e] - py);
     double dx = static_cast<float>(tx[e] - px);
@@ -307,17 +302,22 @@ struct CompactRing {
     --size;
   }
 
-  // Blocks of eight without branches inside let the compiler vectorise the
-  // test; the first block with a hit ends the scan.
+  // Blocks of eight: first the diagonal test of all eight without branches
+  // (the compiler keeps it in registers), then the two ring edges only for
+  // the few that pass it.
   bool anyInside(const EarTriangle& t) const {
     int i = 0;
     for (; i + 8 <= size; i += 8) {
-      int hit = 0;
-      for (int j = i; j < i + 8; ++j) hit |= t.insideMask(x[j], y[j]);
-      if (hit) return true;
+      unsigned pass = 0;
+      for (int j = 0; j < 8; ++j)
+        pass |= static_cast<unsigned>(t.insideEdge(2, x[i + j], y[i + j])) << j;
+      for (; pass != 0; pass &= pass - 1) {
+        int j = i + __builtin_ctz(pass);
+        if (t.insideEdge(0, x[j], y[j]) & t.insideEdge(1, x[j], y[j])) return true;
+      }
     }
     for (; i < size; ++i) {
-      if (t.insideMask(x[i], y[i])) return true;
+      if (t.contains(x[i], y[i])) return true;
     }
     return false;
   }

@@ -9,6 +9,7 @@
 
 #include "FloorBuilder.h"
 #include "GLKMath.h"
+#include "GLTestContext.h"
 #include "LogCapture.h"
 #include "LoggingOn.h"
 #include "RERenderData.h"
@@ -349,3 +350,58 @@ TEST_F(LayerTest, ATapFindsAShownExtensionObjectStrictlyInsideItsBox) {
 }
 
 }  // namespace
+
+// ---- What a frame submits ------------------------------------------------------
+
+// Two parts side by side with a hollow each, seen by the scene camera zoomed
+// onto one of them: only that part, its hollow and its groups are drawn.
+class LayerFrame : public LayerTest {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(mContext.create(200, 100));
+    build({rectRing(-100, -20, -10, 20), rectRing(10, -20, 100, 20)},
+          {shop(rectRing(-60, -5, -50, 5), -2.0f), shop(rectRing(50, -5, 60, 5), -2.0f)});
+    mCamera.setWidthHeight(200, 100);
+    mLayer.setWidthHeight(200, 100);
+    mCamera.clear();
+    mCamera.translateFeature(mFloor.root());
+    mData.setGLBufferFlag();
+  }
+
+  void look(double x) {
+    mCamera.reset();
+    mCamera.setRenderCenter(IMVector3X<double>(x, 0, 0));
+    mCamera.setScale(6.0f);
+    mCamera.finishAnimation();
+    mCamera.prepareDraw(mContext.program());
+    // Marks what this frame does not write.
+    std::fill(mLayer.mVisibleParts, mLayer.mVisibleParts + 3, -1);
+    std::fill(mLayer.mVisibleHollows, mLayer.mVisibleHollows + 3, -1);
+    std::fill(mLayer.mVisibleGroups, mLayer.mVisibleGroups + 7, -1);
+    mLayer.drawShops(mContext.program(), false);
+  }
+
+  std::vector<int> list(const int* values, int count) {
+    return std::vector<int>(values, values + count);
+  }
+
+  imtest::GLTestContext mContext;
+};
+
+TEST_F(LayerFrame, OnlyTheVisiblePartItsHollowAndItsGroupsAreSubmitted) {
+  ASSERT_EQ(mLayer.mHollowRanges.size(), 2u);
+  ASSERT_EQ(mLayer.mHollowRanges[1].mPartIndex, 1) << "the second hollow lies in part 1";
+  struct View {
+    double centre;
+    int part;
+  };
+  for (View view : {View{-55, 0}, View{55, 1}}) {
+    look(view.centre);
+    int p = view.part;
+    EXPECT_EQ(list(mLayer.mVisibleParts, 2), std::vector<int>({p, -1})) << view.centre;
+    EXPECT_EQ(list(mLayer.mVisibleHollows, 2), std::vector<int>({p, -1})) << view.centre;
+    // Both halves of the part are on screen, then its straddle group 2P + p.
+    EXPECT_EQ(list(mLayer.mVisibleGroups, 4), std::vector<int>({2 * p, 2 * p + 1, 4 + p, -1}))
+        << view.centre;
+  }
+}

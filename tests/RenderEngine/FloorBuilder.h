@@ -43,7 +43,7 @@ inline _GLKVector4f rgba(float r, float g, float b, float a) {
   return c;
 }
 
-struct ShopSpec {
+struct ShopShape {
   Ring ring;
   float height;
   const char* id;
@@ -58,7 +58,7 @@ class FloorBuilder {
  public:
   FloorBuilder() : mRoot(new IndoorMap::IMFeature()) { mRoot->mType = IndoorMap::kFeatureBuilding; }
 
-  IndoorMap::IMFeature* build(const std::vector<Ring>& parts, const std::vector<ShopSpec>& shops) {
+  IndoorMap::IMFeature* build(const std::vector<Ring>& parts, const std::vector<ShopShape>& shops) {
     mRoot->setFeaturesCount(static_cast<int>(parts.size()));
     for (size_t k = 0; k < parts.size(); ++k) {
       IndoorMap::IMFeature* part = &mRoot->mFeatures[k];

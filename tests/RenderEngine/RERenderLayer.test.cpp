@@ -23,7 +23,7 @@ using imtest::FloorBuilder;
 using imtest::rectRing;
 using imtest::rgba;
 using imtest::Ring;
-using imtest::ShopSpec;
+using imtest::ShopShape;
 using IndoorMap::IMFeature;
 using IndoorMap::IMVector3X;
 using IndoorMap::RERenderData;
@@ -32,15 +32,15 @@ using IndoorMap::RERenderLayer;
 const _GLKVector4f kTop = rgba(0.8f, 0.6f, 0.4f, 1);
 const _GLKVector4f kSide = rgba(0.5f, 0.4f, 0.3f, 1);
 
-ShopSpec shop(const Ring& ring, float height, const char* id = nullptr) {
-  return ShopSpec{ring, height, id, kTop, kSide};
+ShopShape shop(const Ring& ring, float height, const char* id = nullptr) {
+  return ShopShape{ring, height, id, kTop, kSide};
 }
 
 // A layer built from a floor tree into its own render data, without a style
 // table (the features carry their styles).
 class LayerTest : public ::testing::Test {
  protected:
-  void build(const std::vector<Ring>& parts, const std::vector<ShopSpec>& shops) {
+  void build(const std::vector<Ring>& parts, const std::vector<ShopShape>& shops) {
     mLayer.mRenderData = &mData;
     mLayer.mTranslator = &mCamera;
     mLayer.setFeature(mFloor.build(parts, shops), nullptr, &mCustom, &mRoutes, &mExtensions);
@@ -276,7 +276,7 @@ class LargeFloor : public LayerTest {
   }
 
   void SetUp() override {
-    std::vector<ShopSpec> shops;
+    std::vector<ShopShape> shops;
     mIds.reserve(kShops);  // the specs point into these texts
     for (int i = 0; i < kShops; ++i) {
       mIds.push_back("S" + std::to_string(i));

@@ -17,7 +17,7 @@ namespace {
 using imtest::FloorBuilder;
 using imtest::rectRing;
 using imtest::rgba;
-using imtest::ShopSpec;
+using imtest::ShopShape;
 using IndoorMap::IMFeature;
 using IndoorMap::RERenderScene;
 
@@ -63,11 +63,11 @@ class SceneLabels : public ::testing::Test {
   };
 
   void build(const std::vector<Label>& labels) {
-    std::vector<ShopSpec> shops;
+    std::vector<ShopShape> shops;
     for (size_t i = 0; i < labels.size(); ++i) {
       double x = 10.0 * i;
       shops.push_back(
-          ShopSpec{rectRing(x, 0, x + 8, 8), 3.0f, nullptr, rgba(1, 1, 1, 1), rgba(1, 1, 1, 1)});
+          ShopShape{rectRing(x, 0, x + 8, 8), 3.0f, nullptr, rgba(1, 1, 1, 1), rgba(1, 1, 1, 1)});
     }
     IMFeature* root = mFloor.build({rectRing(-10, -10, 200, 20)}, shops);
     for (size_t i = 0; i < labels.size(); ++i) {
@@ -184,7 +184,7 @@ class SceneFrames : public ::testing::Test {
     ASSERT_EQ(mStyles.loadStyle(typemap, styles), 0);
     IMFeature* root = mFloor.build(
         {rectRing(-10, -10, 10, 10)},
-        {ShopSpec{rectRing(-5, -5, 5, 5), 3.0f, "S", rgba(1, 1, 1, 1), rgba(1, 1, 1, 1)}});
+        {ShopShape{rectRing(-5, -5, 5, 5), 3.0f, "S", rgba(1, 1, 1, 1), rgba(1, 1, 1, 1)}});
     mShop = &root->mFeatures[0].mFeatures[0];
     mShop->mCategory = 101;
     mShop->mName = "Shop";

@@ -14,7 +14,7 @@
 namespace {
 
 using imtest::Ring;
-using imtest::ShopSpec;
+using imtest::ShopShape;
 
 // A clockwise closed 64-sided ring: 130 vertices as an extruded shop.
 Ring circle(double cx, double cy, double r) {
@@ -31,12 +31,12 @@ TEST(LargeFloorRender, ShowsTheShopsThatFitAndNoStrayTriangles) {
   // 600 shops, 78005 vertices wanted, around the origin where the camera
   // centres a building. Rows fill from the bottom, so the top rows go.
   constexpr int kColumns = 30, kRows = 20;
-  std::vector<ShopSpec> shops;
+  std::vector<ShopShape> shops;
   for (int i = 0; i < kColumns * kRows; ++i) {
     float shade = 0.3f + 0.6f * (i % kColumns) / kColumns;
-    shops.push_back(ShopSpec{circle(-145 + 10 * (i % kColumns), -95 + 10 * (i / kColumns), 4), 3.0f,
-                             nullptr, imtest::rgba(shade, 0.5f, 1.0f - shade, 1),
-                             imtest::rgba(0.4f, 0.4f, 0.4f, 1)});
+    shops.push_back(ShopShape{circle(-145 + 10 * (i % kColumns), -95 + 10 * (i / kColumns), 4),
+                              3.0f, nullptr, imtest::rgba(shade, 0.5f, 1.0f - shade, 1),
+                              imtest::rgba(0.4f, 0.4f, 0.4f, 1)});
   }
   imtest::FloorBuilder floor;
   IndoorMap::IMFeature* root = floor.build({imtest::rectRing(-150, -100, 150, 100)}, shops);

@@ -54,7 +54,7 @@ TEST(HollowRender, FloorIsCutOutWhereTheAtriumIs) {
   using imtest::rectRing;
   using imtest::rgba;
   const _GLKVector4f wall = rgba(0.55f, 0.55f, 0.6f, 1);
-  std::vector<imtest::ShopSpec> shops = {
+  std::vector<imtest::ShopShape> shops = {
       {rectRing(-15, -15, 15, 15), -6.0f, "ATRIUM", rgba(0.3f, 0.3f, 0.3f, 1), wall},
       {rectRing(-45, 25, -25, 45), 3.0f, "A", rgba(0.97f, 0.79f, 0.84f, 1),
        rgba(0.87f, 0.71f, 0.75f, 1)},

@@ -1,9 +1,11 @@
 // Time of REUtils::triangulation against the GLU tessellator on the same
 // clockwise rings: a set of shop-sized rings (4 to 40 vertices, rectangles,
-// notched and star-shaped outlines) and single large star rings of 500 to
-// 5000 vertices. Both sides produce a triangle list into storage kept across
-// iterations. After the runs a table gives ours / GLU per ring set (below 1
-// means ours is faster).
+// notched and star-shaped outlines), single large star rings of 500 to 5000
+// vertices and a floor-like comb of 2001 vertices. Both sides produce a
+// triangle list into storage kept across iterations. After the runs a table
+// gives ours / GLU per ring set (below 1 means ours is faster) and the number
+// of triangles each wrote (ours drops corners that become collinear, GLU
+// keeps them).
 //
 //   build/bench/triangulation/bench_triangulation [--benchmark_min_time=0.5]
 #include <GL/glu.h>
@@ -98,6 +100,22 @@ std::vector<Ring> shopRings() {
   return rings;
 }
 
+// A clockwise comb of `teeth` teeth (4 vertices each plus two for the back):
+// the orthogonal, strongly concave outline of a floor with many bays.
+std::vector<std::pair<float, float>> comb(int teeth) {
+  std::vector<std::pair<float, float>> p;
+  p.push_back({0, 0});
+  for (int t = 0; t < teeth; ++t) {
+    float x = 3.0f * t;
+    p.push_back({x, 20});
+    p.push_back({x + 2, 20});
+    p.push_back({x + 2, 2});
+    p.push_back({x + 3, 2});
+  }
+  p.back() = {3.0f * teeth, 0};
+  return p;
+}
+
 // ---- GLU side ---------------------------------------------------------------
 
 struct GluOutput {
@@ -181,23 +199,29 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& r : runs) {
-      if (r.run_type == Run::RT_Iteration) mTimes[r.benchmark_name()] = r.GetAdjustedRealTime();
+      if (r.run_type != Run::RT_Iteration) continue;
+      mTimes[r.benchmark_name()] = r.GetAdjustedRealTime();
+      auto t = r.counters.find("triangles");
+      if (t != r.counters.end()) mTriangles[r.benchmark_name()] = t->second;
     }
   }
 
   void printRatios(const std::vector<std::string>& sets) const {
-    std::printf("\n%-16s %14s %14s %12s\n", "ring set", "ours (us)", "GLU (us)", "ours / GLU");
+    std::printf("\n%-16s %14s %14s %12s %22s\n", "ring set", "ours (us)", "GLU (us)", "ours / GLU",
+                "triangles ours / GLU");
     for (const std::string& s : sets) {
       auto ours = mTimes.find("ours/" + s);
       auto glu = mTimes.find("glu/" + s);
       if (ours == mTimes.end() || glu == mTimes.end()) continue;
-      std::printf("%-16s %14.0f %14.0f %12.3f\n", s.c_str(), ours->second, glu->second,
-                  ours->second / glu->second);
+      std::printf("%-16s %14.0f %14.0f %12.3f %14.0f / %.0f\n", s.c_str(), ours->second,
+                  glu->second, ours->second / glu->second, mTriangles.at("ours/" + s),
+                  mTriangles.at("glu/" + s));
     }
   }
 
  private:
   std::map<std::string, double> mTimes;
+  std::map<std::string, double> mTriangles;
 };
 
 }  // namespace
@@ -209,6 +233,7 @@ int main(int argc, char** argv) {
   for (int n : {500, 1000, 2000, 5000}) {
     sets.push_back({"large:" + std::to_string(n), {makeRing(star(rng, n, 150, 20, -30))}});
   }
+  sets.push_back({"comb:2001", {makeRing(comb(500))}});
 
   std::vector<std::string> names;
   for (auto& s : sets) {

@@ -215,6 +215,25 @@ TEST(REUtilsTriangulation, LargeStarRingsAreTiled) {
   }
 }
 
+TEST(REUtilsTriangulation, LongCombIsTiled) {
+  // A floor outline with 300 bays: the base points between the teeth become
+  // collinear once the teeth are cut off and are dropped, yet the triangles
+  // still cover everything.
+  std::vector<Pt> ring = {{0, 0}};
+  for (int t = 0; t < 300; ++t) {
+    float x = 3.0f * t;
+    ring.push_back({x, 20});
+    ring.push_back({x + 2, 20});
+    ring.push_back({x + 2, 2});
+    ring.push_back({x + 3, 2});
+  }
+  ring.back() = {900, 0};
+  std::vector<IMVertex> v = makeRing(ring);
+  std::vector<unsigned short> idx = triangulate(v);
+  EXPECT_GE(idx.size(), 3u * 600);
+  expectTiling(ring, idx, 0);
+}
+
 // The walk written plainly, over a linked list of vertex pointers and a scan
 // of every remaining vertex: the reference the fast implementation must match
 // triangle for triangle.

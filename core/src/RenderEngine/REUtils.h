@@ -24,8 +24,8 @@ class REUtils {
   // Rings of the feature's n points. mode 0: one ring at z = mHeight with the
   // top colour (returns n). mode > 0: a base ring at z 0 with the side colour,
   // then a top ring at z = mHeight with the top colour (returns 2n).
-  // mode < 0: the same rings with the two fill colours swapped (hollows seen
-  // from inside). With n <= 0 nothing is written.
+  // mode < 0: the same rings with the two fill colours exchanged. With n <= 0
+  // nothing is written.
   static int vertex(IMFeature* f, IMVertex* v, int base, int mode);
   // One ring at z 0.2 with the top colour; returns n.
   static int vertexFlat(IMFeature* f, IMVertex* v, int base);

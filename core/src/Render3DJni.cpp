@@ -292,6 +292,60 @@ jstring JniGetBuildingFloorIndexesString(JNIEnv* env, jclass, jstring buildingId
   return newCorrectedString(env, out);
 }
 
+// --- Route (45 to 47, 90) ----------------------------------------------------
+// The route natives reach the data manager through the engine's
+// mDataManager, which is gDataManager itself; calling it directly also works
+// before the host has loaded styles.
+
+// The route text goes back as the host gave it. The argument reader turned
+// the host's surrogate pairs into four-byte sequences, which NewStringUTF
+// does not take, so they become pairs of three-byte surrogates again.
+string modifiedUtf8FromStandard(const string& text) {
+  string out;
+  const unsigned char* s = reinterpret_cast<const unsigned char*>(text.text());
+  size_t n = text.length();
+  for (size_t i = 0; i < n;) {
+    bool four = s[i] >= 0xF0 && s[i] <= 0xF4 && i + 3 < n && (s[i + 1] & 0xC0) == 0x80 &&
+                (s[i + 2] & 0xC0) == 0x80 && (s[i + 3] & 0xC0) == 0x80;
+    unsigned long c = four ? ((s[i] & 0x07UL) << 18) | ((s[i + 1] & 0x3FUL) << 12) |
+                                 ((s[i + 2] & 0x3FUL) << 6) | (s[i + 3] & 0x3FUL)
+                           : 0;
+    if (c < 0x10000 || c > 0x10FFFF) {
+      out += static_cast<char>(s[i++]);
+      continue;
+    }
+    unsigned long units[2] = {0xD800 + ((c - 0x10000) >> 10), 0xDC00 + ((c - 0x10000) & 0x3FF)};
+    for (unsigned long u : units) {
+      out += static_cast<char>(0xE0 | (u >> 12));
+      out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (u & 0x3F));
+    }
+    i += 4;
+  }
+  // Lossless for what the host sent; anything else still reaches Java safely.
+  return IndoorMap::correctUTFChar(out);
+}
+
+jint JniSetRouteData(JNIEnv* env, jclass, jstring json) {
+  string text = readString(env, json);
+  IMLOGD("#######setRouteData:%s", text.text());
+  gDataManager->setRouteData(text.text());
+  return -1;
+}
+
+jint JniClearRouteData(JNIEnv*, jclass) {
+  gDataManager->clearRouteData();
+  return 0;
+}
+
+jstring JniGetRouteData(JNIEnv* env, jclass) {
+  return newPlainString(env, modifiedUtf8FromStandard(gDataManager->getRouteJson()));
+}
+
+jstring JniGetRouteDataForAR(JNIEnv* env, jclass, jstring text, jint floor) {
+  return newPlainString(env, gDataManager->getRoutedataOnFloorForAR(readString(env, text), floor));
+}
+
 // --- Search (61 to 67, 71) ---------------------------------------------------
 
 jobject JniSearchByName(JNIEnv* env, jclass, jstring name, jint floor) {
@@ -385,6 +439,9 @@ JNINativeMethod gNativeMethods[] = {
               JniGetBuildingInfosString),
     IM_NATIVE("jniGetBuildingFloorIndexesString", "(Ljava/lang/String;)Ljava/lang/String;",
               JniGetBuildingFloorIndexesString),
+    IM_NATIVE("jniSetRouteData", "(Ljava/lang/String;)I", JniSetRouteData),
+    IM_NATIVE("jniClearRouteData", "()I", JniClearRouteData),
+    IM_NATIVE("jniGetRouteData", "()Ljava/lang/String;", JniGetRouteData),
     IM_NATIVE("jniSearchByName", "(Ljava/lang/String;I)Ljava/util/List;", JniSearchByName),
     IM_NATIVE("jniSearchByType", "(Ljava/lang/String;I)Ljava/util/List;", JniSearchByType),
     IM_NATIVE("jniSearchByID", "(Ljava/lang/String;)Ljava/util/List;", JniSearchByID),
@@ -399,6 +456,8 @@ JNINativeMethod gNativeMethods[] = {
     IM_NATIVE("jniSetLogOpen", "(Z)V", JniSetLogOpen),
     IM_NATIVE("jniLngLatToMeter", "(DD)Ljava/lang/String;", JniLngLatToMeter),
     IM_NATIVE("jniMeterToLngLat", "(DD)Ljava/lang/String;", JniMeterToLngLat),
+    IM_NATIVE("jniGetRouteDataForAR", "(Ljava/lang/String;I)Ljava/lang/String;",
+              JniGetRouteDataForAR),
     IM_NATIVE("jniGetDoorCoords", "(Ljava/lang/String;)Ljava/lang/String;", JniGetDoorCoords),
     IM_NATIVE("jniGetFloorOutline", "()Ljava/lang/String;", JniGetFloorOutline),
 };

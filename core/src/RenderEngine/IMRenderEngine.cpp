@@ -1,0 +1,577 @@
+#include "IMRenderEngine.h"
+
+#include <GLES2/gl2.h>
+#include <math.h>
+#include <stdint.h>
+#include <stdlib.h>
+
+#include "IMAutoLock.h"
+#include "IMDataManager.h"
+#include "IMFeature.h"
+#include "IMStyleMap.h"
+#include "IMUtils.h"
+#include "IndoorLog.h"
+#include "REProgram.h"
+#include "RERenderScene.h"
+#include "REUtils.h"
+#include "customVector.h"
+
+namespace IndoorMap {
+
+using tessaryn_indoor::string;
+using tessaryn_indoor::vector;
+
+namespace {
+
+// Grey of the map before any style table says otherwise.
+const float kDefaultClearGrey = 200.0f / 255.0f;
+const float kMinAnimationStep = 0.01f;
+const float kMaxAnimationStep = 1.0f;
+const int kCoordinatesLonLat = 1;
+const int kCoordinatesRender = 3;
+const double kPi = 3.141592653589793;
+// Taps are tested on the plane one metre up, where the labels sit.
+const float kHitTestHeight = 1.0f;
+
+}  // namespace
+
+// Logs the missing member the way every operation reports it and leaves the
+// function with its failure value.
+#define IM_REQUIRE(member, failure) \
+  do {                              \
+    if ((member) == nullptr) {      \
+      IMLOG_NULL(member);           \
+      return failure;               \
+    }                               \
+  } while (0)
+
+IMRenderEngine::IMRenderEngine()
+    : mRenderWidth(-1),
+      mRenderHeight(-1),
+      mDataManager(nullptr),
+      mSizeChanged(false),
+      mAnimationStep(0.2f),
+      mShaderProgram(nullptr),
+      mRenderScene(nullptr),
+      mRenderSceneNext(nullptr),
+      mStyleMap(nullptr),
+      mLock(false),
+      mKeepView(0) {}
+
+IMRenderEngine::~IMRenderEngine() {
+  IMLOG_MSG("dealloc");
+  delete mShaderProgram;
+  mShaderProgram = nullptr;
+  delete mRenderScene;
+  mRenderScene = nullptr;
+  delete mRenderSceneNext;
+  mRenderSceneNext = nullptr;
+  IMLOGD("\"mGLVertexBuffer\"=%s,mIconImage.textureID=%d", "mGLVertexBuffer",
+         static_cast<int>(mIconImage.textureID));
+  // Names 0 and 1 are never the atlas's own.
+  if (mIconImage.textureID > 1) glDeleteTextures(1, &mIconImage.textureID);
+  free(mIconImage.imageData);
+  free(mIconImage.imagePositions);
+  free(mIconImage.imageSizes);
+  mIconImage = IMTextureImage();
+  delete mStyleMap;
+  mStyleMap = nullptr;
+  for (uint32_t i = 0; i < mRetiredStyleMaps.size(); ++i) delete mRetiredStyleMaps[i];
+  mRetiredStyleMaps.clear();
+}
+
+// ---------------------------------------------------------------------------
+// State, setup and loading
+
+int IMRenderEngine::setup() {
+  IMLOG_TRACE(__PRETTY_FUNCTION__);
+  resetWidthHeight();
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glDepthFunc(GL_LEQUAL);
+  glEnable(GL_DEPTH_TEST);
+  // Every surface change brings a new program; the previous one would only
+  // leak in the context that still holds it.
+  delete mShaderProgram;
+  mShaderProgram = new REProgram();
+  glActiveTexture(GL_TEXTURE0);
+  glUniform1i(mShaderProgram->mSamplerUniform, 0);
+  _GLKVector4f clear;
+  clear.r = clear.g = clear.b = kDefaultClearGrey;
+  clear.a = 1.0f;
+  if (mStyleMap != nullptr) clear = mStyleMap->getStyle(kBackgroundCategory).mTopColor;
+  glClearColor(clear.r, clear.g, clear.b, clear.a);
+  return 0;
+}
+
+int IMRenderEngine::setScreenWidthHeight(int width, int height) {
+  // A change in one dimension only is not taken over.
+  if (width == mRenderWidth || height == mRenderHeight) return 0;
+  if (mRenderScene != nullptr) mRenderScene->setWidthHeight(width, height);
+  mRenderWidth = width;
+  mRenderHeight = height;
+  mSizeChanged = true;
+  return 0;
+}
+
+int IMRenderEngine::resetWidthHeight() {
+  if (!mSizeChanged) return 0;
+  glViewport(0, 0, mRenderWidth, mRenderHeight);
+  mSizeChanged = false;
+  return 0;
+}
+
+int IMRenderEngine::loadStyle(const char* csv, const char* styleStr) {
+  IMLOG_TRACE(__PRETTY_FUNCTION__);
+  IMStyleMap* styles = new IMStyleMap();
+  if (styles->loadStyle(csv, styleStr) != 0) {
+    delete styles;
+    return -1;
+  }
+  // Scenes keep using the table they were built with (labels are restyled
+  // from it while zooming), so the old table retires until no scene refers
+  // to it any more.
+  IMAutoLock guard(&mLock);
+  if (mStyleMap != nullptr) mRetiredStyleMaps.push_back(mStyleMap);
+  mStyleMap = styles;
+  releaseRetiredStyleMaps();
+  return 0;
+}
+
+void IMRenderEngine::releaseRetiredStyleMaps() {
+  uint32_t kept = 0;
+  for (uint32_t i = 0; i < mRetiredStyleMaps.size(); ++i) {
+    IMStyleMap* styles = mRetiredStyleMaps[i];
+    bool inUse = (mRenderScene != nullptr && mRenderScene->mStyleMap == styles) ||
+                 (mRenderSceneNext != nullptr && mRenderSceneNext->mStyleMap == styles);
+    if (inUse) {
+      mRetiredStyleMaps[kept++] = styles;
+    } else {
+      delete styles;
+    }
+  }
+  mRetiredStyleMaps.resize(kept);
+}
+
+int IMRenderEngine::loadBuilding() {
+  IMLOG_TRACE(__PRETTY_FUNCTION__);
+  IM_REQUIRE(mDataManager, -1);
+  mKeepView = 0;
+  clearLocationPoint();
+  // Colour overrides belong to the building they were made for.
+  mColorFeatureIds.clear();
+  mColorFeatureColors.clear();
+  return loadData();
+}
+
+int IMRenderEngine::loadFloor() {
+  IMLOG_TRACE(__PRETTY_FUNCTION__);
+  IM_REQUIRE(mDataManager, -1);
+  mKeepView = 1;
+  return loadData();
+}
+
+int IMRenderEngine::loadData() {
+  IMLOG_TRACE(__PRETTY_FUNCTION__);
+  IM_REQUIRE(mDataManager, -1);
+  if (mRenderWidth < 1) {
+    IMLOGD("mRenderWidth>0=%d", 0);
+    return -1;
+  }
+  if (mRenderHeight < 1) {
+    IMLOGD("mRenderHeight>0=%d", 0);
+    return -1;
+  }
+  IMFeature* feature = mDataManager->mCurrentRenderFeature;
+  customVector* customShapes = mDataManager->getCurrentCustomFeature();
+  customVector* routes = mDataManager->getCurrentRouteFeature();
+  customVector* extensions = mDataManager->getCurrentExtensionFeature();
+  IMLOGD("feature=0x%llX", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(feature)));
+  IM_REQUIRE(feature, -1);
+  return setFeature(feature, customShapes, routes, extensions);
+}
+
+int IMRenderEngine::setFeature(IMFeature* floorTree, customVector* customShapes,
+                               customVector* routes, customVector* extensions) {
+  IMLOG_TRACE(__PRETTY_FUNCTION__);
+  IMFeature* feature = floorTree;
+  IM_REQUIRE(feature, -1);
+  IMAutoLock guard(&mLock);
+  IMLOGD("mRenderWidth=%d,mRenderHeight=%d", mRenderWidth, mRenderHeight);
+  if (mRenderWidth < 1) {
+    IMLOGD("mRenderWidth>0=%d", 0);
+    return -1;
+  }
+  if (mRenderHeight < 1) {
+    IMLOGD("mRenderHeight>0=%d", 0);
+    return -1;
+  }
+  RERenderScene* scene = new RERenderScene();
+  scene->setWidthHeight(mRenderWidth, mRenderHeight);
+  if (mKeepView == 1 && mRenderScene != nullptr) {
+    scene->mTranslator = mRenderScene->mTranslator;
+  } else {
+    scene->mTranslator.clear();
+    scene->mTranslator.translateFeature(floorTree);
+    scene->mTranslator.mAnimationStep = mAnimationStep;
+  }
+  scene->mTranslator.finishAnimation();
+  getScaleUnit(scene);
+  scene->addFeature(floorTree, mStyleMap, customShapes, routes, extensions);
+  // Only the latest build waits; an older one that was never shown goes.
+  delete mRenderSceneNext;
+  mRenderSceneNext = scene;
+  releaseRetiredStyleMaps();
+  return 0;
+}
+
+void IMRenderEngine::resetFeatureStatus() {
+  mFeatureStatus.clear();
+  const int codes[] = {kStatusSelected, kStatusSearchResult, kStatusRouteStart, kStatusRouteStop};
+  for (int code : codes) mFeatureStatus[code] = vector<string>();
+}
+
+int IMRenderEngine::loadDraw() {
+  IMLOG_TRACE(__PRETTY_FUNCTION__);
+  IMAutoLock guard(&mLock);
+  IM_REQUIRE(mRenderSceneNext, -1);
+  // Gestures made while the scene was built stay in effect.
+  if (mKeepView == 1 && mRenderScene != nullptr) {
+    mRenderSceneNext->mTranslator = mRenderScene->mTranslator;
+  }
+  if (mKeepView == 0) resetFeatureStatus();
+  RERenderScene* old = mRenderScene;
+  mRenderScene = mRenderSceneNext;
+  mRenderSceneNext = nullptr;
+  mKeepView = 1;
+  mRenderScene->mTranslator.finishAnimation();
+  mRenderScene->mRenderData.setGLBufferFlag();
+  RERenderScene* scene = old;
+  if (scene == nullptr) {
+    IMLOG_NULL(scene);
+    return 0;
+  }
+  // A scene rebuilt from the same tree (a surface change) must not free the
+  // tree the new scene draws.
+  if (old->mRootFeature != mRenderScene->mRootFeature && mDataManager != nullptr) {
+    mDataManager->releaseFeature(old->mRootFeature);
+  }
+  delete old;
+  releaseRetiredStyleMaps();
+  return 0;
+}
+
+int IMRenderEngine::createFeaturesIndex() {
+  IMLOG_TRACE(__PRETTY_FUNCTION__);
+  IM_REQUIRE(mDataManager, -1);
+  RERenderScene* scene = mRenderSceneNext != nullptr ? mRenderSceneNext : mRenderScene;
+  IM_REQUIRE(scene, -1);
+  return mDataManager->createFeaturesIndex(scene->mRootFeature);
+}
+
+int IMRenderEngine::clearMap() {
+  IMAutoLock guard(&mLock);
+  delete mRenderScene;
+  mRenderScene = nullptr;
+  releaseRetiredStyleMaps();
+  return 0;
+}
+
+int IMRenderEngine::getFloorNo() {
+  IM_REQUIRE(mDataManager, 0);
+  return mDataManager->mCurrentFloor;
+}
+
+vector<int> IMRenderEngine::getFloorNoList(string buildingId) {
+  IM_REQUIRE(mDataManager, vector<int>());
+  return mDataManager->getBuildingFloorIndexes(buildingId);
+}
+
+int IMRenderEngine::resetTranslator() {
+  IM_REQUIRE(mRenderScene, -1);
+  return mRenderScene->mTranslator.reset();
+}
+
+// ---------------------------------------------------------------------------
+// Frame
+
+int IMRenderEngine::operationBeforeDraw() {
+  resetWidthHeight();
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glViewport(0, 0, mRenderWidth, mRenderHeight);
+  IM_REQUIRE(mRenderScene, -1);
+  mRenderScene->mTranslator.prepareDraw();
+  mRenderScene->mRenderData.resetCollisionGrid();
+  return 0;
+}
+
+int IMRenderEngine::drawIndoorMap(vector<int>& out) {
+  out.clear();
+  IM_REQUIRE(mRenderScene, -1);
+  mRenderScene->draw(mShaderProgram, out);
+  return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Camera of the current scene
+
+int IMRenderEngine::updateTranslation(float dx, float dy, float dz) {
+  IM_REQUIRE(mRenderScene, -1);
+  return mRenderScene->mTranslator.updateTranslation(dx, dy, dz);
+}
+
+int IMRenderEngine::updateRotation(float px, float py, float angle) {
+  IM_REQUIRE(mRenderScene, -1);
+  return mRenderScene->mTranslator.updateRotation(px, py, angle);
+}
+
+int IMRenderEngine::updateIncline(float px, float py, float angle) {
+  IM_REQUIRE(mRenderScene, -1);
+  return mRenderScene->mTranslator.updateIncline(px, py, angle);
+}
+
+int IMRenderEngine::updateScale(float px, float py, float factor) {
+  IM_REQUIRE(mRenderScene, -1);
+  // Zooming in by factor divides the metres per pixel by it.
+  float unit = getScaleUnit();
+  if (unit / factor < kMinScaleUnit) factor = unit / kMinScaleUnit;
+  int result = mRenderScene->mTranslator.updateScale(px, py, factor);
+  getScaleUnit();
+  return result;
+}
+
+int IMRenderEngine::setTranslation(float x, float y, float z) {
+  IM_REQUIRE(mRenderScene, -1);
+  return mRenderScene->mTranslator.setTranslation(x, y, z);
+}
+
+int IMRenderEngine::setRotation(float rotation) {
+  IM_REQUIRE(mRenderScene, -1);
+  return mRenderScene->mTranslator.setRotation(rotation);
+}
+
+int IMRenderEngine::setIncline(float incline) {
+  IM_REQUIRE(mRenderScene, -1);
+  return mRenderScene->mTranslator.setIncline(incline);
+}
+
+int IMRenderEngine::setScale(float scale) {
+  IM_REQUIRE(mRenderScene, -1);
+  // The unit shrinks as the scale grows: at scale x it is unit * s / x.
+  float s = mRenderScene->mTranslator.getScale();
+  float unit = getScaleUnit();
+  if (unit * s / scale < kMinScaleUnit) scale = unit * s / kMinScaleUnit;
+  int result = mRenderScene->mTranslator.setScale(scale);
+  getScaleUnit();
+  return result;
+}
+
+_GLKVector3f IMRenderEngine::getTranslation() {
+  _GLKVector3f zero = {{0, 0, 0}};
+  IM_REQUIRE(mRenderScene, zero);
+  return mRenderScene->mTranslator.getTranslation();
+}
+
+float IMRenderEngine::getRotation() {
+  IM_REQUIRE(mRenderScene, 0.0f);
+  return mRenderScene->mTranslator.getRotation();
+}
+
+float IMRenderEngine::getScale() {
+  IM_REQUIRE(mRenderScene, 0.0f);
+  return mRenderScene->mTranslator.getScale();
+}
+
+float IMRenderEngine::getIncline() {
+  IM_REQUIRE(mRenderScene, 0.0f);
+  return mRenderScene->mTranslator.getIncline();
+}
+
+int IMRenderEngine::finishAnimation() {
+  IM_REQUIRE(mRenderScene, -1);
+  return mRenderScene->mTranslator.finishAnimation();
+}
+
+int IMRenderEngine::getAnimationDistance() {
+  if (mRenderScene == nullptr) return -1;
+  return mRenderScene->mTranslator.getAnimationDistance();
+}
+
+int IMRenderEngine::setScreenCenter(IMVector3X<double> p) {
+  IM_REQUIRE(mRenderScene, -1);
+  return mRenderScene->mTranslator.setScreenCenter(p);
+}
+
+int IMRenderEngine::setRenderCenter(IMVector3X<double> p) {
+  IM_REQUIRE(mRenderScene, -1);
+  return mRenderScene->mTranslator.setRenderCenter(p);
+}
+
+int IMRenderEngine::setRenderCenter(IMVector4X<double> box) {
+  IM_REQUIRE(mRenderScene, -1);
+  int result = mRenderScene->mTranslator.setRenderCenter(box);
+  getScaleUnit();
+  return result;
+}
+
+int IMRenderEngine::setAnimationStep(float step) {
+  IMLOGD("animation=%f", step);
+  // Written so that NaN lands on the lower limit.
+  if (!(step > kMinAnimationStep)) {
+    step = kMinAnimationStep;
+  } else if (!(step < kMaxAnimationStep)) {
+    step = kMaxAnimationStep;
+  }
+  mAnimationStep = step;
+  if (mRenderScene != nullptr) mRenderScene->mTranslator.mAnimationStep = step;
+  return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Scale and coordinate services
+
+float IMRenderEngine::unitBetween(RERenderScene* scene, IMVector3X<double> a,
+                                  IMVector3X<double> b) {
+  IMVector3X<double> ra = scene->mTranslator.convertScreenToRender(a);
+  IMVector3X<double> rb = scene->mTranslator.convertScreenToRender(b);
+  IMVector3X<double> la = mDataManager->meterToLongLat(ra);
+  IMVector3X<double> lb = mDataManager->meterToLongLat(rb);
+  float unit =
+      static_cast<float>(IndoorMap::distanceBetween(la, lb)) / static_cast<float>(mRenderWidth);
+  return unit < kMinScaleUnit ? kMinScaleUnit : unit;
+}
+
+float IMRenderEngine::getScaleUnit(RERenderScene* scene) {
+  IM_REQUIRE(scene, 0.0f);
+  IM_REQUIRE(mDataManager, scene->mScaleUnit);
+  if (mRenderWidth < 1) return scene->mScaleUnit;
+  double h = mRenderHeight / 2.0;
+  float unit =
+      unitBetween(scene, IMVector3X<double>(0, h, 0), IMVector3X<double>(mRenderWidth, h, 0));
+  scene->setScaleUnit(unit);
+  return unit;
+}
+
+float IMRenderEngine::getScaleUnit() {
+  IM_REQUIRE(mRenderScene, 0.0f);
+  IM_REQUIRE(mDataManager, 0.0f);
+  if (mRenderWidth < 1) return 0.0f;
+  IMVector3X<double> a(0, mRenderHeight / 2.0, 0), b(mRenderWidth, mRenderHeight / 2.0, 0);
+  float unit = distanceBetween(a, b) / static_cast<float>(mRenderWidth);
+  if (unit < kMinScaleUnit) unit = kMinScaleUnit;
+  mRenderScene->setScaleUnit(unit);
+  return unit;
+}
+
+float IMRenderEngine::getMinScaleUnit() {
+  IM_REQUIRE(mRenderScene, 0.0f);
+  // Zoomed out to the smallest scale, a pixel covers scale / minScale times
+  // as much ground as now.
+  const RERenderTranslator& camera = mRenderScene->mTranslator;
+  return getScaleUnit() * camera.getScale() / camera.getMinScale();
+}
+
+float IMRenderEngine::getMaxScaleUnit() { return mRenderScene != nullptr ? kMinScaleUnit : 0.0f; }
+
+int IMRenderEngine::setWorldCenter(IMVector3X<double> lonLat) {
+  IM_REQUIRE(mDataManager, -1);
+  IM_REQUIRE(mRenderScene, -1);
+  IMVector3X<double> p =
+      mDataManager->longLatToMeters(lonLat.x, lonLat.y, static_cast<int>(lonLat.z));
+  return mRenderScene->mTranslator.setRenderCenter(p);
+}
+
+int IMRenderEngine::setWorldCenter(IMVector4X<double> lonLatBox) {
+  IM_REQUIRE(mDataManager, -1);
+  IM_REQUIRE(mRenderScene, -1);
+  IMVector3X<double> a = mDataManager->longLatToMeters(lonLatBox.x, lonLatBox.y, 0);
+  IMVector3X<double> b = mDataManager->longLatToMeters(lonLatBox.z, lonLatBox.w, 0);
+  return setRenderCenter(IMVector4X<double>(a.x, a.y, b.x, b.y));
+}
+
+IMVector3X<double> IMRenderEngine::convertScreenToWorld(IMVector3X<double> p) {
+  IM_REQUIRE(mRenderScene, IMVector3X<double>());
+  IM_REQUIRE(mDataManager, IMVector3X<double>());
+  IMVector3X<double> render = mRenderScene->mTranslator.convertScreenToRender(p, 0.0f);
+  return mDataManager->meterToLongLat(render);
+}
+
+IMVector3X<double> IMRenderEngine::convertWorldToScreen(IMVector3X<double> p, bool lastFrame) {
+  IM_REQUIRE(mRenderScene, IMVector3X<double>());
+  IM_REQUIRE(mDataManager, IMVector3X<double>());
+  IMVector3X<double> render = mDataManager->longLatToMeters(p);
+  return mRenderScene->mTranslator.convertRenderToScreen(render, lastFrame);
+}
+
+float IMRenderEngine::distanceBetween(IMVector3X<double>& a, IMVector3X<double>& b) {
+  IM_REQUIRE(mRenderScene, 0.0f);
+  IMVector3X<double> la = convertScreenToWorld(a);
+  IMVector3X<double> lb = convertScreenToWorld(b);
+  return static_cast<float>(IndoorMap::distanceBetween(la, lb));
+}
+
+IMFeature* IMRenderEngine::hitTest(IMVector3X<double>& screenPoint) {
+  IM_REQUIRE(mDataManager, nullptr);
+  IM_REQUIRE(mRenderScene, nullptr);
+  IMVector3X<double> render =
+      mRenderScene->mTranslator.convertScreenToRender(screenPoint, kHitTestHeight);
+  IMFeature* feature =
+      mRenderScene->hitTest(static_cast<float>(screenPoint.x), static_cast<float>(screenPoint.y));
+  if (feature != nullptr) return feature;
+  feature = mDataManager->hitTest(IMVector2X<double>(render.x, render.y));
+  IM_REQUIRE(feature, nullptr);
+  return feature;
+}
+
+IMVector3X<double> IMRenderEngine::convertCoordinateSystem(IMVector3X<double> p, int from, int to) {
+  IM_REQUIRE(mDataManager, p);
+  if (from != kCoordinatesLonLat || to != kCoordinatesRender) return p;
+  IMVector3X<double> m = mDataManager->longLatToMeters(p.x, p.y, 0);
+  return IMVector3X<double>(m.x, m.y, p.z);
+}
+
+int IMRenderEngine::convertCoordinateSystem(IMFeature* feature, int to) {
+  if (feature == nullptr) return 0;
+  IMGeometry& g = feature->mGeometry;
+  if (g.mCoordinateSystem != to) {
+    for (int i = 0; i < g.mPointsCount; ++i) {
+      g.mPoints[i] = convertCoordinateSystem(g.mPoints[i], g.mCoordinateSystem, to);
+    }
+    g.mCoordinateSystem = to;
+  }
+  for (int i = 0; i < feature->mFeaturesCount; ++i)
+    convertCoordinateSystem(&feature->mFeatures[i], to);
+  return 0;
+}
+
+int IMRenderEngine::positionInBuilding(double lon, double lat) {
+  IM_REQUIRE(mDataManager, 0);
+  IMFeature* feature = mDataManager->mCurrentRenderFeature;
+  IM_REQUIRE(feature, 0);
+  IMVector3X<double> p = mDataManager->longLatToMeters(lon, lat, 0);
+  const IMGeometry& outline = feature->mGeometry;
+  if (outline.mPointsCount < 3) return 0;
+  return REUtils::pointInPoly(outline.mPoints, outline.mPointsCount, static_cast<float>(p.x),
+                              static_cast<float>(p.y))
+             ? 1
+             : 0;
+}
+
+int IMRenderEngine::setLocationPoint(IMVector3X<double> p, float headingDegrees, float extra) {
+  IM_REQUIRE(mRenderScene, -1);
+  IM_REQUIRE(mDataManager, -1);
+  int floor = static_cast<int>(p.z);
+  IMVector3X<double> render = mDataManager->longLatToMeters(p.x, p.y, floor);
+  // A position on another floor is not shown on this one.
+  if (floor == mDataManager->mCurrentFloor) {
+    mRenderScene->setLocationPoint(render, static_cast<float>(headingDegrees * kPi / 180.0), extra);
+  }
+  return 0;
+}
+
+void IMRenderEngine::clearLocationPoint() {
+  IM_REQUIRE(mRenderScene, );
+  mRenderScene->clearLocationPoint();
+}
+
+}  // namespace IndoorMap

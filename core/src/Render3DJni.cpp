@@ -9,26 +9,32 @@
 // writes more entries into a host array than the array holds.
 #include <jni.h>
 
+#include <stdarg.h>
 #include <stdio.h>
 
 #include "IMArray.h"
 #include "IMDataManager.h"
 #include "IMHostText.h"
+#include "IMRenderEngine.h"
 #include "IMSearch.h"
 #include "IMString.h"
 #include "IndoorLog.h"
 
 using IMData::IMSearchResultItem;
 using IndoorMap::IMFeature;
+using IndoorMap::IMRenderEngine;
 using IndoorMap::IMVector3X;
 using tessaryn_indoor::string;
 using tessaryn_indoor::vector;
 
-// Process-wide objects, created before JNI_OnLoad runs and deleted by
-// JNI_OnUnload.
+// Process-wide objects, created before JNI_OnLoad runs (the engine first)
+// and deleted by JNI_OnUnload.
+IMRenderEngine* gRenderEngine = new IMRenderEngine();
 IMData::IMDataManager* gDataManager = new IMData::IMDataManager();
 // 1 once a building has been loaded for drawing; frames draw only then.
 int gBuildingLoaded = 0;
+// Text requests of the last frame, copied into the host's array.
+vector<int> gFrameResult;
 
 namespace {
 
@@ -201,6 +207,201 @@ jstring JniGetAllFeaturePropertyOnFloor(JNIEnv* env, jclass, jdoubleArray xs, jd
   if (categories) env->DeleteLocalRef(categories);
   return newCorrectedString(env, formatList(ids, ";"));
 }
+
+// --- Log lines at fixed source lines -----------------------------------------
+
+// The lifecycle natives report at the source lines hosts know them by.
+void logAtLine(int priority, int line, const char* function, const char* format, ...)
+    __attribute__((format(printf, 4, 5)));
+void logAtLine(int priority, int line, const char* function, const char* format, ...) {
+  if (!IndoorLog::getDebug()) return;
+  char message[512];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(message, sizeof message, format, args);
+  va_end(args);
+  IndoorLog::printAt(priority, __FILE__, line, function, "%s", message);
+}
+
+// --- Style, surface and frame (4 to 6, 80) -----------------------------------
+
+void JniLoadStyle(JNIEnv* env, jclass, jstring typeMap, jstring styleTable) {
+  string types = readString(env, typeMap);
+  string styles = readString(env, styleTable);
+  gRenderEngine->mDataManager = gDataManager;
+  gRenderEngine->loadStyle(types.text(), styles.text());
+}
+
+// A new surface size rebuilds the floor on screen for it.
+void JniSurfaceChanged(JNIEnv*, jclass, jint width, jint height) {
+  logAtLine(ANDROID_LOG_DEBUG, 193, __func__, "#######JniSurfaceChanged");
+  if (gRenderEngine == nullptr) return;
+  gRenderEngine->setup();
+  logAtLine(ANDROID_LOG_DEBUG, 196, __func__, "###### --------------- width:%d, height:%d", width,
+            height);
+  gRenderEngine->setScreenWidthHeight(width, height);
+  if (gDataManager->mCurrentFloor == 0) return;
+  gRenderEngine->loadFloor();
+  gRenderEngine->loadDraw();
+  gRenderEngine->createFeaturesIndex();
+}
+
+// The number of text requests copied into the host's array: never more than
+// it holds, so the host reads exactly the entries that were written.
+jint JniDrawFrame(JNIEnv* env, jclass, jintArray out) {
+  if (gBuildingLoaded != 1) return 0;
+  gRenderEngine->drawIndoorMap(gFrameResult);
+  if (gFrameResult.size() == 0 || out == nullptr) return 0;
+  jsize capacity = env->GetArrayLength(out);
+  jint* values = env->GetIntArrayElements(out, nullptr);
+  jsize n = 0;
+  if (values != nullptr) {
+    for (; n < capacity && static_cast<unsigned>(n) < gFrameResult.size(); n++) {
+      values[n] = gFrameResult[n];
+    }
+    env->ReleaseIntArrayElements(out, values, 0);
+  }
+  env->DeleteLocalRef(out);
+  return n;
+}
+
+void JniOperateBeforDraw(JNIEnv*, jclass) { gRenderEngine->operationBeforeDraw(); }
+
+// --- Gestures and the camera (7 to 19) ----------------------------------------
+
+void JniMapRotate(JNIEnv*, jclass, jfloat x, jfloat y, jfloat angle) {
+  gRenderEngine->updateRotation(x, y, angle);
+}
+
+void JniMapTranslate(JNIEnv*, jclass, jfloat dx, jfloat dy) {
+  gRenderEngine->updateTranslation(dx, dy, 0);
+}
+
+void JniMapScale(JNIEnv*, jclass, jfloat x, jfloat y, jfloat factor) {
+  gRenderEngine->updateScale(x, y, factor);
+}
+
+void JniMapIncline(JNIEnv*, jclass, jfloat x, jfloat y, jfloat angle) {
+  gRenderEngine->updateIncline(x, y, angle);
+}
+
+void JniSetMapRotate(JNIEnv*, jclass, jfloat rotation) { gRenderEngine->setRotation(rotation); }
+
+void JniSetMapTranslate(JNIEnv*, jclass, jfloat x, jfloat y, jfloat z) {
+  gRenderEngine->setTranslation(x, y, z);
+}
+
+void JniSetMapScale(JNIEnv*, jclass, jfloat scale) { gRenderEngine->setScale(scale); }
+
+void JniSetMapIncline(JNIEnv*, jclass, jfloat incline) { gRenderEngine->setIncline(incline); }
+
+void JniResetMap(JNIEnv*, jclass) {
+  gRenderEngine->setRotation(0);
+  gRenderEngine->setIncline(0);
+}
+
+jfloat JniGetMapRotate(JNIEnv*, jclass) { return gRenderEngine->getRotation(); }
+
+jfloat JniGetMapIncline(JNIEnv*, jclass) { return gRenderEngine->getIncline(); }
+
+jfloat JniGetMapScale(JNIEnv*, jclass) { return gRenderEngine->getScale(); }
+
+jstring JniGetMapTranslate(JNIEnv* env, jclass) {
+  _GLKVector3f t = gRenderEngine->getTranslation();
+  return newPlainString(env, formatPair(t.x, t.y));
+}
+
+// --- Positions and conversions (20 to 23, 25, 26) -----------------------------
+
+jboolean JniPositionInBuilding(JNIEnv*, jclass, jdouble lon, jdouble lat) {
+  return gRenderEngine->positionInBuilding(lon, lat) != 0 ? JNI_TRUE : JNI_FALSE;
+}
+
+jdouble JniGetScaleUnit(JNIEnv*, jclass) { return gRenderEngine->getScaleUnit(); }
+
+jint JniSetLocationCenter(JNIEnv*, jclass, jdouble lon, jdouble lat) {
+  return gRenderEngine->setWorldCenter(IMVector3X<double>(lon, lat, 0));
+}
+
+jint JniSetScreenCenter(JNIEnv*, jclass, jdouble x, jdouble y) {
+  return gRenderEngine->setScreenCenter(IMVector3X<double>(x, y, 0));
+}
+
+jstring JniConvertScreenToWorld(JNIEnv* env, jclass, jdouble x, jdouble y) {
+  IMVector3X<double> p = gRenderEngine->convertScreenToWorld(IMVector3X<double>(x, y, 0));
+  return newPlainString(env, formatPair(p.x, p.y));
+}
+
+jstring JniConvertWorldToScreen(JNIEnv* env, jclass, jdouble lon, jdouble lat) {
+  IMVector3X<double> p =
+      gRenderEngine->convertWorldToScreen(IMVector3X<double>(lon, lat, 0), false);
+  return newPlainString(env, formatPair(p.x, p.y));
+}
+
+// --- Loading and floors (33, 39) -------------------------------------------------
+
+jint JniLoadBuildingData(JNIEnv* env, jclass, jstring buildingId, jint floor) {
+  logAtLine(ANDROID_LOG_DEBUG, 489, __func__, "###### ---- JniLoadBuildingData in");
+  gBuildingLoaded = 0;
+  string id = readString(env, buildingId);
+  int rc = gDataManager->loadDataForRender(id, floor);
+  if (rc != 0) {
+    logAtLine(ANDROID_LOG_DEBUG, 504, __func__, "#######loadData ERROR");
+    return rc;
+  }
+  logAtLine(ANDROID_LOG_DEBUG, 496, __func__, "#######loadData OK");
+  gRenderEngine->loadBuilding();
+  gRenderEngine->loadDraw();
+  gRenderEngine->createFeaturesIndex();
+  gBuildingLoaded = 1;
+  return rc;
+}
+
+jint JniSwitchFloor(JNIEnv*, jclass, jint floor) {
+  IMLOG_TRACE("Time --------------  JniSwitchFloor");
+  IMLOGE("#######floorIndex:%d", floor);
+  if (gDataManager->loadFloor(floor) == nullptr) return -1;
+  int rc = gRenderEngine->loadFloor();
+  gRenderEngine->loadDraw();
+  gRenderEngine->createFeaturesIndex();
+  return rc;
+}
+
+// --- Taps, animation, current building and floor (44, 56 to 58) ----------------
+
+// The identifier of the feature under the point; a custom marker image is
+// marked with a trailing ";". A hit without an identifier gives null.
+jstring JniSelectXY(JNIEnv* env, jclass, jfloat x, jfloat y) {
+  IMLOGD("#######selectXY, x:%f, y:%f", x, y);
+  IMVector3X<double> point(x, y, 0);
+  IMFeature* feature = gRenderEngine->hitTest(point);
+  if (feature == nullptr) return newPlainString(env, string());
+  bool marker = feature->mType == IndoorMap::kFeatureCustomImage;
+  if (feature->mId.c_str() == nullptr) return marker ? newPlainString(env, string(";")) : nullptr;
+  string text = feature->mId;
+  if (marker) text += ";";
+  return newPlainString(env, text);
+}
+
+jint JniGetAnimationDistance(JNIEnv*, jclass) { return gRenderEngine->getAnimationDistance(); }
+
+jstring JniGetCurrentBuildingId(JNIEnv* env, jclass) {
+  return newPlainString(env, gDataManager->getCurrentBuildingId());
+}
+
+jint JniGetCurrentFloorNo(JNIEnv*, jclass) { return gRenderEngine->getFloorNo(); }
+
+// --- Location point (59, 60) ------------------------------------------------------
+
+jint JniSetLocatingPosition(JNIEnv*, jclass, jdouble lon, jdouble lat, jint floor, jdouble heading,
+                            jdouble extra) {
+  IMLOGD("#######lng:%lf, lat:%lf, floor:%d, direct:%lf", lon, lat, floor, heading);
+  gRenderEngine->setLocationPoint(IMVector3X<double>(lon, lat, floor), static_cast<float>(heading),
+                                  static_cast<float>(extra));
+  return 0;
+}
+
+void JniClearLocatingPosition(JNIEnv*, jclass) { gRenderEngine->clearLocationPoint(); }
 
 // --- Building data, cache and queries (27 to 38) ----------------------------
 
@@ -425,12 +626,35 @@ JNINativeMethod gNativeMethods[] = {
     IM_NATIVE("jniGetAllFeatureCMSIDOnFloor", "()Ljava/lang/String;", JniGetAllFeatureCMSIDOnFloor),
     IM_NATIVE("jniGetAllFeaturePropertyOnFloor", "([D[D[I)Ljava/lang/String;",
               JniGetAllFeaturePropertyOnFloor),
+    IM_NATIVE("jniLoadStyle", "(Ljava/lang/String;Ljava/lang/String;)V", JniLoadStyle),
+    IM_NATIVE("jniSurfaceChanged", "(II)V", JniSurfaceChanged),
+    IM_NATIVE("jniDrawFrame", "([I)I", JniDrawFrame),
+    IM_NATIVE("jniMapRotate", "(FFF)V", JniMapRotate),
+    IM_NATIVE("jniMapTranslate", "(FF)V", JniMapTranslate),
+    IM_NATIVE("jniMapScale", "(FFF)V", JniMapScale),
+    IM_NATIVE("jniMapIncline", "(FFF)V", JniMapIncline),
+    IM_NATIVE("jniSetMapRotate", "(F)V", JniSetMapRotate),
+    IM_NATIVE("jniSetMapTranslate", "(FFF)V", JniSetMapTranslate),
+    IM_NATIVE("jniSetMapScale", "(F)V", JniSetMapScale),
+    IM_NATIVE("jniSetMapIncline", "(F)V", JniSetMapIncline),
+    IM_NATIVE("jniResetMap", "()V", JniResetMap),
+    IM_NATIVE("jniGetMapRotate", "()F", JniGetMapRotate),
+    IM_NATIVE("jniGetMapIncline", "()F", JniGetMapIncline),
+    IM_NATIVE("jniGetMapScale", "()F", JniGetMapScale),
+    IM_NATIVE("jniGetMapTranslate", "()Ljava/lang/String;", JniGetMapTranslate),
+    IM_NATIVE("jniPositionInBuilding", "(DD)Z", JniPositionInBuilding),
+    IM_NATIVE("jniGetScaleUnit", "()D", JniGetScaleUnit),
+    IM_NATIVE("jniSetLocationCenter", "(DD)I", JniSetLocationCenter),
+    IM_NATIVE("jniSetScreenCenter", "(DD)I", JniSetScreenCenter),
+    IM_NATIVE("jniConvertScreenToWorld", "(DD)Ljava/lang/String;", JniConvertScreenToWorld),
+    IM_NATIVE("jniConvertWorldToScreen", "(DD)Ljava/lang/String;", JniConvertWorldToScreen),
     IM_NATIVE("jniParseBuildingData", "([BZ)V", JniParseBuildingData),
     IM_NATIVE("jniSetAppDataPath", "(Ljava/lang/String;)V", JniSetAppDataPath),
     IM_NATIVE("jniClearAllCache", "()V", JniClearAllCache),
     IM_NATIVE("jniClearCache", "(Ljava/lang/String;)V", JniClearCache),
     IM_NATIVE("jniGetCachedBuildingIds", "()Ljava/lang/String;", JniGetCachedBuildingIds),
     IM_NATIVE("jniGetBuildingDataVersion", "(Ljava/lang/String;)I", JniGetBuildingDataVersion),
+    IM_NATIVE("jniLoadBuildingData", "(Ljava/lang/String;I)I", JniLoadBuildingData),
     IM_NATIVE("jniSetupBuildingSearch", "()V", JniSetupBuildingSearch),
     IM_NATIVE("jniSetupSearchStop", "(Z)V", JniSetupSearchStop),
     IM_NATIVE("jniGetBuildingFloorInfosString", "(Ljava/lang/String;)Ljava/lang/String;",
@@ -439,9 +663,16 @@ JNINativeMethod gNativeMethods[] = {
               JniGetBuildingInfosString),
     IM_NATIVE("jniGetBuildingFloorIndexesString", "(Ljava/lang/String;)Ljava/lang/String;",
               JniGetBuildingFloorIndexesString),
+    IM_NATIVE("jniSwitchFloor", "(I)I", JniSwitchFloor),
+    IM_NATIVE("jniSelectXY", "(FF)Ljava/lang/String;", JniSelectXY),
     IM_NATIVE("jniSetRouteData", "(Ljava/lang/String;)I", JniSetRouteData),
     IM_NATIVE("jniClearRouteData", "()I", JniClearRouteData),
     IM_NATIVE("jniGetRouteData", "()Ljava/lang/String;", JniGetRouteData),
+    IM_NATIVE("jniGetAnimationDistance", "()I", JniGetAnimationDistance),
+    IM_NATIVE("jniGetCurrentBuildingId", "()Ljava/lang/String;", JniGetCurrentBuildingId),
+    IM_NATIVE("jniGetCurrentFloorNo", "()I", JniGetCurrentFloorNo),
+    IM_NATIVE("jniSetLocatingPosition", "(DDIDD)I", JniSetLocatingPosition),
+    IM_NATIVE("jniClearLocatingPosition", "()V", JniClearLocatingPosition),
     IM_NATIVE("jniSearchByName", "(Ljava/lang/String;I)Ljava/util/List;", JniSearchByName),
     IM_NATIVE("jniSearchByType", "(Ljava/lang/String;I)Ljava/util/List;", JniSearchByType),
     IM_NATIVE("jniSearchByID", "(Ljava/lang/String;)Ljava/util/List;", JniSearchByID),
@@ -454,6 +685,7 @@ JNINativeMethod gNativeMethods[] = {
               JniSearchByCategories),
     IM_NATIVE("jniGetAllSearchType", "()Ljava/lang/String;", JniGetAllSearchType),
     IM_NATIVE("jniSetLogOpen", "(Z)V", JniSetLogOpen),
+    IM_NATIVE("jniOperateBeforDraw", "()V", JniOperateBeforDraw),
     IM_NATIVE("jniLngLatToMeter", "(DD)Ljava/lang/String;", JniLngLatToMeter),
     IM_NATIVE("jniMeterToLngLat", "(DD)Ljava/lang/String;", JniMeterToLngLat),
     IM_NATIVE("jniGetRouteDataForAR", "(Ljava/lang/String;I)Ljava/lang/String;",
@@ -488,6 +720,8 @@ extern "C" JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void*) {
 }
 
 extern "C" JNIEXPORT void JNICALL JNI_OnUnload(JavaVM*, void*) {
+  delete gRenderEngine;
+  gRenderEngine = nullptr;
   delete gDataManager;
   gDataManager = nullptr;
 }

@@ -190,9 +190,10 @@ TEST(IMRoutePlanning, StatusDecidesWhetherThereIsARoute) {
     const char* members;
     bool route;
   } cases[] = {
-      {R"("status":"0")", true},   {R"("status":"")", true},    {R"("status":0)", true},
-      {R"("status":"1")", false},  {R"("status":"-2")", false}, {R"("status":3)", false},
-      {R"("status":"ok")", false}, {R"("status":"0x")", false}, {R"("status":true)", true},
+      {R"("status":"0")", true},   {R"("status":"")", true},     {R"("status":0)", true},
+      {R"("status":"1")", false},  {R"("status":"-2")", false},  {R"("status":3)", false},
+      {R"("status":"ok")", false}, {R"("status":"0x")", false},  {R"("status":true)", false},
+      {R"("status":null)", true},  {R"("status":["0"])", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.members);

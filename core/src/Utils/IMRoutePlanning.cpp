@@ -66,11 +66,16 @@ int stepFloor(cJSON* step) {
   return 0;
 }
 
-// The status as text: the string itself, a number's integer, "" when absent.
-string statusText(cJSON* route) {
+// The status as text: the string itself, a number's integer, "" when absent
+// or null. False for a status of any other kind, which is no success.
+bool statusText(cJSON* route, string& text) {
   cJSON* item = member(route, "status");
-  if (cJSON_IsNumber(item)) return IMToString(IMRoutePlanning::getJsonInt(route, "status"));
-  return IMRoutePlanning::getJsonString(route, "status");
+  if (cJSON_IsNumber(item)) {
+    text = IMToString(IMRoutePlanning::getJsonInt(route, "status"));
+  } else {
+    text = IMRoutePlanning::getJsonString(route, "status");
+  }
+  return item == nullptr || cJSON_IsNull(item) || cJSON_IsNumber(item) || cJSON_IsString(item);
 }
 
 // Only an absent status or one reading exactly as the number 0 is success;
@@ -135,8 +140,8 @@ IMFeature* buildRoute(IMData::IMDataManager* manager, cJSON* doc, const char* js
     IMLOG_NULL(route);
     return nullptr;
   }
-  string status = statusText(route);
-  if (!statusIsSuccess(status)) {
+  string status;
+  if (!statusText(route, status) || !statusIsSuccess(status)) {
     IMLOGD("status=%s", status.text());
     return nullptr;
   }

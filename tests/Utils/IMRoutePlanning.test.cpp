@@ -6,17 +6,27 @@
 #include <cjson/cJSON.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <random>
 #include <string>
 
 #include "../DataManager/DataManagerTestSupport.h"
 #include "IMDataManager.h"
 #include "LogCapture.h"
+#include "TestPaths.h"
 
 using IndoorMap::IMFeature;
 using IndoorMap::IMRoutePlanning;
 
 namespace {
+
+std::string readSampleRoute() {
+  std::ifstream in(imtest::sourcePath("data/sample/route.json"), std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 std::string text(const tessaryn_indoor::string& s) { return s.text(); }
 
@@ -288,4 +298,59 @@ TEST(IMRoutePlanning, JsonHelpersReadOnlyTheirType) {
   EXPECT_DOUBLE_EQ(IMRoutePlanning::getJsonDouble(obj, "s"), 0);
   EXPECT_DOUBLE_EQ(IMRoutePlanning::getJsonDouble(obj, "missing"), 0);
   cJSON_Delete(obj);
+}
+
+namespace {
+
+// Every point of a tree that was accepted is a finite position.
+void expectWholeTree(const IMFeature& root) {
+  ASSERT_EQ(root.mFeaturesCount, 3);
+  for (int i = 0; i < 2; ++i) ASSERT_EQ(root.mFeatures[i].mGeometry.mPointsCount, 1);
+  const IMFeature& path = root.mFeatures[2];
+  for (int i = -2; i < path.mFeaturesCount; ++i) {
+    const IMFeature& f = i < 0 ? root.mFeatures[i + 2] : path.mFeatures[i];
+    for (int k = 0; k < f.mGeometry.mPointsCount; ++k) {
+      ASSERT_TRUE(std::isfinite(f.mGeometry.mPoints[k].x) &&
+                  std::isfinite(f.mGeometry.mPoints[k].y));
+    }
+  }
+}
+
+}  // namespace
+
+// Damaged copies of the sample route (bytes replaced, cut short, digits
+// turned into exponents) either give no route or a whole one of finite
+// points; the sanitizer builds watch the memory.
+TEST(IMRoutePlanning, DamagedSampleRoutesGiveWholeRoutesOrNone) {
+  std::string sample = readSampleRoute();
+  ASSERT_FALSE(sample.empty());
+  std::mt19937 random(20261221);
+  const char replacements[] = "{}[]\",:0e9-. \\u";
+  int accepted = 0;
+  for (int round = 0; round < 400; ++round) {
+    std::string damaged = sample;
+    int edits = 1 + static_cast<int>(random() % 4);
+    for (int e = 0; e < edits; ++e) {
+      size_t at = random() % damaged.size();
+      switch (random() % 3) {
+        case 0:
+          damaged[at] = replacements[random() % (sizeof(replacements) - 1)];
+          break;
+        case 1:
+          damaged.resize(at);
+          break;
+        default:
+          damaged.insert(at, "e999");
+          break;
+      }
+      if (damaged.empty()) break;
+    }
+    std::unique_ptr<IMFeature> root = parse(damaged);
+    if (root == nullptr) continue;
+    ++accepted;
+    SCOPED_TRACE(damaged);
+    expectWholeTree(*root);
+  }
+  // Some damage lands in texts and leaves a route: both outcomes are exercised.
+  EXPECT_GT(accepted, 0);
 }

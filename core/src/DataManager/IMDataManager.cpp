@@ -174,6 +174,9 @@ int IMDataManager::setCurrentBuilding(Building* building, int floor) {
   pthread_mutex_lock(&mBuildingMutex);
   // Adopting the building that is already current must not free it.
   if (building != mCurrentBuilding) indoor_parser::release_building_data(mCurrentBuilding);
+  // The index points into the tree being retired, which the renderer may
+  // hand back for deletion at any time now.
+  clearFeaturesIndex();
   waitforReleaseFeature(mCurrentRenderFeature);
   mCurrentRenderFeature = nullptr;
   mCurrentBuilding = building;

@@ -30,6 +30,12 @@ namespace {
 
 using IMData::IMDataManager;
 
+#ifdef IM_HEAP_FROM_ASAN
+constexpr bool kHeapCountIsExact = true;
+#else
+constexpr bool kHeapCountIsExact = false;
+#endif
+
 // Bytes the program holds on the heap right now.
 size_t heapInUse() {
 #ifdef IM_HEAP_FROM_ASAN
@@ -123,8 +129,10 @@ TEST(IMDataManagerLeakLoop, HundredBuildingsLeaveTheHeapWhereItWas) {
   EXPECT_EQ(dm.mCurrentBuilding, nullptr);
   EXPECT_EQ(dm.mCachedFeatures.size(), 0u);
   // One decoded mall with its trees is tens of kilobytes; losing even a
-  // small part of each of a hundred buildings exceeds this margin.
-  const size_t kTolerance = 16 * 1024;
+  // small part of each of a hundred buildings exceeds these margins. The
+  // sanitizer's count is exact; glibc counts the chunks parked in its
+  // per-thread caches (at most 7 of each small size, about 240 KB) as in use.
+  const size_t kTolerance = kHeapCountIsExact ? 16 * 1024 : 256 * 1024;
   EXPECT_LE(after, before + kTolerance) << "heap grew from " << before << " to " << after;
 }
 

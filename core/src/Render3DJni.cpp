@@ -13,6 +13,7 @@
 #include <stdio.h>
 
 #include "IMArray.h"
+#include "IMAutoLock.h"
 #include "IMDataManager.h"
 #include "IMHostText.h"
 #include "IMRenderEngine.h"
@@ -374,6 +375,9 @@ jint JniSwitchFloor(JNIEnv*, jclass, jint floor) {
 jstring JniSelectXY(JNIEnv* env, jclass, jfloat x, jfloat y) {
   IMLOGD("#######selectXY, x:%f, y:%f", x, y);
   IMVector3X<double> point(x, y, 0);
+  // The feature's tree may be retired by a floor switch on the GL thread;
+  // the scene lock keeps it alive until its identifier is copied.
+  IMAutoLock sceneGuard(&gRenderEngine->mSceneLock);
   IMFeature* feature = gRenderEngine->hitTest(point);
   if (feature == nullptr) return newPlainString(env, string());
   bool marker = feature->mType == IndoorMap::kFeatureCustomImage;

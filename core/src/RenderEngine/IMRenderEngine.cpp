@@ -56,7 +56,8 @@ IMRenderEngine::IMRenderEngine()
       mRenderSceneNext(nullptr),
       mStyleMap(nullptr),
       mLock(false),
-      mKeepView(0) {}
+      mKeepView(0),
+      mSceneLock(false) {}
 
 IMRenderEngine::~IMRenderEngine() {
   IMLOG_MSG("dealloc");
@@ -107,6 +108,7 @@ int IMRenderEngine::setup() {
 int IMRenderEngine::setScreenWidthHeight(int width, int height) {
   // A change in one dimension only is not taken over.
   if (width == mRenderWidth || height == mRenderHeight) return 0;
+  IMAutoLock sceneGuard(&mSceneLock);
   if (mRenderScene != nullptr) mRenderScene->setWidthHeight(width, height);
   mRenderWidth = width;
   mRenderHeight = height;
@@ -240,6 +242,9 @@ int IMRenderEngine::loadDraw() {
     mRenderSceneNext->mTranslator = mRenderScene->mTranslator;
   }
   if (mKeepView == 0) resetFeatureStatus();
+  // Gestures, taps and conversions from other threads use the current scene
+  // under mSceneLock: the old scene goes only while none of them holds it.
+  IMAutoLock sceneGuard(&mSceneLock);
   RERenderScene* old = mRenderScene;
   mRenderScene = mRenderSceneNext;
   mRenderSceneNext = nullptr;
@@ -271,6 +276,7 @@ int IMRenderEngine::createFeaturesIndex() {
 
 int IMRenderEngine::clearMap() {
   IMAutoLock guard(&mLock);
+  IMAutoLock sceneGuard(&mSceneLock);
   delete mRenderScene;
   mRenderScene = nullptr;
   releaseRetiredStyleMaps();
@@ -288,6 +294,7 @@ vector<int> IMRenderEngine::getFloorNoList(string buildingId) {
 }
 
 int IMRenderEngine::resetTranslator() {
+  IMAutoLock sceneGuard(&mSceneLock);
   IM_REQUIRE(mRenderScene, -1);
   return mRenderScene->mTranslator.reset();
 }
@@ -316,21 +323,25 @@ int IMRenderEngine::drawIndoorMap(vector<int>& out) {
 // Camera of the current scene
 
 int IMRenderEngine::updateTranslation(float dx, float dy, float dz) {
+  IMAutoLock sceneGuard(&mSceneLock);
   IM_REQUIRE(mRenderScene, -1);
   return mRenderScene->mTranslator.updateTranslation(dx, dy, dz);
 }
 
 int IMRenderEngine::updateRotation(float px, float py, float angle) {
+  IMAutoLock sceneGuard(&mSceneLock);
   IM_REQUIRE(mRenderScene, -1);
   return mRenderScene->mTranslator.updateRotation(px, py, angle);
 }
 
 int IMRenderEngine::updateIncline(float px, float py, float angle) {
+  IMAutoLock sceneGuard(&mSceneLock);
   IM_REQUIRE(mRenderScene, -1);
   return mRenderScene->mTranslator.updateIncline(px, py, angle);
 }
 
 int IMRenderEngine::updateScale(float px, float py, float factor) {
+  IMAutoLock sceneGuard(&mSceneLock);
   IM_REQUIRE(mRenderScene, -1);
   // Zooming in by factor divides the metres per pixel by it.
   float unit = getScaleUnit();
@@ -341,21 +352,25 @@ int IMRenderEngine::updateScale(float px, float py, float factor) {
 }
 
 int IMRenderEngine::setTranslation(float x, float y, float z) {
+  IMAutoLock sceneGuard(&mSceneLock);
   IM_REQUIRE(mRenderScene, -1);
   return mRenderScene->mTranslator.setTranslation(x, y, z);
 }
 
 int IMRenderEngine::setRotation(float rotation) {
+  IMAutoLock sceneGuard(&mSceneLock);
   IM_REQUIRE(mRenderScene, -1);
   return mRenderScene->mTranslator.setRotation(rotation);
 }
 
 int IMRenderEngine::setIncline(float incline) {
+  IMAutoLock sceneGuard(&mSceneLock);
   IM_REQUIRE(mRenderScene, -1);
   return mRenderScene->mTranslator.setIncline(incline);
 }
 
 int IMRenderEngine::setScale(float scale) {
+  IMAutoLock sceneGuard(&mSceneLock);
   IM_REQUIRE(mRenderScene, -1);
   // The unit shrinks as the scale grows: at scale x it is unit * s / x.
   float s = mRenderScene->mTranslator.getScale();
@@ -367,47 +382,56 @@ int IMRenderEngine::setScale(float scale) {
 }
 
 _GLKVector3f IMRenderEngine::getTranslation() {
+  IMAutoLock sceneGuard(&mSceneLock);
   _GLKVector3f zero = {{0, 0, 0}};
   IM_REQUIRE(mRenderScene, zero);
   return mRenderScene->mTranslator.getTranslation();
 }
 
 float IMRenderEngine::getRotation() {
+  IMAutoLock sceneGuard(&mSceneLock);
   IM_REQUIRE(mRenderScene, 0.0f);
   return mRenderScene->mTranslator.getRotation();
 }
 
 float IMRenderEngine::getScale() {
+  IMAutoLock sceneGuard(&mSceneLock);
   IM_REQUIRE(mRenderScene, 0.0f);
   return mRenderScene->mTranslator.getScale();
 }
 
 float IMRenderEngine::getIncline() {
+  IMAutoLock sceneGuard(&mSceneLock);
   IM_REQUIRE(mRenderScene, 0.0f);
   return mRenderScene->mTranslator.getIncline();
 }
 
 int IMRenderEngine::finishAnimation() {
+  IMAutoLock sceneGuard(&mSceneLock);
   IM_REQUIRE(mRenderScene, -1);
   return mRenderScene->mTranslator.finishAnimation();
 }
 
 int IMRenderEngine::getAnimationDistance() {
+  IMAutoLock sceneGuard(&mSceneLock);
   if (mRenderScene == nullptr) return -1;
   return mRenderScene->mTranslator.getAnimationDistance();
 }
 
 int IMRenderEngine::setScreenCenter(IMVector3X<double> p) {
+  IMAutoLock sceneGuard(&mSceneLock);
   IM_REQUIRE(mRenderScene, -1);
   return mRenderScene->mTranslator.setScreenCenter(p);
 }
 
 int IMRenderEngine::setRenderCenter(IMVector3X<double> p) {
+  IMAutoLock sceneGuard(&mSceneLock);
   IM_REQUIRE(mRenderScene, -1);
   return mRenderScene->mTranslator.setRenderCenter(p);
 }
 
 int IMRenderEngine::setRenderCenter(IMVector4X<double> box) {
+  IMAutoLock sceneGuard(&mSceneLock);
   IM_REQUIRE(mRenderScene, -1);
   int result = mRenderScene->mTranslator.setRenderCenter(box);
   getScaleUnit();
@@ -415,6 +439,7 @@ int IMRenderEngine::setRenderCenter(IMVector4X<double> box) {
 }
 
 int IMRenderEngine::setAnimationStep(float step) {
+  IMAutoLock sceneGuard(&mSceneLock);
   IMLOGD("animation=%f", step);
   // Written so that NaN lands on the lower limit.
   if (!(step > kMinAnimationStep)) {
@@ -453,6 +478,7 @@ float IMRenderEngine::getScaleUnit(RERenderScene* scene) {
 }
 
 float IMRenderEngine::getScaleUnit() {
+  IMAutoLock sceneGuard(&mSceneLock);
   IM_REQUIRE(mRenderScene, 0.0f);
   IM_REQUIRE(mDataManager, 0.0f);
   if (mRenderWidth < 1) return 0.0f;
@@ -464,6 +490,7 @@ float IMRenderEngine::getScaleUnit() {
 }
 
 float IMRenderEngine::getMinScaleUnit() {
+  IMAutoLock sceneGuard(&mSceneLock);
   IM_REQUIRE(mRenderScene, 0.0f);
   // Zoomed out to the smallest scale, a pixel covers scale / minScale times
   // as much ground as now.
@@ -471,9 +498,13 @@ float IMRenderEngine::getMinScaleUnit() {
   return getScaleUnit() * camera.getScale() / camera.getMinScale();
 }
 
-float IMRenderEngine::getMaxScaleUnit() { return mRenderScene != nullptr ? kMinScaleUnit : 0.0f; }
+float IMRenderEngine::getMaxScaleUnit() {
+  IMAutoLock sceneGuard(&mSceneLock);
+  return mRenderScene != nullptr ? kMinScaleUnit : 0.0f;
+}
 
 int IMRenderEngine::setWorldCenter(IMVector3X<double> lonLat) {
+  IMAutoLock sceneGuard(&mSceneLock);
   IM_REQUIRE(mDataManager, -1);
   IM_REQUIRE(mRenderScene, -1);
   IMVector3X<double> p =
@@ -482,6 +513,7 @@ int IMRenderEngine::setWorldCenter(IMVector3X<double> lonLat) {
 }
 
 int IMRenderEngine::setWorldCenter(IMVector4X<double> lonLatBox) {
+  IMAutoLock sceneGuard(&mSceneLock);
   IM_REQUIRE(mDataManager, -1);
   IM_REQUIRE(mRenderScene, -1);
   IMVector3X<double> a = mDataManager->longLatToMeters(lonLatBox.x, lonLatBox.y, 0);
@@ -490,6 +522,7 @@ int IMRenderEngine::setWorldCenter(IMVector4X<double> lonLatBox) {
 }
 
 IMVector3X<double> IMRenderEngine::convertScreenToWorld(IMVector3X<double> p) {
+  IMAutoLock sceneGuard(&mSceneLock);
   IM_REQUIRE(mRenderScene, IMVector3X<double>());
   IM_REQUIRE(mDataManager, IMVector3X<double>());
   IMVector3X<double> render = mRenderScene->mTranslator.convertScreenToRender(p, 0.0f);
@@ -497,6 +530,7 @@ IMVector3X<double> IMRenderEngine::convertScreenToWorld(IMVector3X<double> p) {
 }
 
 IMVector3X<double> IMRenderEngine::convertWorldToScreen(IMVector3X<double> p, bool lastFrame) {
+  IMAutoLock sceneGuard(&mSceneLock);
   IM_REQUIRE(mRenderScene, IMVector3X<double>());
   IM_REQUIRE(mDataManager, IMVector3X<double>());
   IMVector3X<double> render = mDataManager->longLatToMeters(p);
@@ -504,6 +538,7 @@ IMVector3X<double> IMRenderEngine::convertWorldToScreen(IMVector3X<double> p, bo
 }
 
 float IMRenderEngine::distanceBetween(IMVector3X<double>& a, IMVector3X<double>& b) {
+  IMAutoLock sceneGuard(&mSceneLock);
   IM_REQUIRE(mRenderScene, 0.0f);
   IMVector3X<double> la = convertScreenToWorld(a);
   IMVector3X<double> lb = convertScreenToWorld(b);
@@ -511,6 +546,7 @@ float IMRenderEngine::distanceBetween(IMVector3X<double>& a, IMVector3X<double>&
 }
 
 IMFeature* IMRenderEngine::hitTest(IMVector3X<double>& screenPoint) {
+  IMAutoLock sceneGuard(&mSceneLock);
   IM_REQUIRE(mDataManager, nullptr);
   IM_REQUIRE(mRenderScene, nullptr);
   IMVector3X<double> render =
@@ -558,6 +594,7 @@ int IMRenderEngine::positionInBuilding(double lon, double lat) {
 }
 
 int IMRenderEngine::setLocationPoint(IMVector3X<double> p, float headingDegrees, float extra) {
+  IMAutoLock sceneGuard(&mSceneLock);
   IM_REQUIRE(mRenderScene, -1);
   IM_REQUIRE(mDataManager, -1);
   int floor = static_cast<int>(p.z);
@@ -570,6 +607,7 @@ int IMRenderEngine::setLocationPoint(IMVector3X<double> p, float headingDegrees,
 }
 
 void IMRenderEngine::clearLocationPoint() {
+  IMAutoLock sceneGuard(&mSceneLock);
   IM_REQUIRE(mRenderScene, );
   mRenderScene->clearLocationPoint();
 }

@@ -7,8 +7,9 @@
 //
 // Loading is double-buffered: setFeature builds a whole new scene under
 // mLock and loadDraw swaps it in under mLock, so the GL thread never draws a
-// half-built scene. Drawing, gestures and conversions take no lock; the host
-// keeps them apart from loadDraw.
+// half-built scene. Gestures, taps and conversions, which hosts call from
+// other threads, hold mSceneLock so the swap cannot delete the scene under
+// them; the frame itself takes no lock.
 #pragma once
 
 #include "GLKTypes.h"
@@ -163,6 +164,11 @@ class IMRenderEngine {
   tessaryn_indoor::vector<IMStyleMap*> mRetiredStyleMaps;
   IMLock mLock;   // guards mRenderSceneNext and the swap
   int mKeepView;  // 1: the next scene keeps the current camera; 0: it fits the building
+  // Guards the life of mRenderScene against the swap: held by loadDraw and
+  // clearMap while they replace or delete it, and by the gesture, tap and
+  // conversion operations that other threads call while they use it. The
+  // frame runs on the thread that swaps and does not take it.
+  IMLock mSceneLock;
 
  private:
   void resetFeatureStatus();

@@ -240,6 +240,51 @@ class EngineTest {
     }
   }
 
+  // A user keeps panning, zooming and tapping while the app switches floors:
+  // the swap of scenes on the GL thread must never pull a scene from under
+  // the UI thread.
+  @Test
+  void gesturesAndTapsDuringFloorSwitches() throws Exception {
+    final int switches = 80;
+    Future<Integer> gl = glThread.submit(() -> {
+      int switched = 0;
+      for (int i = 0; i < switches; i++) {
+        if (IMJniWrapper.jniSwitchFloor(i % 2 == 0 ? 2 : 1) == 0) switched++;
+        if (i % 8 == 0) {
+          IMJniWrapper.jniOperateBeforDraw();
+          IMJniWrapper.jniDrawFrame(new int[1024]);
+        }
+      }
+      return switched;
+    });
+    ExecutorService second = Executors.newSingleThreadExecutor(r -> new Thread(r, "Touch"));
+    try {
+      Future<Integer> touches = second.submit(() -> touchUntil(gl));
+      int taps = touchUntil(gl);
+      assertEquals(switches, (int) gl.get(60, TimeUnit.SECONDS));
+      assertTrue(taps + touches.get(60, TimeUnit.SECONDS) > 0);
+    } finally {
+      second.shutdown();
+    }
+    assertEquals(1, IMJniWrapper.jniGetCurrentFloorNo());
+  }
+
+  // Pans, zooms, turns, taps and conversions until the work is done; the
+  // number of taps answered.
+  static int touchUntil(Future<?> work) {
+    int taps = 0;
+    while (!work.isDone()) {
+      IMJniWrapper.jniMapTranslate(3, -2);
+      IMJniWrapper.jniMapTranslate(-3, 2);
+      IMJniWrapper.jniMapScale(WIDTH / 2f, HEIGHT / 2f, 1.001f);
+      IMJniWrapper.jniMapRotate(WIDTH / 2f, HEIGHT / 2f, 0.001f);
+      if (IMJniWrapper.jniSelectXY(WIDTH / 2f, HEIGHT / 2f) != null) taps++;
+      pair(IMJniWrapper.jniConvertScreenToWorld(WIDTH / 3.0, HEIGHT / 3.0));
+      IMJniWrapper.jniGetScaleUnit();
+    }
+    return taps;
+  }
+
   @Test
   void theLocationPointIsDrawnOnItsFloorOnly() throws Exception {
     int[] plain = settle();

@@ -143,6 +143,27 @@ class EngineTest {
     }
   }
 
+  // The style table in its CSV form draws the same map as the JSON form;
+  // a new table applies to the scenes built after it.
+  @Test
+  void csvAndJsonStylesDrawTheSameFloor() throws Exception {
+    int[] json = settle();
+    IMJniWrapper.jniLoadStyle(text("data/sample/typemap.txt"), text("data/sample/style.csv"));
+    assertEquals(0, differing(json, frame()), "the scene on screen keeps its table");
+    try {
+      assertEquals(0, (int) onGl(() -> IMJniWrapper.jniSwitchFloor(1)));
+      int[] csv = settle();
+      assertEquals(0, differing(json, csv));
+      // The comparison can see a table change: fashion shops' tops in green.
+      IMJniWrapper.jniLoadStyle(text("data/sample/typemap.txt"),
+          text("data/sample/style.csv").replace("FFF7CAD6", "FF00C000"));
+      assertEquals(0, (int) onGl(() -> IMJniWrapper.jniSwitchFloor(1)));
+      assertTrue(differing(json, settle()) > 100, "green fashion shops show");
+    } finally {
+      IMJniWrapper.jniLoadStyle(text("data/sample/typemap.txt"), text("data/sample/style.json"));
+    }
+  }
+
   @Test
   void aTapOnTheDepartmentStoreNamesIt() throws Exception {
     frame();

@@ -1,6 +1,6 @@
 // Writes the generated seed corpora of the blob fuzz targets: the sample
 // building and small writer fixtures (with and without optional sections) in
-// the three forms the targets read (response, payload, records).
+// the forms the targets read (response, payload, records, cache file).
 //   make_seeds <out-dir> <sample.imb> <building.json>
 // Binary seeds are generated at build time rather than committed.
 #include <stdio.h>
@@ -141,8 +141,13 @@ bool writeForms(const fs::path& out, const std::string& name,
     fprintf(stderr, "make_seeds: %s: %s\n", name.c_str(), error.c_str());
     return false;
   }
+  // A cache file: the data version, then the payload.
+  Bytes cached(4);
+  for (int i = 0; i < 4; ++i)
+    cached[i] = static_cast<uint8_t>(uint32_t(building.dataVersion) >> (8 * i));
+  cached.insert(cached.end(), payload.begin(), payload.end());
   return writeFile(out / "records" / name, records) && writeFile(out / "payload" / name, payload) &&
-         writeFile(out / "response" / name, response);
+         writeFile(out / "response" / name, response) && writeFile(out / "cache" / name, cached);
 }
 
 }  // namespace
@@ -153,7 +158,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   fs::path out = argv[1];
-  for (const char* form : {"records", "payload", "response"}) fs::create_directories(out / form);
+  for (const char* form : {"records", "payload", "response", "cache"})
+    fs::create_directories(out / form);
 
   std::vector<imbwriter::BuildingRecord> list = fixtures();
   for (size_t i = 0; i < list.size(); ++i) {

@@ -1,9 +1,11 @@
 // Writes the generated seed corpora of the blob fuzz targets: the sample
 // building and small writer fixtures (with and without optional sections) in
-// the forms the targets read (response, payload, records, cache file).
+// the forms the targets read (response, payload, records, cache file), and
+// small extension blobs.
 //   make_seeds <out-dir> <sample.imb> <building.json>
 // Binary seeds are generated at build time rather than committed.
 #include <stdio.h>
+#include <string.h>
 
 #include <filesystem>
 #include <fstream>
@@ -150,6 +152,84 @@ bool writeForms(const fs::path& out, const std::string& name,
          writeFile(out / "response" / name, response) && writeFile(out / "cache" / name, cached);
 }
 
+// Big-endian writer of extension blobs: an i32 header, the floor list, then
+// objects (geometry kind, length, points, name, identifier, category and
+// attributes).
+class ExtensionWriter {
+ public:
+  void i32(int32_t v) {
+    for (int i = 3; i >= 0; --i) mBytes.push_back(static_cast<uint8_t>(uint32_t(v) >> (8 * i)));
+  }
+  void f64(double v) {
+    uint64_t bits;
+    memcpy(&bits, &v, sizeof bits);
+    for (int i = 7; i >= 0; --i) mBytes.push_back(static_cast<uint8_t>(bits >> (8 * i)));
+  }
+  void text(const std::string& s, size_t width) {
+    for (size_t i = 0; i < width; ++i) mBytes.push_back(i < s.size() ? s[i] : 0);
+  }
+  void floors(const std::vector<int32_t>& list) {
+    i32(6);
+    i32(static_cast<int32_t>(4 * list.size()));
+    for (int32_t f : list) i32(f);
+  }
+  // One object of kind with the points (longitude, latitude) and, as
+  // attributes, anchors with values, a detail text, a symbol type and one
+  // attribute of an unknown kind.
+  void object(int32_t kind, const std::vector<std::pair<double, double>>& points,
+              const std::string& id) {
+    size_t start = mBytes.size();
+    i32(kind);
+    i32(0);  // length, patched below
+    i32(static_cast<int32_t>(points.size()));
+    for (const auto& p : points) f64(p.first);
+    for (const auto& p : points) f64(p.second);
+    text("Object " + id, 64);
+    text(id, 24);
+    i32(910001);
+    i32(4);
+    i32(24);
+    f64(points.empty() ? 0 : points[0].first);
+    f64(points.empty() ? 0 : points[0].second);
+    f64(90.0);
+    std::string detail = "Detail of " + id;
+    i32(5);
+    i32(static_cast<int32_t>(detail.size()));
+    text(detail, detail.size());
+    i32(7);
+    i32(4);
+    text("A001", 4);
+    i32(9);
+    uint32_t length = static_cast<uint32_t>(mBytes.size() - start);
+    for (int i = 0; i < 4; ++i)
+      mBytes[start + 4 + i] = static_cast<uint8_t>(length >> (8 * (3 - i)));
+  }
+  const Bytes& bytes() const { return mBytes; }
+
+ private:
+  Bytes mBytes;
+};
+
+bool writeExtensionSeeds(const fs::path& dir) {
+  ExtensionWriter empty;
+  empty.i32(1);
+  empty.floors({1, 2});
+  ExtensionWriter objects;
+  objects.i32(1);
+  objects.floors({1});
+  objects.object(3, {{113.9367, 22.5311}}, "X-P1");
+  objects.object(1,
+                 {{113.9357, 22.5308}, {113.9368, 22.5308}, {113.9379, 22.5308}, {113.938, 22.531}},
+                 "X-L1");
+  objects.object(2, {{113.9378, 22.5310}, {113.9381, 22.5310}, {113.9381, 22.5314}}, "X-A1");
+  ExtensionWriter noFloors;
+  noFloors.i32(1);
+  noFloors.i32(0);
+  noFloors.object(7, {}, "X-Q1");
+  return writeFile(dir / "empty", empty.bytes()) && writeFile(dir / "objects", objects.bytes()) &&
+         writeFile(dir / "no-floors", noFloors.bytes());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -158,7 +238,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   fs::path out = argv[1];
-  for (const char* form : {"records", "payload", "response", "cache"})
+  for (const char* form : {"records", "payload", "response", "cache", "extension"})
     fs::create_directories(out / form);
 
   std::vector<imbwriter::BuildingRecord> list = fixtures();
@@ -184,6 +264,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   writeFile(out / "records" / "sample", sampleRecords);
+
+  if (!writeExtensionSeeds(out / "extension")) return 1;
 
   // Service error statuses: the envelope alone.
   writeFile(out / "response" / "status-2", Bytes{2});

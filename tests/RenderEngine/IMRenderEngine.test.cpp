@@ -546,3 +546,17 @@ TEST_F(EngineTest, FloorQueriesGoToTheDataManager) {
   ASSERT_EQ(switchFloor(-1), 0);
   EXPECT_EQ(mEngine.getFloorNo(), -1);
 }
+
+// A host that draws before its surface size arrives gets a cleared screen and
+// -1, and no GL error is left behind for later checks.
+TEST_F(EngineTest, AFrameBeforeAnySurfaceSizeLeavesNoGLError) {
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  IMRenderEngine engine;
+  engine.setup();
+  tessaryn_indoor::vector<int> out;
+  EXPECT_EQ(engine.operationBeforeDraw(), -1);
+  EXPECT_EQ(engine.drawIndoorMap(out), -1);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  mEngine.setup();
+}

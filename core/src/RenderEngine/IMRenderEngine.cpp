@@ -117,7 +117,7 @@ int IMRenderEngine::setScreenWidthHeight(int width, int height) {
 }
 
 int IMRenderEngine::resetWidthHeight() {
-  if (!mSizeChanged) return 0;
+  if (!mSizeChanged || mRenderWidth < 1 || mRenderHeight < 1) return 0;
   glViewport(0, 0, mRenderWidth, mRenderHeight);
   mSizeChanged = false;
   return 0;
@@ -305,7 +305,9 @@ int IMRenderEngine::resetTranslator() {
 int IMRenderEngine::operationBeforeDraw() {
   resetWidthHeight();
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  glViewport(0, 0, mRenderWidth, mRenderHeight);
+  // Before the first surface size a viewport would be negative, which GL
+  // refuses with an error that later checks would trip over.
+  if (mRenderWidth > 0 && mRenderHeight > 0) glViewport(0, 0, mRenderWidth, mRenderHeight);
   IM_REQUIRE(mRenderScene, -1);
   mRenderScene->mTranslator.prepareDraw();
   mRenderScene->mRenderData.resetCollisionGrid();

@@ -267,6 +267,8 @@ TEST_F(EngineTest, AFloorSwitchKeepsTheView) {
   _GLKVector3f after = mEngine.getTranslation();
   EXPECT_NEAR(after.x, before.x, 1e-3);
   EXPECT_NEAR(after.y, before.y, 1e-3);
+  // The kept camera names the building of the floor it now shows.
+  EXPECT_EQ(mEngine.mRenderScene->mTranslator.mBuildingFeature, mDm.mCurrentRenderFeature);
   // Marks are kept by identifier across floors.
   EXPECT_EQ(mEngine.mFeatureStatus[4].size(), 1u);
   // The retired floor went back to the data manager and was freed.

@@ -211,7 +211,7 @@ int IMRenderEngine::setFeature(IMFeature* floorTree, customVector* customShapes,
   RERenderScene* scene = new RERenderScene();
   scene->setWidthHeight(mRenderWidth, mRenderHeight);
   if (mKeepView == 1 && mRenderScene != nullptr) {
-    scene->mTranslator = mRenderScene->mTranslator;
+    keepCamera(scene, floorTree);
   } else {
     scene->mTranslator.clear();
     scene->mTranslator.translateFeature(floorTree);
@@ -227,6 +227,15 @@ int IMRenderEngine::setFeature(IMFeature* floorTree, customVector* customShapes,
   return 0;
 }
 
+// The view of the current scene, taken over by a scene of tree. The camera
+// remembers the building it was fitted to; it must name the new tree's, not
+// one that is about to be released.
+void IMRenderEngine::keepCamera(RERenderScene* scene, IMFeature* tree) {
+  scene->mTranslator = mRenderScene->mTranslator;
+  bool building = tree != nullptr && tree->mType == kFeatureBuilding;
+  scene->mTranslator.mBuildingFeature = building ? tree : nullptr;
+}
+
 void IMRenderEngine::resetFeatureStatus() {
   mFeatureStatus.clear();
   const int codes[] = {kStatusSelected, kStatusSearchResult, kStatusRouteStart, kStatusRouteStop};
@@ -239,7 +248,7 @@ int IMRenderEngine::loadDraw() {
   IM_REQUIRE(mRenderSceneNext, -1);
   // Gestures made while the scene was built stay in effect.
   if (mKeepView == 1 && mRenderScene != nullptr) {
-    mRenderSceneNext->mTranslator = mRenderScene->mTranslator;
+    keepCamera(mRenderSceneNext, mRenderSceneNext->mRootFeature);
   }
   if (mKeepView == 0) resetFeatureStatus();
   // Gestures, taps and conversions from other threads use the current scene

@@ -172,6 +172,7 @@ class IMRenderEngine {
 
  private:
   void resetFeatureStatus();
+  void keepCamera(RERenderScene* scene, IMFeature* tree);
   void releaseRetiredStyleMaps();
   // Metres per pixel between two screen points of a scene's camera.
   float unitBetween(RERenderScene* scene, IMVector3X<double> a, IMVector3X<double> b);

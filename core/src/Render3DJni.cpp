@@ -621,6 +621,215 @@ jstring JniGetFloorOutline(JNIEnv* env, jclass) {
   return newPlainString(env, gDataManager->getCurrentFloorOutline());
 }
 
+// --- Labels, icons, feature marks and centring (24, 40 to 44, 48 to 55, 68 to
+// 70, 72, 81) ---------------------------------------------------------------
+
+// Host pixels are ARGB integers; the engine reads RGBA bytes. Swapping bytes
+// 0 and 2 of each element turns one into the other in place, so the host's
+// array holds the swapped values after the release.
+void swapPixelChannels(jint* pixels, jsize count) {
+  unsigned char* bytes = reinterpret_cast<unsigned char*>(pixels);
+  for (jsize i = 0; i < count; i++) {
+    unsigned char* p = bytes + 4 * static_cast<size_t>(i);
+    unsigned char t = p[0];
+    p[0] = p[2];
+    p[2] = t;
+  }
+}
+
+vector<string> oneId(const string& id) {
+  vector<string> ids;
+  ids.push_back(id);
+  return ids;
+}
+
+void JniSetFeatureCenter(JNIEnv* env, jclass, jstring idText) {
+  vector<string> ids = readList(env, idText, false);
+  if (ids.size() > 1) {
+    for (unsigned i = 0; i < ids.size(); i++) IMLOGE("####### feature:%s", ids[i].text());
+    gRenderEngine->setFeaturesCenter(ids);
+  } else if (ids.size() == 1) {
+    gRenderEngine->setFeatureCenter(ids[0]);
+  }
+  gRenderEngine->getScaleUnit();
+}
+
+jstring JniLoadFeatureNames(JNIEnv* env, jclass) {
+  vector<string> names;
+  gRenderEngine->getShopNames(names);
+  return newCorrectedString(env, formatList(names, " ;"));
+}
+
+// The four lists go into the host's arrays from index 0, never past the end
+// of an array.
+void JniLoadFeatureAttrib(JNIEnv* env, jclass, jfloatArray sizes, jintArray colours,
+                          jintArray styleValues, jintArray charCounts) {
+  vector<float> sizeList;
+  vector<unsigned> colourList;
+  vector<int> valueList;
+  vector<int> countList;
+  gRenderEngine->getShopNameParams(sizeList, colourList, valueList, countList);
+  jsize n = static_cast<jsize>(sizeList.size());
+  auto fit = [env, n](jarray array, jsize available) {
+    if (array == nullptr) return static_cast<jsize>(0);
+    jsize length = env->GetArrayLength(array);
+    jsize k = n < length ? n : length;
+    return k < available ? k : available;
+  };
+  jsize k = fit(sizes, n);
+  if (k > 0) env->SetFloatArrayRegion(sizes, 0, k, sizeList.data());
+  k = fit(colours, static_cast<jsize>(colourList.size()));
+  if (k > 0)
+    env->SetIntArrayRegion(colours, 0, k, reinterpret_cast<const jint*>(colourList.data()));
+  k = fit(styleValues, static_cast<jsize>(valueList.size()));
+  if (k > 0) env->SetIntArrayRegion(styleValues, 0, k, valueList.data());
+  k = fit(charCounts, static_cast<jsize>(countList.size()));
+  if (k > 0) env->SetIntArrayRegion(charCounts, 0, k, countList.data());
+  if (sizes) env->DeleteLocalRef(sizes);
+  if (colours) env->DeleteLocalRef(colours);
+  if (styleValues) env->DeleteLocalRef(styleValues);
+  if (charCounts) env->DeleteLocalRef(charCounts);
+}
+
+void JniSetTextureParas(JNIEnv*, jclass, jfloat charHeight, jint width, jint height) {
+  gRenderEngine->setTexureParams(charHeight, width, height);
+  gRenderEngine->restoreFeaturePopStatus();
+  gRenderEngine->restoreFeatureColor();
+}
+
+// The pixel array must hold every icon the sizes describe; a shorter one is
+// refused rather than read past.
+void JniSetIconsImage(JNIEnv* env, jclass, jintArray pixels, jintArray widths, jintArray heights,
+                      jint count, jstring names) {
+  string nameText = readString(env, names);
+  jsize nw = widths ? env->GetArrayLength(widths) : 0;
+  jsize nh = heights ? env->GetArrayLength(heights) : 0;
+  jsize np = pixels ? env->GetArrayLength(pixels) : 0;
+  jint n = count < 0 ? 0 : count;
+  if (n > nw) n = nw;
+  if (n > nh) n = nh;
+  jint* w = widths ? env->GetIntArrayElements(widths, nullptr) : nullptr;
+  jint* h = heights ? env->GetIntArrayElements(heights, nullptr) : nullptr;
+  long long needed = 0;
+  for (jint i = 0; i < n && w && h; i++) {
+    if (w[i] < 0 || h[i] < 0) needed = -1;
+    if (needed >= 0) needed += static_cast<long long>(w[i]) * h[i];
+  }
+  if (w && h && needed >= 0 && needed <= np) {
+    jint* p = pixels ? env->GetIntArrayElements(pixels, nullptr) : nullptr;
+    if (p) swapPixelChannels(p, np);
+    gRenderEngine->setIconsImage(p, w, h, n, nameText.text());
+    if (p) env->ReleaseIntArrayElements(pixels, p, 0);
+  } else {
+    IMLOGE("icon pixels=%d, needed=%lld", static_cast<int>(np), needed);
+  }
+  if (w) env->ReleaseIntArrayElements(widths, w, 0);
+  if (h) env->ReleaseIntArrayElements(heights, h, 0);
+  if (pixels) env->DeleteLocalRef(pixels);
+  if (widths) env->DeleteLocalRef(widths);
+  if (heights) env->DeleteLocalRef(heights);
+}
+
+void JniSetRouteStart(JNIEnv* env, jclass, jstring id) {
+  string text = readString(env, id);
+  gRenderEngine->clearFeatureStatus(IMRenderEngine::kStatusRouteStart);
+  gRenderEngine->setFeatureStatus(oneId(text), IMRenderEngine::kStatusRouteStart);
+}
+
+void JniClearRouteStart(JNIEnv*, jclass) {
+  gRenderEngine->clearFeatureStatus(IMRenderEngine::kStatusRouteStart);
+}
+
+void JniSetRouteStop(JNIEnv* env, jclass, jstring id) {
+  string text = readString(env, id);
+  gRenderEngine->clearFeatureStatus(IMRenderEngine::kStatusRouteStop);
+  gRenderEngine->setFeatureStatus(oneId(text), IMRenderEngine::kStatusRouteStop);
+}
+
+void JniClearRouteStop(JNIEnv*, jclass) {
+  gRenderEngine->clearFeatureStatus(IMRenderEngine::kStatusRouteStop);
+}
+
+void JniClearSelected(JNIEnv*, jclass) {
+  gRenderEngine->clearFeatureStatus(IMRenderEngine::kStatusSelected);
+}
+
+void JniSetFeatureColor(JNIEnv* env, jclass, jstring idText, jstring colour) {
+  vector<string> ids = readList(env, idText, false);
+  string colourText = readString(env, colour);
+  gRenderEngine->setFeatureColor(ids, colourText);
+}
+
+void JniClearFeatureColor(JNIEnv* env, jclass, jstring id) {
+  gRenderEngine->clearFeatureColor(readString(env, id));
+}
+
+void JniClearSearchResult(JNIEnv*, jclass) {
+  gRenderEngine->clearFeatureStatus(IMRenderEngine::kStatusSearchResult);
+}
+
+jint JniSelectFeature(JNIEnv* env, jclass, jstring id) {
+  string text = readString(env, id);
+  gRenderEngine->clearFeatureStatus(IMRenderEngine::kStatusSelected);
+  gRenderEngine->setFeatureStatus(oneId(text), IMRenderEngine::kStatusSelected);
+  return -1;
+}
+
+jint JniSelectFeatures(JNIEnv* env, jclass, jstring idText) {
+  IndoorLog::printAt(ANDROID_LOG_ERROR, __FILE__, __LINE__, __func__, "\"%s\"=%s",
+                     "###### ----  in", "###### ----  in");
+  vector<string> ids = readList(env, idText, false);
+  gRenderEngine->clearFeatureStatus(IMRenderEngine::kStatusSelected);
+  gRenderEngine->setFeatureStatus(ids, IMRenderEngine::kStatusSelected);
+  return -1;
+}
+
+jint JniSelectSearch(JNIEnv* env, jclass, jstring idText) {
+  vector<string> ids = readList(env, idText, false);
+  gRenderEngine->clearFeatureStatus(IMRenderEngine::kStatusSearchResult);
+  gRenderEngine->setFeatureStatus(ids, IMRenderEngine::kStatusSearchResult);
+  return 0;
+}
+
+void JniUpdateTextTexture(JNIEnv* env, jclass, jintArray pixels, jfloatArray widths,
+                          jintArray rects) {
+  jsize np = pixels ? env->GetArrayLength(pixels) : 0;
+  jsize nw = widths ? env->GetArrayLength(widths) : 0;
+  jsize nr = rects ? env->GetArrayLength(rects) : 0;
+  jint* p = pixels ? env->GetIntArrayElements(pixels, nullptr) : nullptr;
+  jfloat* w = widths ? env->GetFloatArrayElements(widths, nullptr) : nullptr;
+  jint* r = rects ? env->GetIntArrayElements(rects, nullptr) : nullptr;
+  if (p) swapPixelChannels(p, np);
+  gRenderEngine->updateTextTexture(reinterpret_cast<unsigned char*>(p), p ? 4 * np : 0, w,
+                                   w ? nw : 0, r, r ? nr : 0);
+  if (p) env->ReleaseIntArrayElements(pixels, p, 0);
+  if (w) env->ReleaseFloatArrayElements(widths, w, 0);
+  if (r) env->ReleaseIntArrayElements(rects, r, 0);
+  if (pixels) env->DeleteLocalRef(pixels);
+  if (widths) env->DeleteLocalRef(widths);
+  if (rects) env->DeleteLocalRef(rects);
+}
+
+// The pixel array must cover width x height pixels.
+jint JniSetIconByInterface(JNIEnv* env, jclass, jintArray pixels, jint width, jint height,
+                           jstring name) {
+  string id = readString(env, name);
+  if (pixels == nullptr) return -1;
+  jsize np = env->GetArrayLength(pixels);
+  jint rc = -1;
+  if (width > 0 && height > 0 && static_cast<long long>(width) * height <= np) {
+    jint* p = env->GetIntArrayElements(pixels, nullptr);
+    if (p) {
+      swapPixelChannels(p, np);
+      rc =
+          gRenderEngine->setIconByInterface(reinterpret_cast<unsigned char*>(p), width, height, id);
+      env->ReleaseIntArrayElements(pixels, p, 0);
+    }
+  }
+  env->DeleteLocalRef(pixels);
+  return rc;
+}
+
 #define IM_NATIVE(name, signature, function) \
   { const_cast<char*>(name), const_cast<char*>(signature), reinterpret_cast<void*>(function) }
 
@@ -650,6 +859,7 @@ JNINativeMethod gNativeMethods[] = {
     IM_NATIVE("jniGetScaleUnit", "()D", JniGetScaleUnit),
     IM_NATIVE("jniSetLocationCenter", "(DD)I", JniSetLocationCenter),
     IM_NATIVE("jniSetScreenCenter", "(DD)I", JniSetScreenCenter),
+    IM_NATIVE("jniSetFeatureCenter", "(Ljava/lang/String;)V", JniSetFeatureCenter),
     IM_NATIVE("jniConvertScreenToWorld", "(DD)Ljava/lang/String;", JniConvertScreenToWorld),
     IM_NATIVE("jniConvertWorldToScreen", "(DD)Ljava/lang/String;", JniConvertWorldToScreen),
     IM_NATIVE("jniParseBuildingData", "([BZ)V", JniParseBuildingData),
@@ -668,10 +878,22 @@ JNINativeMethod gNativeMethods[] = {
     IM_NATIVE("jniGetBuildingFloorIndexesString", "(Ljava/lang/String;)Ljava/lang/String;",
               JniGetBuildingFloorIndexesString),
     IM_NATIVE("jniSwitchFloor", "(I)I", JniSwitchFloor),
+    IM_NATIVE("jniLoadFeatureNames", "()Ljava/lang/String;", JniLoadFeatureNames),
+    IM_NATIVE("jniLoadFeatureAttrib", "([F[I[I[I)V", JniLoadFeatureAttrib),
+    IM_NATIVE("jniSetTextureParas", "(FII)V", JniSetTextureParas),
+    IM_NATIVE("jniSetIconsImage", "([I[I[IILjava/lang/String;)V", JniSetIconsImage),
     IM_NATIVE("jniSelectXY", "(FF)Ljava/lang/String;", JniSelectXY),
     IM_NATIVE("jniSetRouteData", "(Ljava/lang/String;)I", JniSetRouteData),
     IM_NATIVE("jniClearRouteData", "()I", JniClearRouteData),
     IM_NATIVE("jniGetRouteData", "()Ljava/lang/String;", JniGetRouteData),
+    IM_NATIVE("jniSetRouteStart", "(Ljava/lang/String;)V", JniSetRouteStart),
+    IM_NATIVE("jniClearRouteStart", "()V", JniClearRouteStart),
+    IM_NATIVE("jniSetRouteStop", "(Ljava/lang/String;)V", JniSetRouteStop),
+    IM_NATIVE("jniClearRouteStop", "()V", JniClearRouteStop),
+    IM_NATIVE("jniClearSelected", "()V", JniClearSelected),
+    IM_NATIVE("jniSetFeatureColor", "(Ljava/lang/String;Ljava/lang/String;)V", JniSetFeatureColor),
+    IM_NATIVE("jniClearFeatureColor", "(Ljava/lang/String;)V", JniClearFeatureColor),
+    IM_NATIVE("jniClearSearchResult", "()V", JniClearSearchResult),
     IM_NATIVE("jniGetAnimationDistance", "()I", JniGetAnimationDistance),
     IM_NATIVE("jniGetCurrentBuildingId", "()Ljava/lang/String;", JniGetCurrentBuildingId),
     IM_NATIVE("jniGetCurrentFloorNo", "()I", JniGetCurrentFloorNo),
@@ -687,9 +909,14 @@ JNINativeMethod gNativeMethods[] = {
               JniSearchByIDAndCat),
     IM_NATIVE("jniSearchByCategories", "(Ljava/lang/String;I)Ljava/util/List;",
               JniSearchByCategories),
+    IM_NATIVE("jniSelectFeature", "(Ljava/lang/String;)I", JniSelectFeature),
+    IM_NATIVE("jniSelectFeatures", "(Ljava/lang/String;)I", JniSelectFeatures),
+    IM_NATIVE("jniSelectSearch", "(Ljava/lang/String;)I", JniSelectSearch),
     IM_NATIVE("jniGetAllSearchType", "()Ljava/lang/String;", JniGetAllSearchType),
+    IM_NATIVE("jniUpdateTextTexture", "([I[F[I)V", JniUpdateTextTexture),
     IM_NATIVE("jniSetLogOpen", "(Z)V", JniSetLogOpen),
     IM_NATIVE("jniOperateBeforDraw", "()V", JniOperateBeforDraw),
+    IM_NATIVE("jniSetIconByInterface", "([IIILjava/lang/String;)I", JniSetIconByInterface),
     IM_NATIVE("jniLngLatToMeter", "(DD)Ljava/lang/String;", JniLngLatToMeter),
     IM_NATIVE("jniMeterToLngLat", "(DD)Ljava/lang/String;", JniMeterToLngLat),
     IM_NATIVE("jniGetRouteDataForAR", "(Ljava/lang/String;I)Ljava/lang/String;",

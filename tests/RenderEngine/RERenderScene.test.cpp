@@ -229,11 +229,20 @@ TEST_F(SceneFrames, LabelStylesFollowTheScaleLevelOnlyOnStillFrames) {
 
 TEST_F(SceneFrames, TextRequestsAreTheTextNumbersOfTheRequestedLabels) {
   frame(true);
-  EXPECT_TRUE(mRequests.empty());
-  mScene.mRenderData.mTextRequests.push_back(0);
+  EXPECT_TRUE(mRequests.empty()) << "no label is placed before its textures exist";
+  // Once the text texture and the icon atlas are described, the placed
+  // label asks for its text.
+  IndoorMap::IMTextureImage atlas;
+  atlas.isReady = true;
+  atlas.imageWidth = 1024;
+  mScene.setTexureParams(20, 256, 256);
+  tessaryn_indoor::vector<tessaryn_indoor::string> names;
+  mScene.setIconParam(names, atlas);
+  mScene.mRenderData.resetCollisionGrid();  // as the engine does before each frame
   frame(true);
   ASSERT_EQ(mRequests.size(), 1u);
   EXPECT_EQ(mRequests[0], 0);
+  if (atlas.textureID > 1) glDeleteTextures(1, &atlas.textureID);
 }
 
 TEST_F(SceneFrames, TheFloorIsDrawnThroughTheSceneCamera) {

@@ -145,6 +145,49 @@ class IMRenderEngine {
   int setLocationPoint(IMVector3X<double> p, float headingDegrees, float extra);
   void clearLocationPoint();
 
+  // ---- Feature status, colour overrides and centring -------------------
+  // (IMRenderEngineSelection.cpp) Marks are kept by identifier, survive
+  // floor switches and are pushed into the current scene.
+
+  // The list of `status` becomes ids; every status is pushed to the scene.
+  int setFeatureStatus(tessaryn_indoor::vector<tessaryn_indoor::string> ids, int status);
+  // Empties the list of `status` and takes its popups off the scene.
+  int clearFeatureStatus(int status);
+  // Shows the popups of every status on the current scene.
+  int restoreFeaturePopStatus();
+  int selectFeature(tessaryn_indoor::string id);
+  // Selects the features that resolve; none clears the selection.
+  int selectFeatures(tessaryn_indoor::vector<tessaryn_indoor::string> ids);
+  // Colour override (0xAARRGGBB) for each identifier; recolours the floor.
+  int setFeatureColor(tessaryn_indoor::vector<tessaryn_indoor::string> ids, unsigned int argb);
+  // The same with the colour as hexadecimal text laid out AARRGGBB.
+  int setFeatureColor(tessaryn_indoor::vector<tessaryn_indoor::string> ids,
+                      tessaryn_indoor::string colour);
+  int clearFeatureColor(tessaryn_indoor::string id);
+  // Re-applies the overrides of the current floor to the current scene.
+  int restoreFeatureColor();
+  // Centres the camera on a feature's envelope, scale unchanged.
+  int setFeatureCenter(tessaryn_indoor::string id);
+  // Fits the camera to the common envelope of the features that resolve.
+  int setFeaturesCenter(tessaryn_indoor::vector<tessaryn_indoor::string> ids);
+
+  // ---- Icon atlas and label texts (IMRenderEngineTextures.cpp) -----------
+
+  // Packs the host's icons (RGBA, one after another) into the 1024-pixel
+  // wide atlas and writes each style's icon index and rectangle.
+  int setIconsImage(void* pixels, int* widths, int* heights, int count, const char* names);
+  // Text texture parameters and the atlas for the current scene.
+  void setTexureParams(float charHeight, int textureWidth, int textureHeight);
+  int updateTextTexture(unsigned char* pixels, int byteCount, float* widths, int widthCount,
+                        int* rects, int rectInts);
+  int setIconByInterface(unsigned char* pixels, int width, int height, tessaryn_indoor::string id);
+  // Label texts of the waiting scene, or else of the current one.
+  void getShopNames(tessaryn_indoor::vector<tessaryn_indoor::string>& names);
+  void getShopNameParams(tessaryn_indoor::vector<float>& sizes,
+                         tessaryn_indoor::vector<unsigned>& colours,
+                         tessaryn_indoor::vector<int>& styleValues,
+                         tessaryn_indoor::vector<int>& charCounts);
+
   int mRenderWidth;                     // surface width in pixels, -1 until known
   int mRenderHeight;                    // surface height in pixels, -1 until known
   IMData::IMDataManager* mDataManager;  // set by the binding; not owned
@@ -174,6 +217,9 @@ class IMRenderEngine {
   void resetFeatureStatus();
   void keepCamera(RERenderScene* scene, IMFeature* tree);
   void releaseRetiredStyleMaps();
+  // Overrides of the current floor resolved to features, for highlighting.
+  int applyFeatureColors();
+  void writeIconIndices(bool withRects);
   // Metres per pixel between two screen points of a scene's camera.
   float unitBetween(RERenderScene* scene, IMVector3X<double> a, IMVector3X<double> b);
 };

@@ -17,6 +17,8 @@
 #include "GLKTypes.h"
 #include "IMArray.h"
 #include "IMHashmap.h"
+#include "IMLock.h"
+#include "IMPopUpData.h"
 #include "IMRouteData.h"
 #include "IMString.h"
 #include "IMTextureImage.h"
@@ -29,6 +31,7 @@ namespace IndoorMap {
 
 class IMFeature;
 class REProgram;
+class RERenderTranslator;
 
 class RERenderData {
  public:
@@ -124,6 +127,65 @@ class RERenderData {
   // screen point (pixels, origin top left), or -1.
   int hitTest(float x, float y);
 
+  // ---- Labels, icons and collision (RERenderDataLabels.cpp) -------------
+
+  // Takes the text image description; a new description starts an empty
+  // text texture, so every text must be delivered again.
+  void setTextImage(IMTextureImage image);
+  // Packs the texts the host rendered for this frame's requests (entry i
+  // answers request i) and uploads their pixel blocks; byteCount bounds the
+  // pixels read.
+  void setTextImagePart(unsigned char* pixels, int byteCount, float* widths, int count, int* rects,
+                        int rectInts);
+  // Texture coordinates of every atlas icon; sizes the icon quad arrays.
+  void setIconImage(IMTextureImage& atlas);
+  // Gives the newest atlas icon to a label.
+  void setIconbyInterface(int labelIndex);
+  // Creates missing textures; 0 when the text and icon images are ready.
+  int upLoadTexture();
+  // Places the labels for this frame; returns how many passed a collision
+  // test.
+  int refreshScreenCoords(_GLKVector3f* screen, bool cameraMoving, bool translating);
+  // Label box {left, bottom, width, height} in label space at (x, y).
+  _GLKVector4f getBox(float x, float y, int label);
+  // Appends the label's text and icon quads at the two counts.
+  void setCoords(_GLKVector3f position, int& textQuads, int& iconQuads, int label);
+  // The frame's label and icon quads, one draw call each.
+  void drawText(REProgram* program);
+  // Tests (and unless testOnly, marks) the eight-float collision box; the
+  // value of a taken cell, or 0.
+  int Iscollission(float* box, bool margin, bool testOnly);
+  // Marks the cells of a collision box without testing.
+  void setNoAvoidCollission(float* box);
+  // Marks the cells of a rectangle given by two corners in label space.
+  void setNoCollissionRect(_GLKVector4f rect);
+
+  // ---- Popups (RERenderDataPopups.cpp) -----------------------------------
+
+  // Replaces the popups of the kind of the first entry by the list.
+  void setPopupData(tessaryn_indoor::vector<IMPopUpData> popups);
+  // Removes every popup of `kind`.
+  void clearPopupData(int kind);
+  // Draws every popup standing on its anchor (screen matrices set).
+  void drawPopUP(REProgram* program, RERenderTranslator* camera);
+
+  // Label drawing state (RERenderDataLabels.cpp).
+  tessaryn_indoor::vector<tessaryn_indoor::string> mTextNames;  // label texts by text number
+  tessaryn_indoor::vector<float> mTextUV;      // per text number: 12 texture coordinates
+  tessaryn_indoor::vector<float> mTextQuads;   // this frame: 18 position floats per text quad
+  tessaryn_indoor::vector<float> mTextQuadUV;  // this frame: 12 coordinates per text quad
+  tessaryn_indoor::vector<float> mIconQuads;   // this frame: 18 position floats per icon quad
+  tessaryn_indoor::vector<float> mIconQuadUV;  // this frame: 12 coordinates per icon quad
+  tessaryn_indoor::vector<float> mIconUV;      // per atlas icon: 12 texture coordinates
+  int mTextQuadCount = 0;
+  int mIconQuadCount = 0;
+  float mTextCursorX = 0.0f;  // where the next delivered text goes in the text texture
+  float mTextCursorY = 0.0f;
+  // Popups shown, guarded by mPopupLock (recursive: setPopupData clears
+  // while holding it).
+  tessaryn_indoor::vector<IMPopUpData> mPopUpdata;
+  IMLock mPopupLock;
+
   int mFeaturesCount;   // features counted for this layer
   int mVertexCount;     // vertices reserved (counting) or written (filling)
   IMVertex* mVertices;  // client copy of the vertex buffer, malloc-owned
@@ -184,6 +246,14 @@ class RERenderData {
   void rebuildRoute(IMRouteData& route, float scale);
   void drawRibbon(REProgram* program, const IMRouteData& route);
   void drawArrows(REProgram* program, const IMRouteData& route);
+
+  // Label helpers (RERenderDataLabels.cpp).
+  bool hasText(int label) const;
+  bool hasIcon(int label) const;
+  bool labelReady(int label);
+  void placeLabel(int label, const _GLKVector3f& position, float* collisionBox);
+  void collisionBoxOf(int label, const _GLKVector3f& position, float* out);
+  void markCells(float left, float top, float right, float bottom);
 };
 
 }  // namespace IndoorMap

@@ -437,8 +437,8 @@ int RERenderLayer::getPartinScreen(int* out, const IMVector3X<double>* corners, 
 
 void RERenderLayer::drawShops(REProgram* program, bool cameraMoving) {
   if (mRenderData == nullptr) return;
-  // Queued highlight work (refreshHighLightData) is applied here, before the
-  // floor is drawn, once shop highlighting is built.
+  // Queued highlight work is applied before the floor is drawn.
+  refreshHighLightData();
   int parts = static_cast<int>(mLayerRanges.size());
   int visibleParts = getPartinScreen(mVisibleParts, mPartBoxes.pointer(), parts);
 

@@ -84,6 +84,18 @@ class RERenderLayer {
   // point (pixels, origin top left), or null.
   IMFeature* hitTest(float x, float y);
 
+  // ---- Highlighting (RERenderLayerHighlight.cpp) --------------------------
+  // Host threads queue work under mLock; the GL thread applies it.
+
+  // Queues shop recolouring: colour i (0xAARRGGBB, 0 for the style's
+  // highlight colour) for feature i.
+  void highLightFeture(tessaryn_indoor::vector<IMFeature*> features,
+                       tessaryn_indoor::vector<int> colours);
+  // Queues giving a shop the colours it was built with (null is ignored).
+  void clearhighLightFeture(IMFeature* feature);
+  // Applies the queued work to the vertex buffer.
+  void refreshHighLightData();
+
   RERenderData* mRenderData;        // the scene's; not owned
   RERenderTranslator* mTranslator;  // the scene's camera; not owned
 
@@ -165,6 +177,7 @@ class RERenderLayer {
   void placeLabelAnchor(IMFeature* feature, int topStart, int topCount);
   void resizeVisibleLists();
   bool isBoxVisible(const IMVector3X<double>* corners);
+  void recolourRange(const REHilightVertetRange& range, const _GLKVector4f* colour);
 };
 
 }  // namespace IndoorMap

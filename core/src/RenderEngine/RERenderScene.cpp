@@ -42,6 +42,7 @@ RERenderScene::~RERenderScene() {
   for (unsigned i = 0; i < mRenderLayers.size(); ++i) delete mRenderLayers[i];
   mRenderLayers.clear();
   free(mLabelScreenCoords);
+  releaseIconRequests();
 }
 
 void RERenderScene::setWidthHeight(int width, int height) {
@@ -175,9 +176,11 @@ void RERenderScene::restyleLabels(bool cameraMoving) {
 //   10.  Popups, screen space (drawPopUP).
 //   11.  The text requests of the labels placed this frame.
 //   12.  The location point, perspective.
-// Steps 1-2 and 5-10 are drawn by the label, overlay and extension passes,
-// which take their places in this sequence as they are built.
+// Steps 5-7 and 9 are drawn by the extension and custom-shape passes, which
+// take their places in this sequence as they are built.
 int RERenderScene::draw(REProgram* program, tessaryn_indoor::vector<int>& textRequests) {
+  bool texturesReady = mRenderData.upLoadTexture() == 0;
+  operateIconByInterface();
   bool cameraMoving = mTranslator.mStill == 0;
   restyleLabels(cameraMoving);
 
@@ -186,6 +189,17 @@ int RERenderScene::draw(REProgram* program, tessaryn_indoor::vector<int>& textRe
     mRenderLayers[i]->drawShops(program, cameraMoving);
     mRenderLayers[i]->drawRoute(program, mScaleUnit);
   }
+  if (!texturesReady) {
+    IMLOGD("drawTexture=%d", 0);
+    return 0;
+  }
+
+  mTranslator.prepareDrawOrtho(program);
+  refreshScreenCoords(cameraMoving);
+  mRenderData.drawText(program);
+
+  mTranslator.prepareDrawOrtho(program);
+  mRenderData.drawPopUP(program, &mTranslator);
 
   for (unsigned j = 0; j < mRenderData.mTextRequests.size(); ++j) {
     unsigned label = mRenderData.mTextRequests[j];

@@ -7,8 +7,13 @@
 
 #include "GLKTypes.h"
 #include "IMArray.h"
+#include "IMHashmap.h"
+#include "IMLock.h"
+#include "IMPopUpData.h"
+#include "IMString.h"
 #include "IMStyle.h"
 #include "IMVectorX.h"
+#include "REIconByInterface.h"
 #include "RERenderData.h"
 #include "RERenderTranslator.h"
 
@@ -63,6 +68,52 @@ class RERenderScene {
   int setLocationPoint(IMVector3X<double> position, float angle, float second);
   void clearLocationPoint();
 
+  // ---- Label texts, icons, popups and highlights (RERenderSceneLabels.cpp)
+
+  typedef tessaryn_indoor::Hashmap<int, IMPopUpData, tessaryn_indoor::DefaultHasher<int> > PopupMap;
+
+  // The label texts in text-number order (nothing for a null root); also
+  // kept as the render data's mTextNames.
+  void getShopNames(IMFeature* root, tessaryn_indoor::vector<tessaryn_indoor::string>& names);
+  // Per label text: text size, colour 0xAARRGGBB, style value and number of
+  // UTF-8 characters, in text-number order.
+  void getShopNameParams(IMFeature* root, tessaryn_indoor::vector<float>& sizes,
+                         tessaryn_indoor::vector<unsigned>& colours,
+                         tessaryn_indoor::vector<int>& styleValues,
+                         tessaryn_indoor::vector<int>& charCounts);
+  // Describes a new, empty text texture of rows charHeight pixels high.
+  void setTexureParams(int charHeight, int textureWidth, int textureHeight);
+  // Texts the host rendered for the last frame's requests.
+  int updateTextTexture(unsigned char* pixels, int byteCount, float* widths, int count, int* rects,
+                        int rectInts);
+  // Takes the icon atlas and the special images named in it (location
+  // point, popup images).
+  void setIconParam(tessaryn_indoor::vector<tessaryn_indoor::string> names, IMTextureImage& atlas);
+  // Queues an icon for the last label whose feature has identifier id; -1
+  // when there is none. Any thread.
+  int setIconByInterface(unsigned char* pixels, int width, int height, tessaryn_indoor::string id);
+  // Adds the queued icons to the atlas (GL thread, every frame).
+  void operateIconByInterface();
+  // Label screen positions of this frame, then placement.
+  int refreshScreenCoords(bool cameraMoving);
+  // One popup of `kind` on each feature; replaces that kind's popups.
+  void popUpFeture(tessaryn_indoor::vector<IMFeature*> features, int kind);
+  void clearPopUpFeture(int kind);
+  // Recolours shops (0 stands for the style's highlight colour), or gives
+  // one its built colours back; applied at the next floor draw.
+  void highLightFeture(tessaryn_indoor::vector<IMFeature*> features,
+                       tessaryn_indoor::vector<int> colours);
+  void clearhighLightFeture(IMFeature* feature);
+
+  IMTextureImage mTextImage;  // the text texture description handed to the render data
+  tessaryn_indoor::vector<float> mTextImagePositions;  // storage of mTextImage.imagePositions
+  tessaryn_indoor::vector<float> mTextImageSizes;      // storage of mTextImage.imageSizes
+  tessaryn_indoor::vector<int> mTextCharCounts;        // characters per text number
+  int mTextCount = 0;                                  // number of label texts
+  PopupMap mPopups;  // per popup kind: the atlas image of its popups
+  IMLock mIconLock;  // guards mIconRequests
+  tessaryn_indoor::vector<REIconByInterface> mIconRequests;
+
   RERenderTranslator mTranslator;                      // the camera of this scene
   RERenderData mRenderData;                            // buffers, label state, location point
   tessaryn_indoor::vector<IMFeature*> mLabelFeatures;  // labelled features in tree order
@@ -81,6 +132,7 @@ class RERenderScene {
   void buildLabelBuckets();
   void buildLabelLists();
   void restyleLabels(bool cameraMoving);
+  void releaseIconRequests();
 };
 
 }  // namespace IndoorMap

@@ -1,0 +1,192 @@
+// The engine's side of the icon and text exchange with the host: the icon
+// atlas packed from the host's bitmaps (and the icon rectangles written into
+// the styles), the text texture parameters, rendered texts forwarded to the
+// scene, and the label texts listed for the host. No GL call is made here
+// except through the scene.
+#include <stdlib.h>
+#include <string.h>
+
+#include "IMDataManager.h"
+#include "IMRenderEngine.h"
+#include "IMStyleMap.h"
+#include "IndoorLog.h"
+#include "RERenderScene.h"
+
+namespace IndoorMap {
+
+using tessaryn_indoor::string;
+using tessaryn_indoor::vector;
+
+namespace {
+
+const int kAtlasWidth = 1024;
+
+int iconPosition(const vector<string>& names, const string& name) {
+  for (unsigned i = 0; i < names.size(); ++i) {
+    if (names[i] == name) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+}  // namespace
+
+// Every style record of every level and facet: its icon index, and with
+// withRects also its atlas rectangle. Records are written back in place.
+void IMRenderEngine::writeIconIndices(bool withRects) {
+  if (mStyleMap == nullptr) return;
+  IMStyleMap::LevelMap::iterator it(&mStyleMap->mStyleLevels);
+  while (it.next()) {
+    IMStyleLevel& level = mStyleMap->mStyleLevels.value_at(static_cast<long>(it.bucket()));
+    for (int facet = 0; facet < IMStyleLevel::kFacetCount; ++facet) {
+      vector<IMStyle>& styles = level.mFacets[facet];
+      for (unsigned i = 0; i < styles.size(); ++i) {
+        IMStyle& style = styles[i];
+        int k = style.mIconName.empty() ? -1 : iconPosition(mIconNames, style.mIconName);
+        style.mIconIndex = k;
+        if (!withRects || k < 0) continue;
+        style.mIconRect[0] = static_cast<int>(mIconImage.imagePositions[2 * k]);
+        style.mIconRect[1] = static_cast<int>(mIconImage.imagePositions[2 * k + 1]);
+        style.mIconRect[2] = static_cast<int>(mIconImage.imageSizes[2 * k]);
+        style.mIconRect[3] = static_cast<int>(mIconImage.imageSizes[2 * k + 1]);
+        style.mAtlasWidth = kAtlasWidth;
+        style.mAtlasHeight = kAtlasWidth;
+      }
+    }
+  }
+}
+
+int IMRenderEngine::setIconsImage(void* pixels, int* widths, int* heights, int count,
+                                  const char* names) {
+  IMLOG_TRACE(__PRETTY_FUNCTION__);
+  free(mIconImage.imageData);
+  free(mIconImage.imagePositions);
+  free(mIconImage.imageSizes);
+  mIconImage.imageData = nullptr;
+  mIconImage.imagePositions = nullptr;
+  mIconImage.imageSizes = nullptr;
+  mIconNames.clear();
+  if (count < 0 || widths == nullptr || heights == nullptr) count = 0;
+
+  // Empty pieces are dropped: ";;a;b;" names a and b.
+  for (const char* p = names != nullptr ? names : ""; *p != 0;) {
+    const char* end = strchr(p, ';');
+    size_t n = end != nullptr ? size_t(end - p) : strlen(p);
+    if (n > 0) mIconNames.push_back(string(p, n));
+    p += n;
+    if (*p == ';') ++p;
+  }
+  writeIconIndices(false);
+
+  mIconImage.isReady = true;
+  mIconImage.imageCount = count;
+  if (count > 0) {
+    mIconImage.imagePositions = static_cast<float*>(calloc(size_t(count) * 2, sizeof(float)));
+    mIconImage.imageSizes = static_cast<float*>(calloc(size_t(count) * 2, sizeof(float)));
+  }
+  // Shelf packing in the given order: a row holds icons while they fit the
+  // atlas width; a new row starts below the tallest icon of the last one.
+  int x = 0, y = 0, rowHeight = 0;
+  for (int i = 0; i < count; ++i) {
+    int w = widths[i] > 0 ? widths[i] : 0;
+    int h = heights[i] > 0 ? heights[i] : 0;
+    if (x + w <= kAtlasWidth) {
+      if (h > rowHeight) rowHeight = h;
+    } else {
+      y += rowHeight;
+      x = 0;
+      rowHeight = h;
+    }
+    mIconImage.imagePositions[2 * i] = static_cast<float>(x);
+    mIconImage.imagePositions[2 * i + 1] = static_cast<float>(y);
+    mIconImage.imageSizes[2 * i] = static_cast<float>(w);
+    mIconImage.imageSizes[2 * i + 1] = static_cast<float>(h);
+    x += w;
+  }
+  mIconImage.nextX = x;
+  mIconImage.rowY = y;
+  mIconImage.imageWidth = kAtlasWidth;
+  mIconImage.imageHeight = count > 0 ? y + rowHeight : 0;
+  size_t bytes = size_t(mIconImage.imageWidth) * size_t(mIconImage.imageHeight) * 4;
+  mIconImage.imageData = bytes > 0 ? static_cast<unsigned char*>(calloc(bytes, 1)) : nullptr;
+  writeIconIndices(true);
+
+  // The bitmaps lie one after another; rows wider than the atlas are cut.
+  const unsigned char* source = static_cast<const unsigned char*>(pixels);
+  for (int i = 0; i < count && source != nullptr && mIconImage.imageData != nullptr; ++i) {
+    int ix = static_cast<int>(mIconImage.imagePositions[2 * i]);
+    int iy = static_cast<int>(mIconImage.imagePositions[2 * i + 1]);
+    int w = static_cast<int>(mIconImage.imageSizes[2 * i]);
+    int h = static_cast<int>(mIconImage.imageSizes[2 * i + 1]);
+    int copied = w < kAtlasWidth - ix ? w : kAtlasWidth - ix;
+    for (int row = 0; row < h && copied > 0; ++row) {
+      memcpy(mIconImage.imageData + (size_t(ix) + size_t(iy + row) * kAtlasWidth) * 4,
+             source + size_t(row) * w * 4, size_t(copied) * 4);
+    }
+    source += size_t(w) * h * 4;
+  }
+  IMLOGD(
+      "mIconImage.imageWidth=%d,mIconImage.imageHeight=%d,mIconImage.imageWidth*mIconImage."
+      "imageHeight*4=%d",
+      mIconImage.imageWidth, mIconImage.imageHeight,
+      mIconImage.imageWidth * mIconImage.imageHeight * 4);
+  return 0;
+}
+
+void IMRenderEngine::setTexureParams(float charHeight, int textureWidth, int textureHeight) {
+  if (mRenderScene == nullptr) {
+    IMLOG_NULL(mRenderScene);
+    return;
+  }
+  mRenderScene->setTexureParams(static_cast<int>(charHeight), textureWidth, textureHeight);
+  mRenderScene->setIconParam(mIconNames, mIconImage);
+}
+
+int IMRenderEngine::updateTextTexture(unsigned char* pixels, int byteCount, float* widths,
+                                      int widthCount, int* rects, int rectInts) {
+  if (mRenderScene == nullptr) {
+    IMLOG_NULL(mRenderScene);
+    return -1;
+  }
+  if (byteCount != 0) {
+    mRenderScene->updateTextTexture(pixels, byteCount, widths, widthCount, rects, rectInts);
+  }
+  return 0;
+}
+
+int IMRenderEngine::setIconByInterface(unsigned char* pixels, int width, int height, string id) {
+  if (mRenderScene == nullptr) {
+    IMLOG_NULL(mRenderScene);
+    return -1;
+  }
+  return mRenderScene->setIconByInterface(pixels, width, height, id);
+}
+
+void IMRenderEngine::getShopNames(vector<string>& names) {
+  RERenderScene* scene = mRenderSceneNext != nullptr ? mRenderSceneNext : mRenderScene;
+  if (scene == nullptr) {
+    IMLOG_NULL(scene);
+    return;
+  }
+  if (mDataManager == nullptr) {
+    IMLOG_NULL(mDataManager);
+    return;
+  }
+  scene->getShopNames(mDataManager->mCurrentRenderFeature, names);
+}
+
+void IMRenderEngine::getShopNameParams(vector<float>& sizes, vector<unsigned>& colours,
+                                       vector<int>& styleValues, vector<int>& charCounts) {
+  RERenderScene* scene = mRenderSceneNext != nullptr ? mRenderSceneNext : mRenderScene;
+  if (scene == nullptr) {
+    IMLOG_NULL(scene);
+    return;
+  }
+  if (mDataManager == nullptr) {
+    IMLOG_NULL(mDataManager);
+    return;
+  }
+  scene->getShopNameParams(mDataManager->mCurrentRenderFeature, sizes, colours, styleValues,
+                           charCounts);
+}
+
+}  // namespace IndoorMap

@@ -1,9 +1,13 @@
+// Host threads call these: each holds mSceneLock so the scene it marks
+// cannot be swapped out meanwhile.
+//
 // Feature marks held by identifier (selected, search result, route start and
 // stop), colour overrides, and centring the camera on features. Marks are
 // kept independent of the floor shown and pushed into the current scene as
 // popups and highlight colours.
 #include <float.h>
 
+#include "IMAutoLock.h"
 #include "IMDataManager.h"
 #include "IMFeature.h"
 #include "IMRenderEngine.h"
@@ -27,6 +31,7 @@ using tessaryn_indoor::vector;
 // ---- Statuses ---------------------------------------------------------------
 
 int IMRenderEngine::setFeatureStatus(vector<string> ids, int status) {
+  IMAutoLock sceneGuard(&mSceneLock);
   vector<string>& list = mFeatureStatus[status];
   list.clear();
   for (unsigned i = 0; i < ids.size(); ++i) list.push_back(ids[i]);
@@ -35,6 +40,7 @@ int IMRenderEngine::setFeatureStatus(vector<string> ids, int status) {
 }
 
 int IMRenderEngine::clearFeatureStatus(int status) {
+  IMAutoLock sceneGuard(&mSceneLock);
   mFeatureStatus[status].clear();
   IM_REQUIRE(mRenderScene, -1);
   mRenderScene->clearPopUpFeture(status);
@@ -42,6 +48,7 @@ int IMRenderEngine::clearFeatureStatus(int status) {
 }
 
 int IMRenderEngine::restoreFeaturePopStatus() {
+  IMAutoLock sceneGuard(&mSceneLock);
   IM_REQUIRE(mDataManager, -1);
   IM_REQUIRE(mRenderScene, -1);
   FeatureStatusMap::iterator it(&mFeatureStatus);
@@ -83,6 +90,7 @@ int IMRenderEngine::selectFeatures(vector<string> ids) {
 // ---- Colour overrides -----------------------------------------------------------
 
 int IMRenderEngine::setFeatureColor(vector<string> ids, unsigned int argb) {
+  IMAutoLock sceneGuard(&mSceneLock);
   for (unsigned i = 0; i < ids.size(); ++i) {
     bool known = false;
     for (unsigned j = 0; j < mColorFeatureIds.size(); ++j) {
@@ -128,9 +136,13 @@ int IMRenderEngine::applyFeatureColors() {
   return 0;
 }
 
-int IMRenderEngine::restoreFeatureColor() { return applyFeatureColors(); }
+int IMRenderEngine::restoreFeatureColor() {
+  IMAutoLock sceneGuard(&mSceneLock);
+  return applyFeatureColors();
+}
 
 int IMRenderEngine::clearFeatureColor(string id) {
+  IMAutoLock sceneGuard(&mSceneLock);
   IM_REQUIRE(mRenderScene, -1);
   for (unsigned i = 0; i < mColorFeatureIds.size(); ++i) {
     if (!(mColorFeatureIds[i] == id)) continue;
@@ -146,6 +158,7 @@ int IMRenderEngine::clearFeatureColor(string id) {
 // ---- Centring -----------------------------------------------------------------------
 
 int IMRenderEngine::setFeatureCenter(string id) {
+  IMAutoLock sceneGuard(&mSceneLock);
   IM_REQUIRE(mRenderScene, -1);
   IM_REQUIRE(mDataManager, -1);
   IMFeature* feature = mDataManager->getFeatureById(id);
@@ -155,6 +168,7 @@ int IMRenderEngine::setFeatureCenter(string id) {
 }
 
 int IMRenderEngine::setFeaturesCenter(vector<string> ids) {
+  IMAutoLock sceneGuard(&mSceneLock);
   IM_REQUIRE(mRenderScene, -1);
   IM_REQUIRE(mDataManager, -1);
   IMVector4X<double> box(DBL_MAX, -DBL_MAX, -DBL_MAX, DBL_MAX);

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "IMAutoLock.h"
 #include "IMDataManager.h"
 #include "IMRenderEngine.h"
 #include "IMStyleMap.h"
@@ -133,6 +134,7 @@ int IMRenderEngine::setIconsImage(void* pixels, int* widths, int* heights, int c
 }
 
 void IMRenderEngine::setTexureParams(float charHeight, int textureWidth, int textureHeight) {
+  IMAutoLock sceneGuard(&mSceneLock);
   if (mRenderScene == nullptr) {
     IMLOG_NULL(mRenderScene);
     return;
@@ -143,6 +145,7 @@ void IMRenderEngine::setTexureParams(float charHeight, int textureWidth, int tex
 
 int IMRenderEngine::updateTextTexture(unsigned char* pixels, int byteCount, float* widths,
                                       int widthCount, int* rects, int rectInts) {
+  IMAutoLock sceneGuard(&mSceneLock);
   if (mRenderScene == nullptr) {
     IMLOG_NULL(mRenderScene);
     return -1;
@@ -154,6 +157,7 @@ int IMRenderEngine::updateTextTexture(unsigned char* pixels, int byteCount, floa
 }
 
 int IMRenderEngine::setIconByInterface(unsigned char* pixels, int width, int height, string id) {
+  IMAutoLock sceneGuard(&mSceneLock);
   if (mRenderScene == nullptr) {
     IMLOG_NULL(mRenderScene);
     return -1;
@@ -162,6 +166,7 @@ int IMRenderEngine::setIconByInterface(unsigned char* pixels, int width, int hei
 }
 
 void IMRenderEngine::getShopNames(vector<string>& names) {
+  IMAutoLock sceneGuard(&mSceneLock);
   RERenderScene* scene = mRenderSceneNext != nullptr ? mRenderSceneNext : mRenderScene;
   if (scene == nullptr) {
     IMLOG_NULL(scene);
@@ -176,6 +181,7 @@ void IMRenderEngine::getShopNames(vector<string>& names) {
 
 void IMRenderEngine::getShopNameParams(vector<float>& sizes, vector<unsigned>& colours,
                                        vector<int>& styleValues, vector<int>& charCounts) {
+  IMAutoLock sceneGuard(&mSceneLock);
   RERenderScene* scene = mRenderSceneNext != nullptr ? mRenderSceneNext : mRenderScene;
   if (scene == nullptr) {
     IMLOG_NULL(scene);

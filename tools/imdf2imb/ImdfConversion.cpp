@@ -1,0 +1,44 @@
+#include "ImdfConversion.h"
+
+#include "ImdfDataset.h"
+
+namespace imdf {
+
+Conversion convertDirectory(const std::string& directory, const ImportOptions& options,
+                            uint64_t key, bool strict) {
+  Conversion c;
+  ImdfDataset dataset;
+  const ImdfDataset::LoadResult loaded = dataset.loadDirectory(directory, c.report);
+  if (loaded == ImdfDataset::LoadResult::kUnreadable) {
+    c.status = Conversion::Status::kUnreadable;
+    return c;
+  }
+  if (loaded == ImdfDataset::LoadResult::kRefused) return c;
+  ImdfImporter importer(dataset, c.report, options);
+  if (!importer.run(c.building)) return c;
+  if (strict && c.report.numberOf(ImportReport::Kind::kDropped) > 0) {
+    c.report.error("", "",
+                   "--strict: " + std::to_string(c.report.numberOf(ImportReport::Kind::kDropped)) +
+                       " things were dropped (listed above)");
+    return c;
+  }
+  std::string error;
+  if (!imbwriter::encodeResponse(c.building, key, &c.response, &error)) {
+    // The importer fits every field, so this is a fault of the importer.
+    c.report.error("", "", "the records do not encode: " + error);
+    return c;
+  }
+  c.identifiers = importer.writtenIdentifiers();
+  c.status = Conversion::Status::kOk;
+  return c;
+}
+
+std::string identifierTable(const std::vector<IdentifierMap::Entry>& identifiers) {
+  std::string out = "kind\tshortId\timdfId\n";
+  for (const IdentifierMap::Entry& e : identifiers) {
+    out += e.kind + "\t" + e.shortId + "\t" + e.imdfId + "\n";
+  }
+  return out;
+}
+
+}  // namespace imdf

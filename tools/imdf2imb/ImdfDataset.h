@@ -1,0 +1,70 @@
+// The GeoJSON feature collections of one IMDF directory, parsed and checked
+// for the structure every later step relies on: a FeatureCollection per
+// file, features with an identifier unique in the whole venue, properties
+// that are objects. Features keep their file order.
+#pragma once
+
+#include <cJSON.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "ImportReport.h"
+
+namespace imdf {
+
+struct ImdfFeature {
+  std::string id;
+  std::string file;                   // "unit.geojson"
+  const cJSON* properties = nullptr;  // an object (empty when the feature had null)
+  const cJSON* geometry = nullptr;    // null when the feature has none
+};
+
+class ImdfDataset {
+ public:
+  enum class LoadResult {
+    kLoaded,
+    kRefused,     // a file is not an IMDF feature collection (errors reported)
+    kUnreadable,  // the directory or a file cannot be read (errors reported)
+  };
+
+  ImdfDataset() = default;
+  ~ImdfDataset();
+  ImdfDataset(const ImdfDataset&) = delete;
+  ImdfDataset& operator=(const ImdfDataset&) = delete;
+
+  // The feature types read from "<type>.geojson"; the others are counted
+  // and reported as not imported.
+  static const std::vector<std::string>& importedTypes();
+  static const std::vector<std::string>& otherTypes();
+
+  // Reads every known file of `directory` that exists. level.geojson and
+  // venue.geojson are required.
+  LoadResult loadDirectory(const std::string& directory, ImportReport& report);
+
+  // Adds the collection `text` of `featureType` ("unit"); used by
+  // loadDirectory and by tests that build a venue in memory. False when the
+  // text was refused.
+  bool addCollection(const std::string& featureType, const std::string& text, ImportReport& report);
+
+  // Checks what must exist once every file is in; false on errors.
+  bool checkComplete(ImportReport& report) const;
+
+  const std::vector<ImdfFeature>& features(const std::string& featureType) const;
+  const ImdfFeature* find(const std::string& id) const;
+
+ private:
+  bool addFeature(const std::string& featureType, const std::string& file, const cJSON* node,
+                  int index, ImportReport& report);
+
+  std::vector<cJSON*> mDocuments;
+  cJSON* mEmptyObject = nullptr;  // stands in for null properties; owned in mDocuments
+  std::map<std::string, std::vector<ImdfFeature>> mFeatures;
+  std::map<std::string, std::pair<std::string, size_t>> mById;  // id -> (type, index)
+};
+
+// Text of a string property, or empty.
+std::string stringProperty(const cJSON* properties, const char* key);
+
+}  // namespace imdf

@@ -1,0 +1,763 @@
+#include "ImdfImporter.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+
+#include "ImdfCategories.h"
+#include "ImdfNames.h"
+#include "Rings.h"
+
+namespace imdf {
+
+namespace {
+
+constexpr size_t kShopIdWidth = imbwriter::kShopSourceIdWidth;
+constexpr size_t kFacilityIdWidth = imbwriter::kPubConSourceIdWidth;
+constexpr size_t kFloorIdWidth = imbwriter::kFloorIdWidth;
+
+std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+
+std::string plural(int n, const char* word) {
+  return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
+}
+
+const char* geometryType(const cJSON* geometry) {
+  const cJSON* type = cJSON_GetObjectItemCaseSensitive(geometry, "type");
+  return cJSON_IsString(type) ? type->valuestring : "";
+}
+
+const cJSON* coordinatesOf(const cJSON* geometry) {
+  return cJSON_GetObjectItemCaseSensitive(geometry, "coordinates");
+}
+
+// Calls f(lon, lat) for every position below a GeoJSON coordinates value.
+template <typename F>
+void visitPositions(const cJSON* coordinates, F&& f) {
+  if (!cJSON_IsArray(coordinates)) return;
+  const cJSON* first = coordinates->child;
+  if (cJSON_IsNumber(first)) {
+    const cJSON* second = first->next;
+    if (cJSON_IsNumber(second)) f(first->valuedouble, second->valuedouble);
+    return;
+  }
+  for (const cJSON* item = first; item != nullptr; item = item->next) visitPositions(item, f);
+}
+
+bool validPosition(double lon, double lat) {
+  return std::isfinite(lon) && std::isfinite(lat) && lon >= -180.0 && lon <= 180.0 &&
+         lat >= -90.0 && lat <= 90.0;
+}
+
+std::string derivedShortName(int number) {
+  return number < 0 ? "B" + std::to_string(-number) : std::to_string(number) + "F";
+}
+
+bool safeFileName(const std::string& id) {
+  if (id == "." || id == "..") return false;
+  for (unsigned char c : id) {
+    if (!std::isalnum(c) && c != '-' && c != '_' && c != '.') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+ImdfImporter::ImdfImporter(const ImdfDataset& dataset, ImportReport& report,
+                           const ImportOptions& options)
+    : mData(dataset), mReport(report), mOptions(options) {}
+
+bool ImdfImporter::floorNumberForOrdinal(long long ordinal, int* number) {
+  if (ordinal < -128 || ordinal > 126) return false;
+  *number = static_cast<int>(ordinal >= 0 ? ordinal + 1 : ordinal);
+  return true;
+}
+
+std::string ImdfImporter::buildingIdForVenue(const std::string& venueId) {
+  if (fitsAsIdentifier(venueId, imbwriter::kBuildingIdWidth) && safeFileName(venueId)) {
+    return venueId;
+  }
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(stableHash64(venueId)));
+  return "V-" + std::string(hex, imbwriter::kBuildingIdWidth - 2);
+}
+
+bool ImdfImporter::run(imbwriter::BuildingRecord& building) {
+  building = imbwriter::BuildingRecord();
+  building.dataVersion = mOptions.dataVersion;
+  if (mData.features("venue").empty() || mData.features("level").empty()) {
+    mData.checkComplete(mReport);
+    return false;
+  }
+  readVenue(building);
+  if (!chooseOrigin(building)) return false;
+  readLevels();
+  if (mFloors.empty()) {
+    mReport.error("level.geojson", "", "no level could be imported, so there is no floor");
+    return false;
+  }
+  indexOccupants();
+  readUnits();
+  readAmenities();
+  readOpenings();
+  countOthers();
+  buildOutline(building);
+  finishFloors(building);
+  applyIdentifiers(building);
+  return !mReport.hasErrors();
+}
+
+std::vector<IdentifierMap::Entry> ImdfImporter::writtenIdentifiers() const {
+  std::vector<IdentifierMap::Entry> out;
+  for (const IdentifierMap::Entry& e : mIds.entries()) {
+    if (mWritten.count(e.imdfId) != 0) out.push_back(e);
+  }
+  return out;
+}
+
+// --- Venue and origin -------------------------------------------------------
+
+void ImdfImporter::readVenue(imbwriter::BuildingRecord& b) {
+  const std::vector<ImdfFeature>& venues = mData.features("venue");
+  const ImdfFeature& venue = venues.front();
+  for (size_t i = 1; i < venues.size(); ++i) {
+    mReport.dropped(venues[i].file, venues[i].id,
+                    "a blob holds one building; the first venue (" + venue.id + ") is imported");
+    mReport.count("dropped", "venue");
+  }
+  b.buildingId = mOptions.buildingId.empty() ? buildingIdForVenue(venue.id) : mOptions.buildingId;
+  b.sourceId = b.buildingId;
+  if (b.buildingId != venue.id) {
+    mReport.changed(venue.file, venue.id, "building identifier is " + quoted(b.buildingId));
+  }
+
+  const PickedNames names = pickNames(cJSON_GetObjectItemCaseSensitive(venue.properties, "name"));
+  const PickedNames alt = pickNames(cJSON_GetObjectItemCaseSensitive(venue.properties, "alt_name"));
+  std::string name = singleName(names);
+  std::string altName;
+  if (!names.english.empty() && !names.chinese.empty() && names.english != names.chinese) {
+    altName = names.chinese;
+  } else {
+    altName = singleName(alt);
+  }
+  if (name.empty()) {
+    name = b.buildingId;
+    mReport.changed(venue.file, venue.id,
+                    "venue has no name; the building is called " + quoted(name));
+  }
+  b.name = cutUtf8(name, imbwriter::kBuildingNameWidth);
+  b.altName = cutUtf8(altName, imbwriter::kBuildingNameWidth);
+  if (b.name != name) {
+    mReport.changed(venue.file, venue.id,
+                    "name " + quoted(name) + " shortened to " + quoted(b.name));
+  }
+  if (b.altName != altName) {
+    mReport.changed(venue.file, venue.id,
+                    "second name " + quoted(altName) + " shortened to " + quoted(b.altName));
+  }
+  mReport.count("written", "building");
+}
+
+// The south-west corner of everything drawn, in whole millionths of a degree,
+// so that the JSON description can state it exactly.
+bool ImdfImporter::chooseOrigin(imbwriter::BuildingRecord& b) {
+  double minLon = 1e9;
+  double minLat = 1e9;
+  for (const char* type : {"level", "footprint", "venue"}) {
+    for (const ImdfFeature& f : mData.features(type)) {
+      if (f.geometry == nullptr) continue;
+      visitPositions(coordinatesOf(f.geometry), [&](double lon, double lat) {
+        if (!validPosition(lon, lat)) return;
+        minLon = std::min(minLon, lon);
+        minLat = std::min(minLat, lat);
+      });
+    }
+  }
+  if (minLon > 180.0) {
+    mReport.error("level.geojson", "",
+                  "no level, footprint or venue has a valid coordinate to place the building");
+    return false;
+  }
+  mOriginMicroLon = static_cast<long long>(std::floor(minLon * 1e6));
+  mOriginMicroLat = static_cast<long long>(std::floor(minLat * 1e6));
+  b.originLongitude = static_cast<double>(mOriginMicroLon) / 1e6;
+  b.originLatitude = static_cast<double>(mOriginMicroLat) / 1e6;
+  mXScale = std::cos(b.originLatitude * M_PI / 180.0);
+  return true;
+}
+
+// --- Geometry ---------------------------------------------------------------
+
+bool ImdfImporter::readPoint(const cJSON* position, imbwriter::Point& out) const {
+  if (!cJSON_IsArray(position) || !cJSON_IsNumber(position->child) ||
+      !cJSON_IsNumber(position->child->next)) {
+    return false;
+  }
+  const double lon = position->child->valuedouble;
+  const double lat = position->child->next->valuedouble;
+  if (!validPosition(lon, lat)) return false;
+  const long long dx = std::llround(lon * 1e6) - mOriginMicroLon;
+  const long long dy = std::llround(lat * 1e6) - mOriginMicroLat;
+  if (dx < INT32_MIN || dx > INT32_MAX || dy < INT32_MIN || dy > INT32_MAX) return false;
+  out = {static_cast<int32_t>(dx), static_cast<int32_t>(dy)};
+  return true;
+}
+
+bool ImdfImporter::readRing(const cJSON* coordinates, imbwriter::Ring& out, std::string& why) {
+  out.clear();
+  if (!cJSON_IsArray(coordinates)) {
+    why = "a ring is not an array of positions";
+    return false;
+  }
+  int index = 0;
+  for (const cJSON* p = coordinates->child; p != nullptr; p = p->next, ++index) {
+    imbwriter::Point point;
+    if (!readPoint(p, point)) {
+      why = "position " + std::to_string(index) +
+            " is not [longitude, latitude] in degrees within range";
+      return false;
+    }
+    out.push_back(point);
+  }
+  bool reversed = false;
+  switch (normaliseRing(out, &reversed)) {
+    case RingCheck::kOk:
+      if (reversed) mReport.count("changed", "ring turned clockwise");
+      return true;
+    case RingCheck::kTooFewPoints:
+      why = "a ring has fewer than 3 distinct points";
+      return false;
+    case RingCheck::kNoArea:
+      why = "a ring has no area (all points on one line)";
+      return false;
+  }
+  return false;
+}
+
+bool ImdfImporter::readPolygons(const ImdfFeature& feature, std::vector<Polygon>& out,
+                                std::string& why) {
+  out.clear();
+  if (feature.geometry == nullptr) {
+    why = "has no geometry";
+    return false;
+  }
+  const std::string type = geometryType(feature.geometry);
+  const cJSON* coordinates = coordinatesOf(feature.geometry);
+  std::vector<const cJSON*> parts;
+  if (type == "Polygon" && cJSON_IsArray(coordinates)) {
+    parts.push_back(coordinates);
+  } else if (type == "MultiPolygon" && cJSON_IsArray(coordinates)) {
+    for (const cJSON* p = coordinates->child; p != nullptr; p = p->next) parts.push_back(p);
+  } else {
+    why = "geometry is " + (type.empty() ? std::string("not GeoJSON") : "a " + type) +
+          ", not a Polygon or MultiPolygon";
+    return false;
+  }
+  for (size_t i = 0; i < parts.size(); ++i) {
+    Polygon polygon;
+    std::string partWhy;
+    const cJSON* rings = parts[i];
+    if (!cJSON_IsArray(rings) || !readRing(rings->child, polygon.outer, partWhy)) {
+      if (partWhy.empty()) partWhy = "a polygon is not an array of rings";
+      if (parts.size() == 1) {
+        why = partWhy;
+        return false;
+      }
+      mReport.dropped(feature.file, feature.id,
+                      "polygon " + std::to_string(i) + " of the MultiPolygon left out: " + partWhy);
+      continue;
+    }
+    polygon.holes = cJSON_GetArraySize(rings) - 1;
+    if (polygon.holes > 0) {
+      mReport.dropped(feature.file, feature.id,
+                      plural(polygon.holes, "hole") + " left out: the records hold no holes");
+      mReport.count("dropped", "hole", polygon.holes);
+    }
+    out.push_back(polygon);
+  }
+  if (out.empty()) {
+    why = "no polygon of the MultiPolygon is usable";
+    return false;
+  }
+  return true;
+}
+
+bool ImdfImporter::mainRing(const ImdfFeature& feature, const std::vector<Polygon>& polygons,
+                            imbwriter::Ring& out) {
+  size_t best = 0;
+  for (size_t i = 1; i < polygons.size(); ++i) {
+    if (std::fabs(signedArea2(polygons[i].outer)) > std::fabs(signedArea2(polygons[best].outer))) {
+      best = i;
+    }
+  }
+  if (polygons.size() > 1) {
+    mReport.dropped(feature.file, feature.id,
+                    plural(static_cast<int>(polygons.size()) - 1, "smaller polygon") +
+                        " of the MultiPolygon left out: a shop has one outline (the largest kept)");
+    mReport.count("dropped", "polygon part", static_cast<int>(polygons.size()) - 1);
+  }
+  out = polygons[best].outer;
+  return true;
+}
+
+bool ImdfImporter::readPointGeometry(const ImdfFeature& feature, imbwriter::Point& out,
+                                     std::string& why) {
+  if (feature.geometry == nullptr || std::strcmp(geometryType(feature.geometry), "Point") != 0) {
+    why = feature.geometry == nullptr ? "has no geometry" : "geometry is not a Point";
+    return false;
+  }
+  if (!readPoint(coordinatesOf(feature.geometry), out)) {
+    why = "the Point is not [longitude, latitude] in degrees within range";
+    return false;
+  }
+  return true;
+}
+
+bool ImdfImporter::readLineCentre(const ImdfFeature& feature, imbwriter::Point& out,
+                                  std::string& why) {
+  if (feature.geometry != nullptr && std::strcmp(geometryType(feature.geometry), "Point") == 0) {
+    return readPointGeometry(feature, out, why);
+  }
+  if (feature.geometry == nullptr ||
+      std::strcmp(geometryType(feature.geometry), "LineString") != 0) {
+    why = feature.geometry == nullptr ? "has no geometry" : "geometry is not a LineString";
+    return false;
+  }
+  std::vector<imbwriter::Point> line;
+  const cJSON* coordinates = coordinatesOf(feature.geometry);
+  for (const cJSON* p = cJSON_IsArray(coordinates) ? coordinates->child : nullptr; p != nullptr;
+       p = p->next) {
+    imbwriter::Point point;
+    if (!readPoint(p, point)) {
+      why = "a position is not [longitude, latitude] in degrees within range";
+      return false;
+    }
+    line.push_back(point);
+  }
+  if (line.empty()) {
+    why = "the LineString has no positions";
+    return false;
+  }
+  out = pointHalfwayAlong(line, mXScale);
+  return true;
+}
+
+// --- Names ------------------------------------------------------------------
+
+std::string ImdfImporter::fittedName(const ImdfFeature& feature, const cJSON* labels, size_t width,
+                                     const char* field) {
+  bool cut = false;
+  const PickedNames names = pickNames(labels);
+  const std::string name = fitName(names, width, &cut);
+  if (cut) {
+    mReport.changed(feature.file, feature.id,
+                    std::string(field) + " " + quoted(combinedName(names)) + " is " +
+                        std::to_string(combinedName(names).size()) + " bytes, the field holds " +
+                        std::to_string(width) + ": shortened to " + quoted(name));
+    mReport.count("changed", "name shortened");
+  }
+  return name;
+}
+
+// --- Levels -----------------------------------------------------------------
+
+void ImdfImporter::readLevels() {
+  for (const ImdfFeature& level : mData.features("level")) {
+    const cJSON* ordinal = cJSON_GetObjectItemCaseSensitive(level.properties, "ordinal");
+    int number = 0;
+    if (!cJSON_IsNumber(ordinal) || ordinal->valuedouble != std::floor(ordinal->valuedouble)) {
+      mReport.dropped(level.file, level.id,
+                      "has no integer \"ordinal\", so it has no place among the floors; its "
+                      "units, amenities and openings go with it");
+      mReport.count("dropped", "level");
+      continue;
+    }
+    if (!floorNumberForOrdinal(static_cast<long long>(ordinal->valuedouble), &number)) {
+      mReport.dropped(level.file, level.id,
+                      "ordinal " + std::to_string(static_cast<long long>(ordinal->valuedouble)) +
+                          " is outside -128 to 126 (floor numbers are one signed byte)");
+      mReport.count("dropped", "level");
+      continue;
+    }
+    addLevelToFloor(level, number);
+  }
+}
+
+void ImdfImporter::addLevelToFloor(const ImdfFeature& level, int number) {
+  auto existing = mFloorByNumber.find(number);
+  if (existing != mFloorByNumber.end()) {
+    imbwriter::FloorRecord& floor = mFloors[existing->second];
+    mReport.changed(level.file, level.id,
+                    "has the same ordinal as level " + floor.floorId + ": merged into floor " +
+                        std::to_string(number) + " (its areas become more regions of that floor)");
+    mReport.count("changed", "level merged");
+    mFloorByLevel[level.id] = existing->second;
+  } else {
+    imbwriter::FloorRecord floor;
+    floor.number = static_cast<int8_t>(number);
+    floor.floorId = level.id;  // replaced by its short form once all are known
+    const PickedNames names = pickNames(cJSON_GetObjectItemCaseSensitive(level.properties, "name"));
+    std::string name = singleName(names);
+    if (name.empty()) name = derivedShortName(number);
+    floor.name = cutUtf8(name, imbwriter::kFloorNameWidth);
+    if (floor.name != name) {
+      mReport.changed(level.file, level.id,
+                      "name " + quoted(name) + " shortened to " + quoted(floor.name));
+    }
+    const PickedNames shortNames =
+        pickNames(cJSON_GetObjectItemCaseSensitive(level.properties, "short_name"));
+    floor.shortName = singleName(shortNames);
+    if (floor.shortName.size() > imbwriter::kFloorShortNameWidth || floor.shortName.empty()) {
+      if (!floor.shortName.empty()) {
+        mReport.changed(level.file, level.id,
+                        "short name " + quoted(floor.shortName) + " is longer than 8 bytes; " +
+                            quoted(derivedShortName(number)) + " instead");
+      }
+      floor.shortName = derivedShortName(number);
+    }
+    mIds.add(level.id, "level", "L", kFloorIdWidth);
+    mWritten.insert(level.id);
+    mFloorByNumber[number] = mFloors.size();
+    mFloorByLevel[level.id] = mFloors.size();
+    mFloors.push_back(floor);
+  }
+  imbwriter::FloorRecord& floor = mFloors[mFloorByLevel[level.id]];
+  std::vector<Polygon> polygons;
+  std::string why;
+  if (!readPolygons(level, polygons, why)) {
+    mReport.dropped(level.file, level.id, "area left out: " + why);
+    mReport.count("dropped", "level area");
+    return;
+  }
+  for (const Polygon& p : polygons) floor.regions.push_back(p.outer);
+}
+
+ImdfImporter::Place ImdfImporter::placeOnLevel(const ImdfFeature& feature,
+                                               const std::string& levelId) {
+  Place place;
+  auto it = mFloorByLevel.find(levelId);
+  if (it != mFloorByLevel.end()) {
+    place.floor = it->second;
+    place.valid = true;
+    return place;
+  }
+  const ImdfFeature* level = mData.find(levelId);
+  const bool isLevel = level != nullptr && level->file == "level.geojson";
+  mReport.dropped(feature.file, feature.id,
+                  levelId.empty() ? std::string("has no \"level_id\"")
+                  : isLevel       ? "its level " + levelId + " was not imported"
+                                  : "\"level_id\" " + levelId + " is not a level of this venue");
+  return place;
+}
+
+// --- Units and their occupants -------------------------------------------------
+
+void ImdfImporter::indexOccupants() {
+  std::map<std::string, std::string> unitOfAnchor;
+  for (const ImdfFeature& anchor : mData.features("anchor")) {
+    const std::string unitId = stringProperty(anchor.properties, "unit_id");
+    const ImdfFeature* unit = mData.find(unitId);
+    if (unit == nullptr || unit->file != "unit.geojson") {
+      mReport.dropped(anchor.file, anchor.id,
+                      "\"unit_id\" " + quoted(unitId) + " is not a unit of this venue");
+      mReport.count("dropped", "anchor");
+      continue;
+    }
+    unitOfAnchor[anchor.id] = unitId;
+  }
+  for (const ImdfFeature& occupant : mData.features("occupant")) {
+    const std::string anchorId = stringProperty(occupant.properties, "anchor_id");
+    auto unit = unitOfAnchor.find(anchorId);
+    if (unit == unitOfAnchor.end()) {
+      mReport.dropped(
+          occupant.file, occupant.id,
+          "\"anchor_id\" " + quoted(anchorId) +
+              " is not an anchor in a unit of this venue, so the occupant has no place");
+      mReport.count("dropped", "occupant");
+      continue;
+    }
+    mOccupantsByUnit[unit->second].push_back(&occupant);
+  }
+}
+
+const ImdfFeature* ImdfImporter::occupantOfUnit(const ImdfFeature& unit) {
+  auto it = mOccupantsByUnit.find(unit.id);
+  if (it == mOccupantsByUnit.end() || it->second.empty()) return nullptr;
+  const ImdfFeature* first = it->second.front();
+  for (size_t i = 1; i < it->second.size(); ++i) {
+    const ImdfFeature* other = it->second[i];
+    mReport.dropped(other->file, other->id,
+                    "its unit " + unit.id + " already takes its name from occupant " + first->id +
+                        " (the first in occupant.geojson): one shop per unit");
+    mReport.count("dropped", "occupant");
+  }
+  return first;
+}
+
+std::string ImdfImporter::shopCategory(const ImdfFeature& unit, const ImdfFeature* occupant,
+                                       std::string* typeCode) {
+  const OurCategory* category = nullptr;
+  if (occupant != nullptr) {
+    const std::string imdf = stringProperty(occupant->properties, "category");
+    category = occupantCategory(imdf);
+    if (category == nullptr && !imdf.empty()) {
+      mReport.changed(occupant->file, occupant->id,
+                      "occupant category " + quoted(imdf) +
+                          " has no category number; the unit's category is used");
+      mReport.count("changed", "category unmapped");
+    }
+  }
+  if (category == nullptr) {
+    category = unitCategory(stringProperty(unit.properties, "category")).category;
+  }
+  *typeCode = category != nullptr ? category->typeCode : "";
+  return category != nullptr ? std::to_string(category->number) : "";
+}
+
+void ImdfImporter::readUnits() {
+  for (const ImdfFeature& unit : mData.features("unit")) {
+    const std::string category = stringProperty(unit.properties, "category");
+    const UnitMapping mapping = unitCategory(category);
+    auto dropOccupants = [&](const std::string& why) {
+      auto occupants = mOccupantsByUnit.find(unit.id);
+      if (occupants == mOccupantsByUnit.end()) return;
+      for (const ImdfFeature* o : occupants->second) {
+        mReport.dropped(o->file, o->id, "its unit " + unit.id + " is not imported (" + why + ")");
+        mReport.count("dropped", "occupant");
+      }
+    };
+    const Place place = placeOnLevel(unit, stringProperty(unit.properties, "level_id"));
+    if (!place.valid) {
+      mReport.count("dropped", "unit");
+      dropOccupants("no level");
+      continue;
+    }
+    mFloorOfUnit[unit.id] = place.floor;
+    if (!mapping.isShop) {
+      mReport.dropped(unit.file, unit.id,
+                      "category " + quoted(category) + ": " + mapping.dropReason);
+      mReport.count("dropped", "unit");
+      dropOccupants("category " + category);
+      continue;
+    }
+    if (!mapping.known) {
+      mReport.changed(
+          unit.file, unit.id,
+          "unknown unit category " + quoted(category) + ": kept as a shop without category number");
+      mReport.count("changed", "category unmapped");
+    }
+    std::vector<Polygon> polygons;
+    std::string why;
+    imbwriter::ShopRecord shop;
+    if (!readPolygons(unit, polygons, why) || !mainRing(unit, polygons, shop.outline)) {
+      mReport.dropped(unit.file, unit.id, why);
+      mReport.count("dropped", "unit");
+      dropOccupants("no usable outline");
+      continue;
+    }
+    const ImdfFeature* occupant = occupantOfUnit(unit);
+    if (occupant != nullptr) {
+      shop.name =
+          fittedName(*occupant, cJSON_GetObjectItemCaseSensitive(occupant->properties, "name"),
+                     imbwriter::kShopNameWidth, "name");
+    }
+    if (shop.name.empty()) {
+      shop.name = fittedName(unit, cJSON_GetObjectItemCaseSensitive(unit.properties, "name"),
+                             imbwriter::kShopNameWidth, "name");
+    }
+    shop.category = shopCategory(unit, occupant, &shop.typeCode);
+    shop.sourceId = unit.id;
+    mIds.add(unit.id, "unit", "S", kShopIdWidth);
+    mWritten.insert(unit.id);
+    mFloors[place.floor].shops.push_back(shop);
+  }
+}
+
+// --- Amenities and openings -------------------------------------------------------
+
+void ImdfImporter::readAmenities() {
+  for (const ImdfFeature& amenity : mData.features("amenity")) {
+    // Amenities have no level of their own: they are on the level of their
+    // first unit that is on an imported level.
+    const cJSON* unitIds = cJSON_GetObjectItemCaseSensitive(amenity.properties, "unit_ids");
+    const size_t* floor = nullptr;
+    for (const cJSON* u = cJSON_IsArray(unitIds) ? unitIds->child : nullptr; u != nullptr && !floor;
+         u = u->next) {
+      if (!cJSON_IsString(u)) continue;
+      auto it = mFloorOfUnit.find(u->valuestring);
+      if (it != mFloorOfUnit.end()) floor = &it->second;
+    }
+    std::string why;
+    imbwriter::PubConRecord pub;
+    if (floor == nullptr) {
+      why = "none of its \"unit_ids\" is a unit on an imported level, so it has no floor";
+    } else {
+      readPointGeometry(amenity, pub.location, why);
+    }
+    if (!why.empty()) {
+      mReport.dropped(amenity.file, amenity.id, why);
+      mReport.count("dropped", "amenity");
+      continue;
+    }
+    const std::string category = stringProperty(amenity.properties, "category");
+    const OurCategory* ours = amenityCategory(category);
+    if (ours == nullptr) {
+      mReport.changed(amenity.file, amenity.id,
+                      "amenity category " + quoted(category) + " has no category number");
+      mReport.count("changed", "category unmapped");
+    }
+    pub.category = ours != nullptr ? std::to_string(ours->number) : "";
+    pub.typeCode = ours != nullptr ? ours->typeCode : "";
+    pub.name = fittedName(amenity, cJSON_GetObjectItemCaseSensitive(amenity.properties, "name"),
+                          imbwriter::kPubConNameWidth, "name");
+    if (pub.name.empty() && ours != nullptr) pub.name = ours->defaultName;
+    pub.sourceId = amenity.id;
+    mIds.add(amenity.id, "amenity", "A", kFacilityIdWidth);
+    mWritten.insert(amenity.id);
+    mFloors[*floor].pubs.push_back(pub);
+  }
+}
+
+void ImdfImporter::readOpenings() {
+  for (const ImdfFeature& opening : mData.features("opening")) {
+    const Place place = placeOnLevel(opening, stringProperty(opening.properties, "level_id"));
+    std::string why;
+    imbwriter::PubConRecord con;
+    if (!place.valid || !readLineCentre(opening, con.location, why)) {
+      if (!why.empty()) mReport.dropped(opening.file, opening.id, why);
+      mReport.count("dropped", "opening");
+      continue;
+    }
+    const std::string category = stringProperty(opening.properties, "category");
+    const OurCategory* ours = openingCategory(category);
+    if (ours == nullptr) {
+      mReport.changed(opening.file, opening.id,
+                      "opening category " + quoted(category) + " has no category number");
+      mReport.count("changed", "category unmapped");
+    }
+    con.category = ours != nullptr ? std::to_string(ours->number) : "";
+    con.typeCode = ours != nullptr ? ours->typeCode : "";
+    con.name = fittedName(opening, cJSON_GetObjectItemCaseSensitive(opening.properties, "name"),
+                          imbwriter::kPubConNameWidth, "name");
+    if (con.name.empty() && ours != nullptr) con.name = ours->defaultName;
+    con.sourceId = opening.id;
+    mIds.add(opening.id, "opening", "O", kFacilityIdWidth);
+    mWritten.insert(opening.id);
+    mFloors[place.floor].cons.push_back(con);
+  }
+}
+
+void ImdfImporter::countOthers() {
+  struct Other {
+    const char* type;
+    const char* why;
+  };
+  static const Other kOthers[] = {
+      {"address", "postal addresses have no place in a building blob"},
+      {"building", "the venue names the building; building features add nothing drawn"},
+      {"kiosk", "kiosks are not imported"},
+      {"section", "sections are not imported"},
+      {"fixture", "fixtures are not imported"},
+      {"geofence", "geofences are not imported"},
+      {"detail", "details are not imported"},
+      {"relationship", "relationships are not imported"},
+  };
+  for (const Other& other : kOthers) {
+    const int n = static_cast<int>(mData.features(other.type).size());
+    if (n == 0) continue;
+    mReport.count("not imported", other.type, n);
+    mReport.dropped(std::string(other.type) + ".geojson", "",
+                    plural(n, "feature") + " not imported: " + other.why);
+  }
+}
+
+// --- Building outline and floors --------------------------------------------------
+
+void ImdfImporter::buildOutline(imbwriter::BuildingRecord& b) {
+  std::vector<imbwriter::Ring> rings;
+  for (bool groundOnly : {true, false}) {
+    for (const ImdfFeature& footprint : mData.features("footprint")) {
+      const std::string category = stringProperty(footprint.properties, "category");
+      if (groundOnly && category != "ground") continue;
+      std::vector<Polygon> polygons;
+      std::string why;
+      if (!readPolygons(footprint, polygons, why)) {
+        mReport.dropped(footprint.file, footprint.id, why);
+        continue;
+      }
+      for (const Polygon& p : polygons) rings.push_back(p.outer);
+    }
+    if (!rings.empty()) break;  // ground footprints win; others serve when there is none
+  }
+  if (rings.size() == 1) {
+    b.outline = rings.front();
+    return;
+  }
+  const char* from = "footprints";
+  if (rings.empty()) {
+    from = "floor regions (there is no usable footprint)";
+    for (const imbwriter::FloorRecord& f : mFloors)
+      rings.insert(rings.end(), f.regions.begin(), f.regions.end());
+  }
+  std::vector<imbwriter::Point> points;
+  for (const imbwriter::Ring& r : rings) points.insert(points.end(), r.begin(), r.end());
+  b.outline = convexHull(points);
+  mReport.changed("footprint.geojson", "",
+                  std::string("the building outline is the convex hull of ") +
+                      plural(static_cast<int>(rings.size()), "polygon") + " of the " + from);
+}
+
+void ImdfImporter::finishFloors(imbwriter::BuildingRecord& b) {
+  for (imbwriter::FloorRecord& floor : mFloors) {
+    if (floor.regions.empty()) {
+      // Shops and facilities hang below region 0: without one they would
+      // vanish, so the building outline stands in.
+      floor.regions.push_back(b.outline);
+      mReport.changed("level.geojson", floor.floorId,
+                      "floor " + std::to_string(floor.number) +
+                          " has no area; the building outline is its region");
+    }
+    // Region 0 is the floor outline: the largest area of the merged levels.
+    auto largest = std::max_element(floor.regions.begin(), floor.regions.end(),
+                                    [](const imbwriter::Ring& a, const imbwriter::Ring& c) {
+                                      return std::fabs(signedArea2(a)) < std::fabs(signedArea2(c));
+                                    });
+    std::rotate(floor.regions.begin(), largest, largest + 1);
+    mReport.count("written", "floor");
+    mReport.count("written", "region", static_cast<int>(floor.regions.size()));
+    mReport.count("written", "shop", static_cast<int>(floor.shops.size()));
+    mReport.count("written", "pub (amenity)", static_cast<int>(floor.pubs.size()));
+    mReport.count("written", "con (opening)", static_cast<int>(floor.cons.size()));
+  }
+  std::stable_sort(mFloors.begin(), mFloors.end(),
+                   [](const imbwriter::FloorRecord& a, const imbwriter::FloorRecord& c) {
+                     return a.number < c.number;
+                   });
+  // The ground floor first when there is one, else the floor nearest to it.
+  int best = mFloors.front().number;
+  for (const imbwriter::FloorRecord& floor : mFloors) {
+    const int n = floor.number;
+    const bool better = (n > 0) != (best > 0) ? n > 0 : (n > 0 ? n < best : n > best);
+    if (better) best = n;
+  }
+  b.defaultFloor = static_cast<int8_t>(best);
+  b.floors = mFloors;
+}
+
+void ImdfImporter::applyIdentifiers(imbwriter::BuildingRecord& b) {
+  mIds.assign();
+  auto shortForm = [&](const std::string& id) {
+    const std::string s = mIds.shortId(id);
+    if (s != id) mReport.count("changed", "identifier shortened");
+    return s;
+  };
+  for (imbwriter::FloorRecord& floor : b.floors) {
+    floor.floorId = shortForm(floor.floorId);
+    for (imbwriter::ShopRecord& s : floor.shops) s.sourceId = shortForm(s.sourceId);
+    for (imbwriter::PubConRecord& p : floor.pubs) p.sourceId = shortForm(p.sourceId);
+    for (imbwriter::PubConRecord& c : floor.cons) c.sourceId = shortForm(c.sourceId);
+  }
+}
+
+}  // namespace imdf

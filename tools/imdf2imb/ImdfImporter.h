@@ -1,0 +1,108 @@
+// Turns an IMDF venue into the building records: levels become floors, level
+// areas their regions, units shops (named by their occupants), amenities the
+// first facility list and openings the second. Everything the records cannot
+// hold is reported (ImportReport); the mapping is described in
+// docs/imdf-import.md.
+#pragma once
+
+#include <cJSON.h>
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "IdentifierMap.h"
+#include "ImdfDataset.h"
+#include "ImportReport.h"
+#include "imbwriter.h"
+
+namespace imdf {
+
+struct ImportOptions {
+  std::string buildingId;   // empty: derived from the venue's identifier
+  int32_t dataVersion = 1;  // the version the disk cache compares
+};
+
+class ImdfImporter {
+ public:
+  ImdfImporter(const ImdfDataset& dataset, ImportReport& report, const ImportOptions& options);
+
+  // Fills `building`; false when an error was reported (then `building`
+  // must not be written).
+  bool run(imbwriter::BuildingRecord& building);
+
+  // The short identifiers of the features that were written, by IMDF
+  // identifier (valid after run()).
+  std::vector<IdentifierMap::Entry> writtenIdentifiers() const;
+
+  // Floor number for an IMDF ordinal: ordinal 0 (the ground level) and the
+  // levels above it are floors 1, 2, ...; ordinal -1 and the levels below are
+  // floors -1, -2, ...: there is no floor 0. False for ordinals whose floor
+  // number would not fit the signed byte of the records (-128 to 127).
+  static bool floorNumberForOrdinal(long long ordinal, int* number);
+
+  // The building identifier derived from a venue identifier: kept when it
+  // fits the 12 bytes and is safe as a cache file name, else "V-" and a hash.
+  static std::string buildingIdForVenue(const std::string& venueId);
+
+ private:
+  struct Polygon {
+    imbwriter::Ring outer;
+    int holes = 0;
+  };
+
+  struct Place {
+    size_t floor = 0;  // index into mFloors
+    bool valid = false;
+  };
+
+  void readVenue(imbwriter::BuildingRecord& b);
+  bool chooseOrigin(imbwriter::BuildingRecord& b);
+  void readLevels();
+  void addLevelToFloor(const ImdfFeature& level, int number);
+  void readUnits();
+  void indexOccupants();
+  void readAmenities();
+  void readOpenings();
+  void countOthers();
+  void buildOutline(imbwriter::BuildingRecord& b);
+  void finishFloors(imbwriter::BuildingRecord& b);
+  void applyIdentifiers(imbwriter::BuildingRecord& b);
+
+  const ImdfFeature* occupantOfUnit(const ImdfFeature& unit);
+  std::string shopCategory(const ImdfFeature& unit, const ImdfFeature* occupant,
+                           std::string* typeCode);
+  Place placeOnLevel(const ImdfFeature& feature, const std::string& levelId);
+
+  // Geometry, converted to offsets from the origin.
+  bool readPoint(const cJSON* position, imbwriter::Point& out) const;
+  bool readPolygons(const ImdfFeature& feature, std::vector<Polygon>& out, std::string& why);
+  bool readRing(const cJSON* coordinates, imbwriter::Ring& out, std::string& why);
+  bool readPointGeometry(const ImdfFeature& feature, imbwriter::Point& out, std::string& why);
+  bool readLineCentre(const ImdfFeature& feature, imbwriter::Point& out, std::string& why);
+  // The largest polygon of a feature, cleaned; the others are reported.
+  bool mainRing(const ImdfFeature& feature, const std::vector<Polygon>& polygons,
+                imbwriter::Ring& out);
+
+  std::string fittedName(const ImdfFeature& feature, const cJSON* labels, size_t width,
+                         const char* field);
+
+  const ImdfDataset& mData;
+  ImportReport& mReport;
+  ImportOptions mOptions;
+  long long mOriginMicroLon = 0;
+  long long mOriginMicroLat = 0;
+  double mXScale = 1.0;  // cosine of the origin's latitude: metres east per metre north
+
+  std::vector<imbwriter::FloorRecord> mFloors;  // ascending floor numbers once finished
+  std::map<int, size_t> mFloorByNumber;
+  std::map<std::string, size_t> mFloorByLevel;  // IMDF level id -> floor index
+  std::map<std::string, size_t> mFloorOfUnit;   // units on an imported level -> floor index
+  std::map<std::string, std::vector<const ImdfFeature*>> mOccupantsByUnit;
+  IdentifierMap mIds;
+  std::set<std::string> mWritten;  // IMDF identifiers of written features
+};
+
+}  // namespace imdf

@@ -1,0 +1,89 @@
+#include "ImportReport.h"
+
+namespace imdf {
+
+namespace {
+
+const char* kindWord(ImportReport::Kind kind) {
+  switch (kind) {
+    case ImportReport::Kind::kError:
+      return "error";
+    case ImportReport::Kind::kDropped:
+      return "dropped";
+    case ImportReport::Kind::kChanged:
+      return "changed";
+  }
+  return "";
+}
+
+std::string countList(const std::map<std::string, int>& counts) {
+  std::string out;
+  for (const auto& c : counts) {
+    if (!out.empty()) out += ", ";
+    out += c.first + " " + std::to_string(c.second);
+  }
+  return out.empty() ? "none" : out;
+}
+
+}  // namespace
+
+void ImportReport::error(const std::string& file, const std::string& featureId,
+                         const std::string& message) {
+  mLines.push_back({Kind::kError, file, featureId, message});
+}
+
+void ImportReport::dropped(const std::string& file, const std::string& featureId,
+                           const std::string& message) {
+  mLines.push_back({Kind::kDropped, file, featureId, message});
+}
+
+void ImportReport::changed(const std::string& file, const std::string& featureId,
+                           const std::string& message) {
+  mLines.push_back({Kind::kChanged, file, featureId, message});
+}
+
+void ImportReport::count(const std::string& group, const std::string& what, int n) {
+  mCounts[group][what] += n;
+}
+
+int ImportReport::counted(const std::string& group, const std::string& what) const {
+  auto g = mCounts.find(group);
+  if (g == mCounts.end()) return 0;
+  auto w = g->second.find(what);
+  return w == g->second.end() ? 0 : w->second;
+}
+
+bool ImportReport::hasErrors() const { return numberOf(Kind::kError) > 0; }
+
+int ImportReport::numberOf(Kind kind) const {
+  int n = 0;
+  for (const Line& line : mLines) n += line.kind == kind ? 1 : 0;
+  return n;
+}
+
+std::string ImportReport::format(bool brief) const {
+  std::string out;
+  for (const Line& line : mLines) {
+    if (brief && line.kind != Kind::kError) continue;
+    if (!line.file.empty()) out += line.file + ": ";
+    if (!line.featureId.empty()) out += line.featureId + ": ";
+    out += std::string(kindWord(line.kind)) + ": " + line.message + "\n";
+  }
+  return brief ? out : out + summary();
+}
+
+std::string ImportReport::summary() const {
+  static const char* const kGroups[] = {"read", "written", "dropped", "changed", "not imported"};
+  std::string out;
+  for (const char* group : kGroups) {
+    auto g = mCounts.find(group);
+    out += std::string("summary: ") + group + ": " +
+           (g == mCounts.end() ? std::string("none") : countList(g->second)) + "\n";
+  }
+  out += "summary: " + std::to_string(numberOf(Kind::kDropped)) + " dropped, " +
+         std::to_string(numberOf(Kind::kChanged)) + " changed, " +
+         std::to_string(numberOf(Kind::kError)) + " errors\n";
+  return out;
+}
+
+}  // namespace imdf

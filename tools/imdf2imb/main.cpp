@@ -1,0 +1,237 @@
+// imdf2imb: converts an IMDF venue (a directory of GeoJSON feature
+// collections) into a building blob and, optionally, its JSON description.
+#include <cctype>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "BuildingJsonWriter.h"
+#include "ImdfConversion.h"
+#include "imbwriter.h"
+
+namespace {
+
+enum ExitCode {
+  kExitOk = 0,
+  kExitRefused = 1,  // the venue was refused (errors printed); nothing written
+  kExitUsage = 2,    // bad command line
+  kExitIo = 3,       // a file could not be read or written
+};
+
+const char kUsage[] =
+    "usage: imdf2imb [options] DIR OUTPUT.imb\n"
+    "\n"
+    "Converts the IMDF venue in DIR (venue.geojson, level.geojson, unit.geojson,\n"
+    "opening.geojson, amenity.geojson, occupant.geojson, anchor.geojson,\n"
+    "footprint.geojson, ...) into a building blob (status byte 0 and the payload).\n"
+    "OUTPUT may be - for standard output. docs/imdf-import.md describes the mapping.\n"
+    "\n"
+    "options:\n"
+    "  --json FILE          also write the building description (the JSON that\n"
+    "                       imb-pack reads; docs/building-json.md)\n"
+    "  --id-map FILE        also write the identifier table: kind, short identifier\n"
+    "                       in the blob, IMDF identifier (tab-separated)\n"
+    "  --building-id ID     the building identifier (1 to 12 of A-Z a-z 0-9 . _ -);\n"
+    "                       default: derived from the venue's identifier\n"
+    "  --data-version N     the data version (default 1); raise it when the venue\n"
+    "                       changes so that caches take the new data\n"
+    "  --key 0xHEX          scramble with this 64-bit key instead of the build's\n"
+    "  --strict             anything dropped is an error\n"
+    "  --quiet              print errors only\n"
+    "  -h, --help           print this help\n"
+    "\n"
+    "Standard error gets one line per feature dropped or changed, naming the file\n"
+    "and the feature's identifier, then a summary of counts.\n"
+    "\n"
+    "exit status:\n"
+    "  0  the blob (and the other files asked for) were written\n"
+    "  1  the venue was refused (errors printed, or drops with --strict);\n"
+    "     nothing was written\n"
+    "  2  bad command line\n"
+    "  3  the directory or a file in it could not be read, or an output not written\n";
+
+struct Options {
+  std::string directory;
+  std::string output;
+  std::string json;
+  std::string idMap;
+  imdf::ImportOptions import;
+  bool haveKey = false;
+  uint64_t key = 0;
+  bool strict = false;
+  bool quiet = false;
+};
+
+int usageError(const std::string& message) {
+  std::cerr << "imdf2imb: " << message << "\n"
+            << "Try 'imdf2imb --help'.\n";
+  return kExitUsage;
+}
+
+bool parseKey(const std::string& text, uint64_t& key) {
+  if (text.size() < 3 || text.size() > 18 || text[0] != '0' || (text[1] != 'x' && text[1] != 'X')) {
+    return false;
+  }
+  uint64_t value = 0;
+  for (size_t i = 2; i < text.size(); ++i) {
+    const char c = text[i];
+    int digit = 0;
+    if (c >= '0' && c <= '9') {
+      digit = c - '0';
+    } else if (c >= 'a' && c <= 'f') {
+      digit = c - 'a' + 10;
+    } else if (c >= 'A' && c <= 'F') {
+      digit = c - 'A' + 10;
+    } else {
+      return false;
+    }
+    value = (value << 4) | static_cast<uint64_t>(digit);
+  }
+  key = value;
+  return true;
+}
+
+// The identifier names the building's cache file, so only plain characters.
+bool validBuildingId(const std::string& id) {
+  if (id.empty() || id.size() > imbwriter::kBuildingIdWidth || id == "." || id == "..")
+    return false;
+  for (unsigned char c : id) {
+    if (!std::isalnum(c) && c != '-' && c != '_' && c != '.') return false;
+  }
+  return true;
+}
+
+bool parseVersion(const std::string& text, int32_t& out) {
+  if (text.empty() || text.size() > 10) return false;
+  long long value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
+  }
+  if (value > INT32_MAX) return false;
+  out = static_cast<int32_t>(value);
+  return true;
+}
+
+// Returns -1 when the options are complete, else the exit code to end with.
+int parseArguments(int argc, char** argv, Options& o) {
+  std::vector<std::string> positional;
+  bool endOfOptions = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= argc) return false;
+      out = argv[++i];
+      return true;
+    };
+    std::string v;
+    if (endOfOptions || arg == "-" || arg.empty() || arg[0] != '-') {
+      positional.push_back(arg);
+    } else if (arg == "--") {
+      endOfOptions = true;
+    } else if (arg == "-h" || arg == "--help") {
+      std::cout << kUsage;
+      return kExitOk;
+    } else if (arg == "--json") {
+      if (!value(o.json)) return usageError("--json needs a file name");
+    } else if (arg == "--id-map") {
+      if (!value(o.idMap)) return usageError("--id-map needs a file name");
+    } else if (arg == "--building-id") {
+      if (!value(v) || !validBuildingId(v)) {
+        return usageError("--building-id needs 1 to 12 of A-Z a-z 0-9 . _ - (not . or ..)");
+      }
+      o.import.buildingId = v;
+    } else if (arg == "--data-version") {
+      if (!value(v) || !parseVersion(v, o.import.dataVersion)) {
+        return usageError("--data-version needs a whole number from 0 to 2147483647");
+      }
+    } else if (arg == "--key") {
+      if (!value(v) || !parseKey(v, o.key)) {
+        return usageError("--key needs 0x followed by 1 to 16 hexadecimal digits");
+      }
+      o.haveKey = true;
+    } else if (arg == "--strict") {
+      o.strict = true;
+    } else if (arg == "--quiet") {
+      o.quiet = true;
+    } else {
+      return usageError("unknown option '" + arg + "'");
+    }
+  }
+  if (positional.size() != 2) return usageError("expected DIR and OUTPUT.imb");
+  o.directory = positional[0];
+  o.output = positional[1];
+  if (o.output == "-" && (o.json == "-" || o.idMap == "-")) {
+    return usageError("only one output can go to standard output");
+  }
+  return -1;
+}
+
+bool writeAll(std::FILE* file, const std::string& bytes) {
+  return bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+}
+
+// Written next to the destination and renamed, so a failed run never leaves
+// a truncated file that a build would take for up to date.
+bool writeOutput(const std::string& path, const std::string& bytes) {
+  if (path == "-") {
+    if (!writeAll(stdout, bytes) || std::fflush(stdout) != 0) {
+      std::cerr << "imdf2imb: cannot write to standard output\n";
+      return false;
+    }
+    return true;
+  }
+  const std::string temporary = path + ".tmp" + std::to_string(getpid());
+  std::FILE* file = std::fopen(temporary.c_str(), "wb");
+  if (file == nullptr) {
+    std::cerr << "imdf2imb: cannot write " << path << ": " << std::strerror(errno) << "\n";
+    return false;
+  }
+  const bool written = writeAll(file, bytes);
+  const bool closed = std::fclose(file) == 0;
+  if (!written || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
+    std::cerr << "imdf2imb: cannot write " << path << ": " << std::strerror(errno) << "\n";
+    std::remove(temporary.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  const int parsed = parseArguments(argc, argv, o);
+  if (parsed >= 0) return parsed;
+
+  const uint64_t key = o.haveKey ? o.key : imbwriter::defaultScrambleKey();
+  imdf::Conversion c = imdf::convertDirectory(o.directory, o.import, key, o.strict);
+  if (c.status == imdf::Conversion::Status::kUnreadable) {
+    // Nothing was imported, so a summary of counts would only be noise.
+    for (const imdf::ImportReport::Line& line : c.report.lines()) {
+      if (line.kind == imdf::ImportReport::Kind::kError) {
+        std::cerr << "imdf2imb: " << line.file << ": " << line.message << "\n";
+      }
+    }
+    return kExitIo;
+  }
+  std::cerr << c.report.format(o.quiet);
+  if (c.status != imdf::Conversion::Status::kOk) {
+    std::cerr << "imdf2imb: " << o.directory << " refused, nothing written\n";
+    return kExitRefused;
+  }
+  // Every output is prepared before the first is written: a refused run
+  // writes nothing.
+  const std::string blob(c.response.begin(), c.response.end());
+  if (!o.json.empty() && !writeOutput(o.json, imdf::buildingJson(c.building))) return kExitIo;
+  if (!o.idMap.empty() && !writeOutput(o.idMap, imdf::identifierTable(c.identifiers))) {
+    return kExitIo;
+  }
+  return writeOutput(o.output, blob) ? kExitOk : kExitIo;
+}

@@ -558,7 +558,8 @@ TEST_F(ImdfSample, ShopsTakeOccupantNamesAndMappedCategories) {
   EXPECT_EQ(byName.count("Inkwell Cafe 墨香咖啡"), 0u) << "a unit's second occupant is dropped";
   const imdf::ImportReport& report = mConversion.report;
   EXPECT_EQ(report.counted("dropped", "occupant"), 1);
-  EXPECT_EQ(report.counted("dropped", "unit"), 4);  // three corridors and the atrium
+  EXPECT_EQ(report.counted("left out", "unit"), 4);  // three corridors and the atrium
+  EXPECT_EQ(report.counted("dropped", "unit"), 0);
   EXPECT_EQ(report.counted("written", "shop"), report.counted("read", "unit") - 4);
   EXPECT_EQ(report.counted("written", "pub (amenity)"), report.counted("read", "amenity"));
   EXPECT_EQ(report.counted("written", "con (opening)"), report.counted("read", "opening"));
@@ -675,7 +676,7 @@ TEST(Imdf2ImbTool, WritesTheBlobTheJsonAndTheIdentifierTable) {
                                        quote(dir / "ids.tsv") + " --key 0x1234");
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.err.find("summary: written: building 1"), std::string::npos) << run.err;
-  EXPECT_NE(run.err.find("dropped: category \"walkway\""), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("left out: category \"walkway\""), std::string::npos) << run.err;
   const imdf::Conversion c = imdf::convertDirectory(sampleDir(), {}, 0x1234, false);
   const std::string blob = readFile(dir / "venue.imb");
   EXPECT_EQ(imbwriter::Bytes(blob.begin(), blob.end()), c.response);

@@ -97,7 +97,7 @@ ImdfDataset::LoadResult ImdfDataset::loadDirectory(const std::string& directory,
   for (const std::string& name : names) {
     const bool geojson = name.size() > 8 && name.compare(name.size() - 8, 8, ".geojson") == 0;
     if (geojson && known.count(name) == 0) {
-      report.dropped(name, "", "not an IMDF feature type this tool knows; file ignored");
+      report.leftOut(name, "", "not an IMDF feature type this tool knows; file ignored");
       report.count("not imported", name);
     }
   }

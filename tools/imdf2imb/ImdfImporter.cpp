@@ -103,6 +103,11 @@ bool ImdfImporter::run(imbwriter::BuildingRecord& building) {
   readOpenings();
   countOthers();
   buildOutline(building);
+  if (building.outline.empty()) {
+    mReport.error("footprint.geojson", "",
+                  "no footprint and no level has a usable area, so there is nothing to draw");
+    return false;
+  }
   finishFloors(building);
   applyIdentifiers(building);
   return !mReport.hasErrors();
@@ -265,13 +270,13 @@ bool ImdfImporter::readPolygons(const ImdfFeature& feature, std::vector<Polygon>
         return false;
       }
       mReport.dropped(feature.file, feature.id,
-                      "polygon " + std::to_string(i) + " of the MultiPolygon left out: " + partWhy);
+                      "polygon " + std::to_string(i) + " of the MultiPolygon lost: " + partWhy);
       continue;
     }
     polygon.holes = cJSON_GetArraySize(rings) - 1;
     if (polygon.holes > 0) {
       mReport.dropped(feature.file, feature.id,
-                      plural(polygon.holes, "hole") + " left out: the records hold no holes");
+                      plural(polygon.holes, "hole") + " lost: the records hold no holes");
       mReport.count("dropped", "hole", polygon.holes);
     }
     out.push_back(polygon);
@@ -294,7 +299,7 @@ bool ImdfImporter::mainRing(const ImdfFeature& feature, const std::vector<Polygo
   if (polygons.size() > 1) {
     mReport.dropped(feature.file, feature.id,
                     plural(static_cast<int>(polygons.size()) - 1, "smaller polygon") +
-                        " of the MultiPolygon left out: a shop has one outline (the largest kept)");
+                        " of the MultiPolygon lost: a shop has one outline (the largest kept)");
     mReport.count("dropped", "polygon part", static_cast<int>(polygons.size()) - 1);
   }
   out = polygons[best].outer;
@@ -535,9 +540,9 @@ void ImdfImporter::readUnits() {
     }
     mFloorOfUnit[unit.id] = place.floor;
     if (!mapping.isShop) {
-      mReport.dropped(unit.file, unit.id,
+      mReport.leftOut(unit.file, unit.id,
                       "category " + quoted(category) + ": " + mapping.dropReason);
-      mReport.count("dropped", "unit");
+      mReport.count("left out", "unit");
       dropOccupants("category " + category);
       continue;
     }
@@ -667,7 +672,7 @@ void ImdfImporter::countOthers() {
     const int n = static_cast<int>(mData.features(other.type).size());
     if (n == 0) continue;
     mReport.count("not imported", other.type, n);
-    mReport.dropped(std::string(other.type) + ".geojson", "",
+    mReport.leftOut(std::string(other.type) + ".geojson", "",
                     plural(n, "feature") + " not imported: " + other.why);
   }
 }

@@ -10,6 +10,8 @@ const char* kindWord(ImportReport::Kind kind) {
       return "error";
     case ImportReport::Kind::kDropped:
       return "dropped";
+    case ImportReport::Kind::kLeftOut:
+      return "left out";
     case ImportReport::Kind::kChanged:
       return "changed";
   }
@@ -35,6 +37,11 @@ void ImportReport::error(const std::string& file, const std::string& featureId,
 void ImportReport::dropped(const std::string& file, const std::string& featureId,
                            const std::string& message) {
   mLines.push_back({Kind::kDropped, file, featureId, message});
+}
+
+void ImportReport::leftOut(const std::string& file, const std::string& featureId,
+                           const std::string& message) {
+  mLines.push_back({Kind::kLeftOut, file, featureId, message});
 }
 
 void ImportReport::changed(const std::string& file, const std::string& featureId,
@@ -73,7 +80,8 @@ std::string ImportReport::format(bool brief) const {
 }
 
 std::string ImportReport::summary() const {
-  static const char* const kGroups[] = {"read", "written", "dropped", "changed", "not imported"};
+  static const char* const kGroups[] = {"read",     "written", "dropped",
+                                        "left out", "changed", "not imported"};
   std::string out;
   for (const char* group : kGroups) {
     auto g = mCounts.find(group);
@@ -81,6 +89,7 @@ std::string ImportReport::summary() const {
            (g == mCounts.end() ? std::string("none") : countList(g->second)) + "\n";
   }
   out += "summary: " + std::to_string(numberOf(Kind::kDropped)) + " dropped, " +
+         std::to_string(numberOf(Kind::kLeftOut)) + " left out, " +
          std::to_string(numberOf(Kind::kChanged)) + " changed, " +
          std::to_string(numberOf(Kind::kError)) + " errors\n";
   return out;

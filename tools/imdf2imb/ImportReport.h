@@ -14,7 +14,8 @@ class ImportReport {
  public:
   enum class Kind {
     kError,    // the import stops; nothing is written
-    kDropped,  // a feature (or part of one) is not in the building
+    kDropped,  // a feature (or part of one) is lost: it cannot be placed or held
+    kLeftOut,  // left out by the mapping itself (corridors, addresses, ...)
     kChanged,  // a value was changed to fit the records
   };
 
@@ -27,10 +28,12 @@ class ImportReport {
 
   void error(const std::string& file, const std::string& featureId, const std::string& message);
   void dropped(const std::string& file, const std::string& featureId, const std::string& message);
+  void leftOut(const std::string& file, const std::string& featureId, const std::string& message);
   void changed(const std::string& file, const std::string& featureId, const std::string& message);
 
   // Counters of the summary, e.g. count("read", "unit") or
-  // count("dropped", "unit").
+  // count("dropped", "unit"); groups are "read", "written", "dropped",
+  // "left out", "changed" and "not imported".
   void count(const std::string& group, const std::string& what, int n = 1);
   int counted(const std::string& group, const std::string& what) const;
 

@@ -544,6 +544,7 @@ TEST_F(ImdfSample, ShopsTakeOccupantNamesAndMappedCategories) {
       {"Starlight Cinema 星光影城", "301"},
       {"Community Room 社区活动室", ""},  // the unit's own name, category "room"
       {"Restroom 洗手间", "601"},
+      {"Pearl Bubble Tea 珍珠奶茶", "202"},  // a kiosk, named by its occupant
   };
   for (const Expected& e : expected) {
     auto it = byName.find(e.name);
@@ -560,7 +561,8 @@ TEST_F(ImdfSample, ShopsTakeOccupantNamesAndMappedCategories) {
   EXPECT_EQ(report.counted("dropped", "occupant"), 1);
   EXPECT_EQ(report.counted("left out", "unit"), 4);  // three corridors and the atrium
   EXPECT_EQ(report.counted("dropped", "unit"), 0);
-  EXPECT_EQ(report.counted("written", "shop"), report.counted("read", "unit") - 4);
+  EXPECT_EQ(report.counted("written", "shop"),
+            report.counted("read", "unit") - 4 + report.counted("read", "kiosk"));
   EXPECT_EQ(report.counted("written", "pub (amenity)"), report.counted("read", "amenity"));
   EXPECT_EQ(report.counted("written", "con (opening)"), report.counted("read", "opening"));
   EXPECT_EQ(report.counted("not imported", "address"), 1);
@@ -620,6 +622,7 @@ TEST_F(ImdfSample, LoadsFloorsAndIsFoundByNameInBothLanguages) {
   EXPECT_EQ(floors, (std::vector<int>{1}));
   EXPECT_EQ(namesFound(dm, "海港咖啡", 0), (std::vector<std::string>{"Harbour Coffee 海港咖啡"}));
   EXPECT_EQ(namesFound(dm, "福氣", 0), (std::vector<std::string>{"福氣茶館"}));
+  EXPECT_EQ(namesFound(dm, "珍珠奶茶", 1), (std::vector<std::string>{"Pearl Bubble Tea 珍珠奶茶"}));
   floors.clear();
   EXPECT_EQ(namesFound(dm, "墨香", 0, &floors),
             (std::vector<std::string>{"Inkwell Books 墨香书店"}));

@@ -51,13 +51,13 @@ ImdfDataset::~ImdfDataset() {
 const std::vector<std::string>& ImdfDataset::importedTypes() {
   static const std::vector<std::string> types = {"venue",  "building", "footprint", "level",
                                                  "unit",   "opening",  "amenity",   "occupant",
-                                                 "anchor", "address"};
+                                                 "anchor", "address",  "kiosk"};
   return types;
 }
 
 const std::vector<std::string>& ImdfDataset::otherTypes() {
-  static const std::vector<std::string> types = {"kiosk",    "section", "fixture",
-                                                 "geofence", "detail",  "relationship"};
+  static const std::vector<std::string> types = {"section", "fixture", "geofence", "detail",
+                                                 "relationship"};
   return types;
 }
 

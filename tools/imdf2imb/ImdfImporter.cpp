@@ -99,6 +99,7 @@ bool ImdfImporter::run(imbwriter::BuildingRecord& building) {
   }
   indexOccupants();
   readUnits();
+  readKiosks();
   readAmenities();
   readOpenings();
   countOthers();
@@ -458,9 +459,16 @@ ImdfImporter::Place ImdfImporter::placeOnLevel(const ImdfFeature& feature,
 
 // --- Units and their occupants -------------------------------------------------
 
+// An occupant's place is the kiosk whose anchor it names, else the unit of
+// its anchor. Both are keys of mOccupantsByUnit.
 void ImdfImporter::indexOccupants() {
-  std::map<std::string, std::string> unitOfAnchor;
+  std::map<std::string, std::string> placeOfAnchor;
+  for (const ImdfFeature& kiosk : mData.features("kiosk")) {
+    const std::string anchorId = stringProperty(kiosk.properties, "anchor_id");
+    if (!anchorId.empty()) placeOfAnchor[anchorId] = kiosk.id;
+  }
   for (const ImdfFeature& anchor : mData.features("anchor")) {
+    if (placeOfAnchor.count(anchor.id) != 0) continue;
     const std::string unitId = stringProperty(anchor.properties, "unit_id");
     const ImdfFeature* unit = mData.find(unitId);
     if (unit == nullptr || unit->file != "unit.geojson") {
@@ -469,20 +477,20 @@ void ImdfImporter::indexOccupants() {
       mReport.count("dropped", "anchor");
       continue;
     }
-    unitOfAnchor[anchor.id] = unitId;
+    placeOfAnchor[anchor.id] = unitId;
   }
   for (const ImdfFeature& occupant : mData.features("occupant")) {
     const std::string anchorId = stringProperty(occupant.properties, "anchor_id");
-    auto unit = unitOfAnchor.find(anchorId);
-    if (unit == unitOfAnchor.end()) {
-      mReport.dropped(
-          occupant.file, occupant.id,
-          "\"anchor_id\" " + quoted(anchorId) +
-              " is not an anchor in a unit of this venue, so the occupant has no place");
+    auto place = placeOfAnchor.find(anchorId);
+    if (place == placeOfAnchor.end()) {
+      mReport.dropped(occupant.file, occupant.id,
+                      "\"anchor_id\" " + quoted(anchorId) +
+                          " is not an anchor in a unit or kiosk of this venue, so the occupant "
+                          "has no place");
       mReport.count("dropped", "occupant");
       continue;
     }
-    mOccupantsByUnit[unit->second].push_back(&occupant);
+    mOccupantsByUnit[place->second].push_back(&occupant);
   }
 }
 
@@ -579,6 +587,38 @@ void ImdfImporter::readUnits() {
   }
 }
 
+// Kiosks are small stands, usually in a corridor: shops of their own, named
+// by the occupant anchored to them or by their own name.
+void ImdfImporter::readKiosks() {
+  for (const ImdfFeature& kiosk : mData.features("kiosk")) {
+    const Place place = placeOnLevel(kiosk, stringProperty(kiosk.properties, "level_id"));
+    std::vector<Polygon> polygons;
+    std::string why;
+    imbwriter::ShopRecord shop;
+    if (!place.valid || !readPolygons(kiosk, polygons, why) ||
+        !mainRing(kiosk, polygons, shop.outline)) {
+      if (!why.empty()) mReport.dropped(kiosk.file, kiosk.id, why);
+      mReport.count("dropped", "kiosk");
+      continue;
+    }
+    const ImdfFeature* occupant = occupantOfUnit(kiosk);
+    if (occupant != nullptr) {
+      shop.name =
+          fittedName(*occupant, cJSON_GetObjectItemCaseSensitive(occupant->properties, "name"),
+                     imbwriter::kShopNameWidth, "name");
+    }
+    if (shop.name.empty()) {
+      shop.name = fittedName(kiosk, cJSON_GetObjectItemCaseSensitive(kiosk.properties, "name"),
+                             imbwriter::kShopNameWidth, "name");
+    }
+    shop.category = shopCategory(kiosk, occupant, &shop.typeCode);
+    shop.sourceId = kiosk.id;
+    mIds.add(kiosk.id, "kiosk", "K", kShopIdWidth);
+    mWritten.insert(kiosk.id);
+    mFloors[place.floor].shops.push_back(shop);
+  }
+}
+
 // --- Amenities and openings -------------------------------------------------------
 
 void ImdfImporter::readAmenities() {
@@ -661,7 +701,6 @@ void ImdfImporter::countOthers() {
   static const Other kOthers[] = {
       {"address", "postal addresses have no place in a building blob"},
       {"building", "the venue names the building; building features add nothing drawn"},
-      {"kiosk", "kiosks are not imported"},
       {"section", "sections are not imported"},
       {"fixture", "fixtures are not imported"},
       {"geofence", "geofences are not imported"},

@@ -63,6 +63,7 @@ class ImdfImporter {
   void readLevels();
   void addLevelToFloor(const ImdfFeature& level, int number);
   void readUnits();
+  void readKiosks();
   void indexOccupants();
   void readAmenities();
   void readOpenings();

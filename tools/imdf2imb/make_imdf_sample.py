@@ -19,7 +19,7 @@ is the same on every run:
 The venue deliberately holds what an import has to deal with: rings in
 GeoJSON's counter-clockwise order (and one clockwise), a level with a hole,
 a MultiPolygon unit, circulation and open-to-below units, a unit with two
-occupants, names in en, en-GB, zh-Hans and zh-Hant only, one name too long
+occupants, a kiosk in a corridor, names in en, en-GB, zh-Hans and zh-Hant only, one name too long
 for the records, and amenities without names.
 """
 
@@ -133,6 +133,13 @@ OCCUPANTS = [
     ("inkwell-cafe", "l1/books", "cafe", labels("Inkwell Cafe", "墨香咖啡"), (20, 45)),
 ]
 
+# Kiosks: key, level, outline, occupant key, occupant category, occupant name.
+# The occupant's anchor lies in the corridor unit and is the kiosk's anchor.
+KIOSKS = [
+    ("pearl-tea", "gf", polygon(rect(61, 23.5, 64, 26.5)), "tea",
+     labels("Pearl Bubble Tea", "珍珠奶茶")),
+]
+
 # Amenities: key, unit (level/key), IMDF category, name or None, point.
 AMENITIES = [
     ("b1-lift", "b1/corridor", "elevator", None, (45, 25)),
@@ -207,6 +214,19 @@ def build():
             "hours": "Mo-Su 10:00-22:00", "phone": None, "website": None,
             "validity": None, "correlation_id": None}))
 
+    kiosks = []
+    for key, level, geometry, category, name in KIOSKS:
+        anchor = feature("anchor", "kiosk/" + key, point(62.5, 25), {
+            "address_id": None, "unit_id": units[level + "/corridor"]["id"]})
+        anchors.append(anchor)
+        occupants.append(feature("occupant", "kiosk/" + key, None, {
+            "name": name, "category": category, "anchor_id": anchor["id"],
+            "hours": "Mo-Su 10:00-22:00", "phone": None, "website": None,
+            "validity": None, "correlation_id": None}))
+        kiosks.append(feature("kiosk", key, geometry, {
+            "name": None, "alt_name": None, "anchor_id": anchor["id"],
+            "level_id": levels[level]["id"], "display_point": None}))
+
     amenities = [feature("amenity", key, point(x, y), {
         "category": category, "accessibility": None, "name": name, "alt_name": None,
         "hours": None, "phone": None, "website": None,
@@ -232,6 +252,7 @@ def build():
         "level.geojson": collection(list(levels.values())),
         "unit.geojson": collection(list(units.values())),
         "anchor.geojson": collection(anchors),
+        "kiosk.geojson": collection(kiosks),
         "occupant.geojson": collection(occupants),
         "amenity.geojson": collection(amenities),
         "opening.geojson": collection(openings),

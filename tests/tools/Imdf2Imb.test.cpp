@@ -505,7 +505,8 @@ TEST_F(ImdfSample, DecodesWithTheEngineDecoderIntoThreeFloors) {
     EXPECT_EQ(b->floorNumbers[i], numbers[i]);
     EXPECT_EQ(b->floors[i]->header->floorNumber, numbers[i]);
     EXPECT_EQ(std::string(b->floorShortNames[i]), shortNames[i]);
-    EXPECT_GE(b->floors[i]->header->regionCount, 1);
+    const int regions = b->floors[i]->header->regionCount;  // packed: read by value
+    EXPECT_GE(regions, 1);
   }
   // Every record identifier is unique in the building and fits its field.
   std::set<std::string> ids;

@@ -388,6 +388,7 @@ TEST(ImdfImport, FeaturesWithoutAPlaceAreDroppedAndNamed) {
   VenueBuilder v;
   v.level("L0", "0", VenueBuilder::square(104.0, 30.0, 0.001));
   v.level("half", "0.5", VenueBuilder::square(104.0, 30.0, 0.001));
+  v.level("sky", "1e300", VenueBuilder::square(104.0, 30.0, 0.001));
   v.unit("on-half", "half", VenueBuilder::square(104.0001, 30.0001, 0.0001));
   v.unit("nowhere", "no-such-level", VenueBuilder::square(104.0001, 30.0001, 0.0001));
   v.unit(
@@ -409,12 +410,35 @@ TEST(ImdfImport, FeaturesWithoutAPlaceAreDroppedAndNamed) {
   using Kind = imdf::ImportReport::Kind;
   EXPECT_TRUE(reportMentions(report, Kind::kDropped, "level.geojson", "half", "integer"));
   EXPECT_TRUE(
+      reportMentions(report, Kind::kDropped, "level.geojson", "sky", "outside -128 to 126"));
+  EXPECT_TRUE(
       reportMentions(report, Kind::kDropped, "unit.geojson", "on-half", "was not imported"));
   EXPECT_TRUE(reportMentions(report, Kind::kDropped, "unit.geojson", "nowhere", "not a level"));
   EXPECT_TRUE(reportMentions(report, Kind::kDropped, "unit.geojson", "flat", "no area"));
   EXPECT_TRUE(reportMentions(report, Kind::kDropped, "unit.geojson", "line", "LineString"));
   EXPECT_TRUE(reportMentions(report, Kind::kDropped, "amenity.geojson", "lost", "unit_ids"));
   EXPECT_EQ(report.counted("dropped", "unit"), 4);
+}
+
+TEST(ImdfImport, TextsFromTheVenueCannotSendControlCharactersToTheTerminal) {
+  VenueBuilder v;
+  v.level("L0", "0", VenueBuilder::square(104.0, 30.0, 0.001));
+  v.add("unit", R"({"id": "evil\u001b[2J\tid", "type": "Feature", "geometry": null,
+        "properties": {"category": "room", "level_id": "L0"}})");
+  imdf::ImdfDataset dataset;
+  imdf::ImportReport report;
+  ASSERT_TRUE(v.load(dataset, report));
+  imbwriter::BuildingRecord b;
+  imdf::ImdfImporter importer(dataset, report, {});
+  ASSERT_TRUE(importer.run(b));
+  const std::string text = report.format(false);
+  EXPECT_EQ(text.find('\x1b'), std::string::npos);
+  EXPECT_NE(text.find("evil\\x1b[2J\\x09id: dropped: has no geometry"), std::string::npos) << text;
+  imdf::IdentifierMap ids;
+  ids.add("a\tb\nc", "unit", "S", 24);
+  ids.assign();
+  const std::string table = imdf::identifierTable(ids.entries());
+  EXPECT_NE(table.find("\ta\\x09b\\x0ac\n"), std::string::npos) << table;
 }
 
 struct RefusalCase {

@@ -1,6 +1,7 @@
 #include "ImdfConversion.h"
 
 #include "ImdfDataset.h"
+#include "Utf8.h"
 
 namespace imdf {
 
@@ -36,7 +37,8 @@ Conversion convertDirectory(const std::string& directory, const ImportOptions& o
 std::string identifierTable(const std::vector<IdentifierMap::Entry>& identifiers) {
   std::string out = "kind\tshortId\timdfId\n";
   for (const IdentifierMap::Entry& e : identifiers) {
-    out += e.kind + "\t" + e.shortId + "\t" + e.imdfId + "\n";
+    // A tab or line break inside an IMDF identifier would break the table.
+    out += e.kind + "\t" + e.shortId + "\t" + imbjson::printableUtf8(e.imdfId) + "\n";
   }
   return out;
 }

@@ -35,6 +35,7 @@ Conversion convertDirectory(const std::string& directory, const ImportOptions& o
 
 // "kind<TAB>short identifier<TAB>IMDF identifier" lines, sorted by IMDF
 // identifier: what an app needs to match engine identifiers with the venue.
+// Control characters in IMDF identifiers are written as \xNN.
 std::string identifierTable(const std::vector<IdentifierMap::Entry>& identifiers);
 
 }  // namespace imdf

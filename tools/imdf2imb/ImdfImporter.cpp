@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "ImdfCategories.h"
@@ -379,9 +380,14 @@ void ImdfImporter::readLevels() {
       mReport.count("dropped", "level");
       continue;
     }
-    if (!floorNumberForOrdinal(static_cast<long long>(ordinal->valuedouble), &number)) {
+    // Range first: casting a huge double to an integer is undefined.
+    const double value = ordinal->valuedouble;
+    if (value < -1e9 || value > 1e9 ||
+        !floorNumberForOrdinal(static_cast<long long>(value), &number)) {
+      char text[32];
+      std::snprintf(text, sizeof text, "%.0f", value);
       mReport.dropped(level.file, level.id,
-                      "ordinal " + std::to_string(static_cast<long long>(ordinal->valuedouble)) +
+                      std::string("ordinal ") + text +
                           " is outside -128 to 126 (floor numbers are one signed byte)");
       mReport.count("dropped", "level");
       continue;

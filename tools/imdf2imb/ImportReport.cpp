@@ -1,5 +1,7 @@
 #include "ImportReport.h"
 
+#include "Utf8.h"
+
 namespace imdf {
 
 namespace {
@@ -72,9 +74,11 @@ std::string ImportReport::format(bool brief) const {
   std::string out;
   for (const Line& line : mLines) {
     if (brief && line.kind != Kind::kError) continue;
-    if (!line.file.empty()) out += line.file + ": ";
-    if (!line.featureId.empty()) out += line.featureId + ": ";
-    out += std::string(kindWord(line.kind)) + ": " + line.message + "\n";
+    // Identifiers and names come from the venue's files: control characters
+    // in them must not reach the terminal as they are.
+    if (!line.file.empty()) out += imbjson::printableUtf8(line.file) + ": ";
+    if (!line.featureId.empty()) out += imbjson::printableUtf8(line.featureId) + ": ";
+    out += std::string(kindWord(line.kind)) + ": " + imbjson::printableUtf8(line.message) + "\n";
   }
   return brief ? out : out + summary();
 }

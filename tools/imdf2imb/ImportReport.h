@@ -42,7 +42,8 @@ class ImportReport {
   const std::vector<Line>& lines() const { return mLines; }
 
   // One line per entry ("unit.geojson: <id>: dropped: ..."), then the
-  // summary of counts; `brief` keeps the errors only.
+  // summary of counts; `brief` keeps the errors only. Texts from the venue
+  // are made printable (control characters as \xNN, bad UTF-8 as U+FFFD).
   std::string format(bool brief) const;
   std::string summary() const;
 

@@ -588,7 +588,8 @@ TEST_F(ImdfSample, ShopsTakeOccupantNamesAndMappedCategories) {
   EXPECT_EQ(report.counted("dropped", "unit"), 0);
   EXPECT_EQ(report.counted("written", "shop"),
             report.counted("read", "unit") - 4 + report.counted("read", "kiosk"));
-  EXPECT_EQ(report.counted("written", "pub (amenity)"), report.counted("read", "amenity"));
+  // The lift amenity serves all three floors.
+  EXPECT_EQ(report.counted("written", "pub (amenity)"), report.counted("read", "amenity") + 2);
   EXPECT_EQ(report.counted("written", "con (opening)"), report.counted("read", "opening"));
   EXPECT_EQ(report.counted("not imported", "address"), 1);
 }
@@ -604,6 +605,28 @@ TEST_F(ImdfSample, FacilitiesWithoutNamesGetTheirCategorysName) {
   for (const imbwriter::PubConRecord& c : ground.cons) cons.insert(c.name + "|" + c.category);
   EXPECT_EQ(cons.count("Main Entrance 正门|704"), 1u);
   EXPECT_EQ(cons.count("Entrance 入口|704"), 1u);  // the unnamed shop door
+}
+
+TEST_F(ImdfSample, AnAmenityOfUnitsOnSeveralFloorsIsOnEachOfThem) {
+  std::set<std::string> ids;
+  for (const imbwriter::FloorRecord& f : mConversion.building.floors) {
+    int lifts = 0;
+    for (const imbwriter::PubConRecord& p : f.pubs) {
+      if (p.category != "701") continue;
+      ++lifts;
+      EXPECT_EQ(p.name, "Lift 电梯");
+      EXPECT_TRUE(ids.insert(p.sourceId).second) << p.sourceId;
+    }
+    EXPECT_EQ(lifts, 1) << "floor " << int(f.number);
+  }
+  std::set<std::string> mapped;
+  for (const imdf::IdentifierMap::Entry& e : mConversion.identifiers) {
+    if (ids.count(e.shortId) != 0) mapped.insert(e.imdfId);
+  }
+  ASSERT_EQ(mapped.size(), 3u);
+  const std::string lift = *mapped.begin();  // the bare identifier sorts first
+  EXPECT_EQ(mapped.count(lift + "@2"), 1u);
+  EXPECT_EQ(mapped.count(lift + "@1"), 1u);
 }
 
 TEST_F(ImdfSample, ImportIsDeterministic) {

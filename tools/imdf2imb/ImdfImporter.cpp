@@ -627,21 +627,30 @@ void ImdfImporter::readKiosks() {
 
 // --- Amenities and openings -------------------------------------------------------
 
+// Amenities have no level of their own: they are on the floors of their
+// units. One that serves several floors (a lift whose unit_ids name the lift
+// shaft on every level) is put on each of them, under identifiers of its own.
+std::vector<size_t> ImdfImporter::floorsOfUnits(const cJSON* unitIds) const {
+  std::vector<size_t> floors;
+  for (const cJSON* u = cJSON_IsArray(unitIds) ? unitIds->child : nullptr; u != nullptr;
+       u = u->next) {
+    if (!cJSON_IsString(u)) continue;
+    auto it = mFloorOfUnit.find(u->valuestring);
+    if (it != mFloorOfUnit.end() &&
+        std::find(floors.begin(), floors.end(), it->second) == floors.end()) {
+      floors.push_back(it->second);
+    }
+  }
+  return floors;
+}
+
 void ImdfImporter::readAmenities() {
   for (const ImdfFeature& amenity : mData.features("amenity")) {
-    // Amenities have no level of their own: they are on the level of their
-    // first unit that is on an imported level.
-    const cJSON* unitIds = cJSON_GetObjectItemCaseSensitive(amenity.properties, "unit_ids");
-    const size_t* floor = nullptr;
-    for (const cJSON* u = cJSON_IsArray(unitIds) ? unitIds->child : nullptr; u != nullptr && !floor;
-         u = u->next) {
-      if (!cJSON_IsString(u)) continue;
-      auto it = mFloorOfUnit.find(u->valuestring);
-      if (it != mFloorOfUnit.end()) floor = &it->second;
-    }
+    const std::vector<size_t> floors =
+        floorsOfUnits(cJSON_GetObjectItemCaseSensitive(amenity.properties, "unit_ids"));
     std::string why;
     imbwriter::PubConRecord pub;
-    if (floor == nullptr) {
+    if (floors.empty()) {
       why = "none of its \"unit_ids\" is a unit on an imported level, so it has no floor";
     } else {
       readPointGeometry(amenity, pub.location, why);
@@ -663,10 +672,23 @@ void ImdfImporter::readAmenities() {
     pub.name = fittedName(amenity, cJSON_GetObjectItemCaseSensitive(amenity.properties, "name"),
                           imbwriter::kPubConNameWidth, "name");
     if (pub.name.empty() && ours != nullptr) pub.name = ours->defaultName;
-    pub.sourceId = amenity.id;
-    mIds.add(amenity.id, "amenity", "A", kFacilityIdWidth);
-    mWritten.insert(amenity.id);
-    mFloors[*floor].pubs.push_back(pub);
+    std::string copies;
+    for (size_t k = 0; k < floors.size(); ++k) {
+      // The first floor keeps the amenity's identifier; the others get
+      // "<identifier>@<floor number>", hashed like any other.
+      const std::string number = std::to_string(mFloors[floors[k]].number);
+      pub.sourceId = k == 0 ? amenity.id : amenity.id + "@" + number;
+      copies += (k == 0 ? "" : ", ") + number;
+      mIds.add(pub.sourceId, "amenity", "A", kFacilityIdWidth);
+      mWritten.insert(pub.sourceId);
+      mFloors[floors[k]].pubs.push_back(pub);
+    }
+    if (floors.size() > 1) {
+      mReport.changed(amenity.file, amenity.id,
+                      "its units are on " + plural(static_cast<int>(floors.size()), "floor") +
+                          ": one facility on each of floors " + copies);
+      mReport.count("changed", "amenity on several floors");
+    }
   }
 }
 

@@ -66,6 +66,7 @@ class ImdfImporter {
   void readKiosks();
   void indexOccupants();
   void readAmenities();
+  std::vector<size_t> floorsOfUnits(const cJSON* unitIds) const;
   void readOpenings();
   void countOthers();
   void buildOutline(imbwriter::BuildingRecord& b);

@@ -140,15 +140,15 @@ KIOSKS = [
      labels("Pearl Bubble Tea", "珍珠奶茶")),
 ]
 
-# Amenities: key, unit (level/key), IMDF category, name or None, point.
+# Amenities: key, unit or units (level/key), IMDF category, name or None,
+# point. The lift serves all three levels: its unit_ids name the corridor of
+# each.
 AMENITIES = [
-    ("b1-lift", "b1/corridor", "elevator", None, (45, 25)),
+    ("lift", ["b1/corridor", "gf/corridor", "l1/corridor"], "elevator", None, (45, 25)),
     ("b1-restroom", "b1/restroom", "restroom.unisex", None, (75, 35)),
-    ("gf-lift", "gf/corridor", "elevator", None, (45, 25)),
     ("gf-escalator", "gf/corridor", "escalator", None, (55, 25)),
     ("gf-info", "gf/corridor", "information", labels("Information", "服务台"), (30, 25)),
     ("gf-atm", "gf/corridor", "atm", labels("ATM", "自动取款机"), (70, 28)),
-    ("l1-lift", "l1/corridor", "elevator", None, (45, 25)),
     ("l1-escalator", "l1/corridor", "escalator", None, (55, 25)),
     ("l1-babychange", "l1/corridor", "babychanging", labels("Baby Care Room", "母婴室"), (75, 28)),
 ]
@@ -230,7 +230,8 @@ def build():
     amenities = [feature("amenity", key, point(x, y), {
         "category": category, "accessibility": None, "name": name, "alt_name": None,
         "hours": None, "phone": None, "website": None,
-        "unit_ids": [units[unit]["id"]], "address_id": None, "correlation_id": None})
+        "unit_ids": [units[u]["id"] for u in ([unit] if isinstance(unit, str) else unit)],
+        "address_id": None, "correlation_id": None})
         for key, unit, category, name, (x, y) in AMENITIES]
 
     openings = [feature("opening", key,

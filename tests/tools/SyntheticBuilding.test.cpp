@@ -1,0 +1,140 @@
+// The synthetic building generator: the same building for the same seed,
+// outlines the engine can fill (closed, clockwise, apart from each other)
+// and a blob the engine's decoder reads back with every shop.
+#include "SyntheticBuilding.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "indoorparser.h"
+
+namespace {
+
+using imbgen::SyntheticOptions;
+using imbwriter::Ring;
+
+// Twice the signed area; negative for a clockwise ring with y north.
+double signedArea2(const Ring& r) {
+  double a = 0;
+  for (size_t i = 0; i + 1 < r.size(); ++i) {
+    a += double(r[i].dx) * r[i + 1].dy - double(r[i + 1].dx) * r[i].dy;
+  }
+  return a;
+}
+
+struct Box {
+  int32_t left, bottom, right, top;
+};
+
+Box boxOf(const Ring& r) {
+  Box b{r[0].dx, r[0].dy, r[0].dx, r[0].dy};
+  for (const imbwriter::Point& p : r) {
+    b.left = std::min(b.left, p.dx), b.right = std::max(b.right, p.dx);
+    b.bottom = std::min(b.bottom, p.dy), b.top = std::max(b.top, p.dy);
+  }
+  return b;
+}
+
+bool overlap(const Box& a, const Box& b) {
+  return a.left < b.right && b.left < a.right && a.bottom < b.top && b.bottom < a.top;
+}
+
+imbwriter::Bytes records(const SyntheticOptions& o) {
+  imbwriter::Bytes out;
+  std::string error;
+  EXPECT_TRUE(imbwriter::encodeRecords(imbgen::generateBuilding(o), &out, &error)) << error;
+  return out;
+}
+
+class SyntheticFloors : public testing::TestWithParam<SyntheticOptions> {};
+
+TEST_P(SyntheticFloors, HaveFillableShopsApartFromEachOther) {
+  const imbwriter::BuildingRecord b = imbgen::generateBuilding(GetParam());
+  ASSERT_EQ(b.floors.size(), size_t(GetParam().floors));
+  std::set<std::string> ids;
+  int lShapes = 0, rectangles = 0;
+  for (const imbwriter::FloorRecord& floor : b.floors) {
+    ASSERT_EQ(floor.shops.size(), size_t(GetParam().shopsPerFloor));
+    const Box region = boxOf(floor.regions.at(0));
+    std::vector<Box> boxes;
+    for (const imbwriter::ShopRecord& shop : floor.shops) {
+      const Ring& r = shop.outline;
+      ASSERT_GE(r.size(), 5u) << shop.sourceId;
+      EXPECT_TRUE(r.front().dx == r.back().dx && r.front().dy == r.back().dy) << shop.sourceId;
+      EXPECT_LT(signedArea2(r), 0) << shop.sourceId << " is not clockwise";
+      (r.size() == 7 ? lShapes : rectangles) += 1;
+      Box box = boxOf(r);
+      EXPECT_TRUE(box.left > region.left && box.right < region.right &&
+                  box.bottom > region.bottom && box.top < region.top)
+          << shop.sourceId << " leaves the floor";
+      boxes.push_back(box);
+      EXPECT_TRUE(ids.insert(shop.sourceId).second) << shop.sourceId << " twice";
+    }
+    // Envelopes apart means shapes apart; sorting by left edge keeps it cheap.
+    std::sort(boxes.begin(), boxes.end(),
+              [](const Box& a, const Box& c) { return a.left < c.left; });
+    for (size_t i = 0; i < boxes.size(); ++i) {
+      for (size_t j = i + 1; j < boxes.size() && boxes[j].left < boxes[i].right; ++j) {
+        ASSERT_FALSE(overlap(boxes[i], boxes[j])) << "two shops overlap on floor " << floor.name;
+      }
+    }
+  }
+  if (GetParam().shopsPerFloor >= 100) {
+    EXPECT_GT(lShapes, 0);
+    EXPECT_GT(rectangles, 3 * lShapes);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, SyntheticFloors,
+                         testing::Values(SyntheticOptions{1, 10, 2000}, SyntheticOptions{7, 1, 1},
+                                         SyntheticOptions{99, 2, 37},
+                                         SyntheticOptions{4294967295u, 3, 2500}));
+
+TEST(SyntheticBuilding, SameSeedSameBytesOtherSeedOtherBuilding) {
+  const SyntheticOptions a{42, 2, 150};
+  const SyntheticOptions b{43, 2, 150};
+  EXPECT_EQ(records(a), records(a));
+  EXPECT_NE(records(a), records(b));
+}
+
+TEST(SyntheticBuilding, DecodesWithEveryShopAndFacility) {
+  const imbwriter::BuildingRecord b = imbgen::generateBuilding(SyntheticOptions{5, 3, 700});
+  imbwriter::Bytes payload;
+  std::string error;
+  ASSERT_TRUE(imbwriter::encodePayload(b, imbwriter::defaultScrambleKey(), &payload, &error))
+      << error;
+  indoor_parser::Building* decoded = indoor_parser::parse_data(payload.data(), payload.size());
+  ASSERT_NE(decoded, nullptr);
+  ASSERT_EQ(decoded->header->floorCount, 3);
+  int shops = 0;
+  for (int f = 0; f < decoded->header->floorCount; ++f) {
+    const indoor_parser::Floor_Header* h = decoded->floors[f]->header;
+    shops += h->shopCount;
+    EXPECT_EQ(h->pubCount, int(b.floors[f].pubs.size()));
+    EXPECT_EQ(h->conCount, int(b.floors[f].cons.size()));
+  }
+  EXPECT_EQ(shops, 2100);
+  indoor_parser::release_building_data(decoded);
+}
+
+TEST(SyntheticBuilding, DefaultsToTwentyThousandShops) {
+  const imbwriter::BuildingRecord b = imbgen::generateBuilding(SyntheticOptions{});
+  size_t shops = 0;
+  for (const imbwriter::FloorRecord& floor : b.floors) shops += floor.shops.size();
+  EXPECT_EQ(b.floors.size(), 10u);
+  EXPECT_EQ(shops, 20000u);
+}
+
+TEST(SyntheticBuilding, RefusesSizesTheFormatCannotNumber) {
+  std::string error;
+  EXPECT_FALSE(imbgen::checkOptions(SyntheticOptions{1, 0, 400}, &error));
+  EXPECT_FALSE(imbgen::checkOptions(SyntheticOptions{1, 128, 400}, &error));
+  EXPECT_FALSE(imbgen::checkOptions(SyntheticOptions{1, 10, 0}, &error));
+  EXPECT_TRUE(imbgen::checkOptions(SyntheticOptions{1, 127, 100000}, &error));
+}
+
+}  // namespace

@@ -1,0 +1,32 @@
+// Large synthetic buildings for benchmarks and load tests, deterministic from
+// a seed: every floor is rows of shops back to back along east-west
+// corridors, cut into units of varying width, about one in five an L-shape
+// with a corner taken out on the corridor side, plus toilets, service desks,
+// lifts and escalators in the corridors. Rings are clockwise with north up
+// and closed; no two shops overlap (each unit keeps a 0.5 m wall gap inside
+// its own cell).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "imbwriter.h"
+
+namespace imbgen {
+
+struct SyntheticOptions {
+  uint32_t seed = 1;
+  int floors = 10;           // numbered 1 to floors; 1 to 127
+  int shopsPerFloor = 2000;  // 1 to kMaxShopsPerFloor
+};
+
+constexpr int kMaxFloors = 127;
+constexpr int kMaxShopsPerFloor = 100000;
+
+// Whether the options can be generated; otherwise *error says which is wrong.
+bool checkOptions(const SyntheticOptions& options, std::string* error);
+
+// The building for these options (which must pass checkOptions).
+imbwriter::BuildingRecord generateBuilding(const SyntheticOptions& options);
+
+}  // namespace imbgen

@@ -150,6 +150,22 @@ TEST_F(StyleMapLookup, FirstGroupOverridesLaterGroupsOfTheSameFacet) {
   expectColor(s.mTopColor, rgba(0, 0, 0x11, 255), "top of 1001, not 1002");
 }
 
+// The feature lookup at a scale walks the key itself: the same facets, the
+// same override of a later group by the first.
+TEST_F(StyleMapLookup, ScaledFeatureLookupFollowsTheKeyRules) {
+  for (int category : {4017, 4018, 4019, 777, 5}) {
+    IMFeature f;
+    f.mCategory = category;
+    for (float scale : {1.0f, 20.0f, 500.0f}) {
+      expectSameRecord(map.getStyle(&f, scale), at(nullptr, 0, category, nullptr, scale),
+                       std::to_string(category) + " at " + std::to_string(scale));
+    }
+  }
+  IMFeature f;
+  f.mCategory = 4018;
+  expectColor(map.getStyle(&f, 20.0f).mTopColor, rgba(0, 0, 0x11, 255), "top of 1001, not 1002");
+}
+
 struct KeyRuleCase {
   const char* name;
   const char* id;
@@ -821,6 +837,39 @@ TEST_F(SampleStyles, EveryFeatureOfTheSampleBuildingHasItsOwnStyle) {
     }
   }
   EXPECT_GT(checked, 100);
+}
+
+// The scaled lookup picks its candidates in place; it must give exactly what
+// the feature's levels give at that scale, for every key kind of the sample
+// (identifier, brand, category, floor region, facility) and at every level.
+TEST_F(SampleStyles, ScaledLookupEqualsTheLevelsAtThatScale) {
+  std::string blob = readFile(imtest::buildDataPath("sample.imb"));
+  ASSERT_GT(blob.size(), 1u);
+  IMStyleMap map;
+  ASSERT_EQ(0, map.loadStyle(typeMap.c_str(), json.c_str()));
+  IMData::IMDataManager data;
+  std::vector<unsigned char> bytes(blob.begin(), blob.end());
+  ASSERT_EQ(0, data.parseResponseData(bytes.data(), static_cast<int>(bytes.size()), true));
+  std::vector<const IMFeature*> features;
+  for (int i = 0; i < data.mCurrentBuilding->info->floorCount; ++i) {
+    IMFeature* root = data.loadFloor(data.mCurrentBuilding->floorNumbers[i]);
+    ASSERT_NE(nullptr, root);
+    features.push_back(root);
+    for (int r = 0; r < root->mFeaturesCount; ++r) {
+      features.push_back(&root->mFeatures[r]);
+      for (int k = 0; k < root->mFeatures[r].mFeaturesCount; ++k)
+        features.push_back(&root->mFeatures[r].mFeatures[k]);
+    }
+    // Compare before the next floor retires this tree.
+    const float scales[] = {0.5f, 5.0f, 20.0f, 80.0f, 300.0f, 2000.0f, 10001.0f};
+    for (const IMFeature* f : features) {
+      for (float scale : scales) {
+        expectSameRecord(map.getStyle(f, scale), map.getStyle(f).getStyle(scale),
+                         str(f->mId) + " at " + std::to_string(scale));
+      }
+    }
+    features.clear();
+  }
 }
 
 // Damaged style texts (cut short, bytes replaced by syntax characters) load

@@ -84,14 +84,21 @@ void IMStyleLevel::addStyle(long code, const IMStyle& style) {
 }
 
 IMStyle IMStyleLevel::getStyle(float scale) const {
+  const tessaryn_indoor::vector<IMStyle>* facets[kFacetCount];
+  for (int facet = 0; facet < kFacetCount; ++facet) facets[facet] = &mFacets[facet];
+  return styleOfFacets(facets, scale);
+}
+
+IMStyle IMStyleLevel::styleOfFacets(const tessaryn_indoor::vector<IMStyle>* const* facets,
+                                    float scale) {
   IMStyle result;
   result.mLevel = getScaleLevel(scale);
   const IMStyle defaults;
   for (int facet = 0; facet < kFacetCount; ++facet) {
-    if (mFacets[facet].empty()) continue;
+    if (facets[facet] == nullptr || facets[facet]->empty()) continue;
     // A facet whose candidates all lie above the level falls back to the
     // defaults rather than keeping what an earlier facet set.
-    const IMStyle* best = bestCandidate(mFacets[facet], result.mLevel);
+    const IMStyle* best = bestCandidate(*facets[facet], result.mLevel);
     copyFacetMembers(facet, best ? *best : defaults, result);
   }
   return result;

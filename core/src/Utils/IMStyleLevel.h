@@ -25,6 +25,10 @@ class IMStyleLevel {
   // record overrides the others. Facets without a fitting candidate keep the
   // defaults. mLevel of the result is the scale's level.
   IMStyle getStyle(float scale) const;
+  // getStyle over candidates held elsewhere, one list (or null for none) per
+  // facet, so a lookup that assembles its facets from several codes need not
+  // copy them first.
+  static IMStyle styleOfFacets(const tessaryn_indoor::vector<IMStyle>* const* facets, float scale);
 
   // Candidates of each facet in the order they were added; levels mixed.
   tessaryn_indoor::vector<IMStyle> mFacets[kFacetCount];

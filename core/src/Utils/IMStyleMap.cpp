@@ -452,8 +452,29 @@ IMStyleLevel IMStyleMap::getStyle(const IMFeature* feature) const {
                              feature->mExtensionInfo.symbolType, feature->mName.text()));
 }
 
+IMStyle IMStyleMap::styleOfKey(long key, float scale) const {
+  // The same walk as levelsOfKey: a later group of the key replaces the
+  // facet an earlier one set.
+  const tessaryn_indoor::vector<IMStyle>* facets[IMStyleLevel::kFacetCount] = {};
+  while (key != 0) {
+    long code = key % 10000;
+    key /= 10000;
+    if (code == 0) continue;
+    long bucket = mStyleLevels._find(code);
+    if (bucket < 0) continue;
+    int facet = IMStyleLevel::facetOfCode(code);
+    facets[facet] = &mStyleLevels.value_at(bucket).mFacets[facet];
+  }
+  return IMStyleLevel::styleOfFacets(facets, scale);
+}
+
 IMStyle IMStyleMap::getStyle(const IMFeature* feature, float scale) const {
-  IMStyle style = getStyle(feature).getStyle(scale);
+  IMStyle style =
+      feature == nullptr
+          ? getStyle(feature).getStyle(scale)
+          : styleOfKey(findKey(feature->mId, feature->mBrand, feature->mCategory,
+                               feature->mExtensionInfo.symbolType, feature->mName.text()),
+                       scale);
   if (feature != nullptr && feature->mCategory == kTracedCategory) {
     IMLOGD("%d, %s, %s, LineSize=%g, TextSize=%g, Level=%d, ScaleUnit=%g", kTracedCategory,
            feature->mName.text(), feature->mId.text(), style.mLineSize, style.mTextSize,

@@ -153,6 +153,9 @@ class IMStyleMap {
                const tessaryn_indoor::string& symbolType, const char* name) const;
   // Candidates of the codes of a composite key.
   IMStyleLevel levelsOfKey(long key) const;
+  // levelsOfKey(key).getStyle(scale) without copying the candidates: floor
+  // builds look up every feature's style several times.
+  IMStyle styleOfKey(long key, float scale) const;
   // Moves what `staged` loaded into this table, as if it had been read here.
   void mergeFrom(const IMStyleMap& staged);
   // Appends `style` (at `level`) to every code of `key`.

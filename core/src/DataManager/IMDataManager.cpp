@@ -138,6 +138,7 @@ IMDataManager::~IMDataManager() {
   }
   pthread_mutex_destroy(&mBuildingMutex);
   deleteCustomFeatures();
+  releaseRetiredCustomFeatures();
   deleteExtensionFeatures();
   delete mRouteFeature;
   mRouteFeature = nullptr;
@@ -352,10 +353,12 @@ void IMDataManager::listExtensionFeaturesOfFloor(int floor) {
 
 void IMDataManager::deleteCustomFeatures() {
   IMAutoLock guard(&mCurrentCustomFeatures.mLock);
-  for (uint32_t i = 0; i < mCustomFeatures.size(); ++i) delete mCustomFeatures[i];
+  // The render layer may still hold these: retire them until it lets go.
+  for (uint32_t i = 0; i < mCustomFeatures.size(); ++i)
+    mRetiredCustomFeatures.push_back(mCustomFeatures[i]);
   mCustomFeatures.clear();
   ShapePropMap::iterator it(&mCustomShapeProps);
-  while (it.next()) free(it.value().imagePixels);
+  while (it.next()) mRetiredCustomPixels.push_back(it.value().imagePixels);
   mCustomShapeProps.clear();
   mCurrentCustomFeatures.mFeatures.clear();
   mCurrentCustomFeatures.changed = 1;

@@ -178,6 +178,75 @@ class IMDataManager {
   // points into a tree that may be deleted.
   void clearFeaturesIndex();
 
+  // --- Custom shapes and markers (IMDataManagerCustom.cpp) ---------------
+  //
+  // Every list change happens under the custom lock (mCurrentCustomFeatures'
+  // lock), including the identifier checks, so two threads creating the same
+  // identifier cannot both succeed.
+  //
+  // Deleted features are retired, not freed: the render layer keeps pointers
+  // to custom features between frames and the hit test hands them to host
+  // threads, so deleteCustomShape and the building switch (loadDataForRender)
+  // move them into mRetiredCustomFeatures. They are freed by
+  // releaseRetiredCustomFeatures, which
+  //  - the render layer calls under the custom lock right after it has
+  //    rebuilt its lists from mCurrentCustomFeatures (its lists then hold no
+  //    retired feature, and nobody can retire one while the lock is held);
+  //  - the engine may call after it has deleted a replaced scene, before the
+  //    new scene is drawn (the new layer has not read the list yet);
+  //  - the destructor calls last.
+  // A feature pointer obtained from hitTest or getFeatureById stays valid at
+  // least until the next of these points; copy what is needed from it at once.
+  // Marker pixels belong to the mCustomShapeProps entry of their image name;
+  // the building switch retires them with the markers.
+
+  // New polyline (type 8) through count points; -1 for a used identifier or
+  // no points.
+  int createCustomPolyline(double* lons, double* lats, int floor, int count,
+                           tessaryn_indoor::string id);
+  // New polygon (type 9); -1 for a used identifier or no points.
+  int createCustomPolygon(double* lons, double* lats, int floor, int count,
+                          tessaryn_indoor::string id);
+  // New marker (type 7) on one of the current building's floors. The first
+  // marker of an image name copies width x height x 4 bytes of pixels; later
+  // markers of that name share them and their pixels are ignored.
+  int createCustomPointImage(tessaryn_indoor::string imageName, unsigned char* pixels, int width,
+                             int height, int anchorX, int anchorY, tessaryn_indoor::string id,
+                             double lon, double lat, int floor);
+  // property 0 fill colour, 1 line colour (text "0xAARRGGBB"), 2 line width
+  // (decimal text). Markers accept and ignore it.
+  int modifyCustomShape(tessaryn_indoor::string id, int property, tessaryn_indoor::string value);
+  // Moves a marker, listing or unlisting it when it changes floor. Other
+  // shapes accept and ignore it.
+  int modifyMarkerPosition(tessaryn_indoor::string id, double lon, double lat, int floor);
+  // Unlists and retires a custom shape.
+  int deleteCustomShape(tessaryn_indoor::string id);
+  // Frees the retired custom features and pixels (see above); returns how
+  // many features.
+  int releaseRetiredCustomFeatures();
+
+  // --- Extension data (IMDataManagerExtension.cpp) ------------------------
+  //
+  // The blob is big-endian: an i32 the decoder skips, the floor list, then
+  // objects up to the end. Every read is checked against the blob's end; a
+  // blob that is truncated or declares sizes it does not hold is refused
+  // with -1 and nothing of it is listed.
+
+  // Replaces all extension objects by those of blob; 0, or -1 when the blob
+  // does not decode to its exact end.
+  int setExtensionData(unsigned char* blob, int len);
+  // Each reader advances p and never reads at or past end; on a short read it
+  // returns failure (empty list and ok false, or -1) and leaves p unchanged.
+  tessaryn_indoor::vector<int> parseMJAttributeFloorIndex(unsigned char*& p,
+                                                          const unsigned char* end, bool& ok);
+  int parseMJObject(unsigned char*& p, const unsigned char* end, IMFeature* f);
+  int parseMJAttribute(unsigned char*& p, const unsigned char* end, IMFeature* f);
+  // Text of the first listed extension object with the identifier; "" when
+  // none is listed or its text is empty.
+  tessaryn_indoor::string getExtensionDetail(tessaryn_indoor::string id);
+  // Switches drawing of the extension list on or off; the objects stay listed.
+  int setDrawExtensionEnable(bool enable);
+
   // --- Lists the renderer draws -------------------------------------------
 
   customVector* getCurrentCustomFeature() { return &mCurrentCustomFeatures; }
@@ -232,6 +301,12 @@ class IMDataManager {
   // before its building became current is moved onto the building's offset
   // when it is listed. Guarded by the route lock.
   IMVector2X<double> mRouteOffset;
+  // Deleted custom features waiting until no reader can hold them; guarded
+  // by the custom lock (see releaseRetiredCustomFeatures).
+  tessaryn_indoor::vector<IMFeature*> mRetiredCustomFeatures;
+  // Pixels of the image entries dropped at a building switch: retired
+  // markers still point at them.
+  tessaryn_indoor::vector<unsigned char*> mRetiredCustomPixels;
 
  private:
   indoor_parser::Building* buildingForQuery(const tessaryn_indoor::string& buildingId,
@@ -240,6 +315,10 @@ class IMDataManager {
   void listExtensionFeaturesOfFloor(int floor);
   void deleteCustomFeatures();
   void deleteExtensionFeatures();
+  // Custom-shape helpers; the callers hold the custom lock.
+  int findCustomFeature(const tessaryn_indoor::string& id) const;
+  int appendCustomFeature(IMFeature* f, const tessaryn_indoor::string& id);
+  void unlistCurrentCustomFeature(IMFeature* f);
   tessaryn_indoor::string cacheDirectory() const;
   void moveRouteToOffset(const IMVector2X<double>& offset);
 };

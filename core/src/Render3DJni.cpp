@@ -598,6 +598,106 @@ jstring JniGetAllSearchType(JNIEnv* env, jclass) {
   return newCorrectedString(env, formatJoin(gDataManager->getAllSearchTypes()));
 }
 
+// --- Extension data (75, 77, 78) --------------------------------------------
+
+void JniSetExtensionData(JNIEnv* env, jclass, jbyteArray data) {
+  if (data == nullptr) {
+    gDataManager->setExtensionData(nullptr, 0);
+    return;
+  }
+  jsize length = env->GetArrayLength(data);
+  jbyte* bytes = env->GetByteArrayElements(data, nullptr);
+  if (bytes != nullptr) {
+    gDataManager->setExtensionData(reinterpret_cast<unsigned char*>(bytes), length);
+    env->ReleaseByteArrayElements(data, bytes, 0);
+  }
+  env->DeleteLocalRef(data);
+}
+
+void JniSetDrawExtensionEnable(JNIEnv*, jclass, jboolean on) {
+  gDataManager->setDrawExtensionEnable(on == JNI_TRUE);
+}
+
+jstring JniGetExtensionDetail(JNIEnv* env, jclass, jstring id) {
+  return newPlainString(env, gDataManager->getExtensionDetail(readString(env, id)));
+}
+
+// --- Custom shapes (82 to 87) ------------------------------------------------
+
+// Turns host ARGB pixels into RGBA bytes in place (defined with the icon natives).
+void swapPixelChannels(jint* pixels, jsize count);
+
+typedef int (IMData::IMDataManager::*PolyCreator)(double*, double*, int, int, string);
+
+// The point count is the length of the longitudes; latitudes that do not
+// cover it are refused rather than read past.
+jint createPolyShape(JNIEnv* env, jdoubleArray xs, jdoubleArray ys, jint floor, jstring id,
+                     PolyCreator create) {
+  string text = readString(env, id);
+  if (xs == nullptr || ys == nullptr) return -1;
+  jsize n = env->GetArrayLength(xs);
+  jint rc = -1;
+  if (env->GetArrayLength(ys) >= n) {
+    jdouble* lons = env->GetDoubleArrayElements(xs, nullptr);
+    jdouble* lats = env->GetDoubleArrayElements(ys, nullptr);
+    if (lons != nullptr && lats != nullptr)
+      rc = (gDataManager->*create)(lons, lats, floor, n, text);
+    if (lons != nullptr) env->ReleaseDoubleArrayElements(xs, lons, 0);
+    if (lats != nullptr) env->ReleaseDoubleArrayElements(ys, lats, 0);
+  }
+  env->DeleteLocalRef(xs);
+  env->DeleteLocalRef(ys);
+  return rc;
+}
+
+jint JniCreateCustomPolyline(JNIEnv* env, jclass, jdoubleArray xs, jdoubleArray ys, jint floor,
+                             jstring id) {
+  return createPolyShape(env, xs, ys, floor, id, &IMData::IMDataManager::createCustomPolyline);
+}
+
+jint JniCreateCustomPolygon(JNIEnv* env, jclass, jdoubleArray xs, jdoubleArray ys, jint floor,
+                            jstring id) {
+  return createPolyShape(env, xs, ys, floor, id, &IMData::IMDataManager::createCustomPolygon);
+}
+
+jint JniCreateCustomPointImage(JNIEnv* env, jclass, jstring imageName, jintArray pixels, jint width,
+                               jint height, jint anchorX, jint anchorY, jdouble lon, jdouble lat,
+                               jint floor, jstring id) {
+  string name = readString(env, imageName);
+  string marker = readString(env, id);
+  if (pixels == nullptr) return -1;
+  jsize count = env->GetArrayLength(pixels);
+  IMLOGD("datalen+0=%d", static_cast<int>(count));
+  jint rc = -1;
+  // The engine copies width x height pixels: a shorter array is refused.
+  if (width > 0 && height > 0 && static_cast<long long>(width) * height <= count) {
+    jint* elements = env->GetIntArrayElements(pixels, nullptr);
+    if (elements != nullptr) {
+      swapPixelChannels(elements, count);
+      rc = gDataManager->createCustomPointImage(name, reinterpret_cast<unsigned char*>(elements),
+                                                width, height, anchorX, anchorY, marker, lon, lat,
+                                                floor);
+      env->ReleaseIntArrayElements(pixels, elements, 0);
+    }
+  }
+  env->DeleteLocalRef(pixels);
+  return rc;
+}
+
+jint JniModifyCustomShape(JNIEnv* env, jclass, jstring id, jint property, jstring value) {
+  string shape = readString(env, id);
+  return gDataManager->modifyCustomShape(shape, property, readString(env, value));
+}
+
+jint JniDeleteCustomShape(JNIEnv* env, jclass, jstring id) {
+  return gDataManager->deleteCustomShape(readString(env, id));
+}
+
+jint JniModifyMarkerPosition(JNIEnv* env, jclass, jstring id, jdouble lon, jdouble lat,
+                             jint floor) {
+  return gDataManager->modifyMarkerPosition(readString(env, id), lon, lat, floor);
+}
+
 // --- Switches, conversions and floor texts (79, 88 to 92) --------------------
 
 void JniSetLogOpen(JNIEnv*, jclass, jboolean on) { IndoorLog::setDebug(on == JNI_TRUE); }
@@ -914,9 +1014,21 @@ JNINativeMethod gNativeMethods[] = {
     IM_NATIVE("jniSelectSearch", "(Ljava/lang/String;)I", JniSelectSearch),
     IM_NATIVE("jniGetAllSearchType", "()Ljava/lang/String;", JniGetAllSearchType),
     IM_NATIVE("jniUpdateTextTexture", "([I[F[I)V", JniUpdateTextTexture),
+    IM_NATIVE("jniSetExtensionData", "([B)V", JniSetExtensionData),
+    IM_NATIVE("jniSetDrawExtensionEnable", "(Z)V", JniSetDrawExtensionEnable),
+    IM_NATIVE("jniGetExtensionDetail", "(Ljava/lang/String;)Ljava/lang/String;",
+              JniGetExtensionDetail),
     IM_NATIVE("jniSetLogOpen", "(Z)V", JniSetLogOpen),
     IM_NATIVE("jniOperateBeforDraw", "()V", JniOperateBeforDraw),
     IM_NATIVE("jniSetIconByInterface", "([IIILjava/lang/String;)I", JniSetIconByInterface),
+    IM_NATIVE("jniCreateCustomPolyline", "([D[DILjava/lang/String;)I", JniCreateCustomPolyline),
+    IM_NATIVE("jniCreateCustomPolygon", "([D[DILjava/lang/String;)I", JniCreateCustomPolygon),
+    IM_NATIVE("jniCreateCustomPointImage", "(Ljava/lang/String;[IIIIIDDILjava/lang/String;)I",
+              JniCreateCustomPointImage),
+    IM_NATIVE("jniModifyCustomShape", "(Ljava/lang/String;ILjava/lang/String;)I",
+              JniModifyCustomShape),
+    IM_NATIVE("jniDeleteCustomShape", "(Ljava/lang/String;)I", JniDeleteCustomShape),
+    IM_NATIVE("jniModifyMarkerPosition", "(Ljava/lang/String;DDI)I", JniModifyMarkerPosition),
     IM_NATIVE("jniLngLatToMeter", "(DD)Ljava/lang/String;", JniLngLatToMeter),
     IM_NATIVE("jniMeterToLngLat", "(DD)Ljava/lang/String;", JniMeterToLngLat),
     IM_NATIVE("jniGetRouteDataForAR", "(Ljava/lang/String;I)Ljava/lang/String;",

@@ -42,16 +42,7 @@ class NativeTableTest {
   static final Set<String> NOT_YET_BOUND = Set.of(
       "jniGetOutDoorText",
       "jniSetOutDoorText",
-      "jniSetExtensionData",
-      "jniDrawExtension",
-      "jniSetDrawExtensionEnable",
-      "jniGetExtensionDetail",
-      "jniCreateCustomPolyline",
-      "jniCreateCustomPolygon",
-      "jniCreateCustomPointImage",
-      "jniModifyCustomShape",
-      "jniDeleteCustomShape",
-      "jniModifyMarkerPosition");
+      "jniDrawExtension");
 
   // The host class's natives, in registration order, with their signatures.
   static final String[][] NATIVES = {

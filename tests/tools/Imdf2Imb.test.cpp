@@ -750,6 +750,10 @@ TEST(Imdf2ImbTool, ExitStatusTellsWhatWentWrongAndNothingIsWritten) {
   const std::string noLevels = dir / "no-levels";
   std::filesystem::copy(sampleDir(), noLevels);
   std::filesystem::remove(noLevels + "/level.geojson");
+  const std::string odd = dir / "odd";
+  std::filesystem::copy(sampleDir(), odd);
+  std::filesystem::remove(odd + "/unit.geojson");
+  std::filesystem::create_directory(odd + "/unit.geojson");
   const std::string out = quote(dir / "out.imb");
   const ToolCase cases[] = {
       {"help", "--help", 0, ""},
@@ -760,6 +764,7 @@ TEST(Imdf2ImbTool, ExitStatusTellsWhatWentWrongAndNothingIsWritten) {
       {"bad key", "--key 12 " + quote(sampleDir()) + " " + out, 2, "--key"},
       {"missing directory", quote(dir / "nowhere") + " " + out, 3, "cannot read the directory"},
       {"bad JSON", quote(broken) + " " + out, 1, "unit.geojson: error: not valid JSON near line 2"},
+      {"a directory for a file", quote(odd) + " " + out, 3, "not a regular file"},
       {"no levels", quote(noLevels) + " " + out, 1, "level.geojson: error: missing or empty"},
       {"strict with drops", "--strict " + quote(sampleDir()) + " " + out, 1, "--strict"},
   };

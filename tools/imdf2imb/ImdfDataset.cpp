@@ -81,8 +81,12 @@ ImdfDataset::LoadResult ImdfDataset::loadDirectory(const std::string& directory,
     known.insert(file);
     if (names.count(file) == 0) continue;
     const std::string path = directory + "/" + file;
+    if (!isRegularFile(path)) {
+      report.error(file, "", "cannot read " + path + ": not a regular file");
+      return LoadResult::kUnreadable;
+    }
     std::ifstream in(path, std::ios::binary);
-    if (!in || !isRegularFile(path)) {
+    if (!in) {
       report.error(file, "", std::string("cannot read ") + path + ": " + std::strerror(errno));
       return LoadResult::kUnreadable;
     }

@@ -21,8 +21,8 @@ public final class FindShops {
   /** Up to five toilets (category 601) within 80 m of a place, nearest first. */
   public static List<IMSearchResult> toiletsNear(String sourceId) {
     // Identifiers and categories are SQL literals: single-quoted, ';' between.
-    return IMJniWrapper.jniSearchByIDAndCat("'" + sourceId.replace("'", "''") + "'", 80.0,
-        "'601'", 5);
+    return IMJniWrapper.jniSearchByIDAndCat(
+        "'" + sourceId.replace("'", "''") + "'", 80.0, "'601'", 5);
   }
 
   /** Marks the hits on the map (search-result status) and centres on them. */

@@ -83,8 +83,8 @@ public final class LabelTexts {
     int width = Math.max(1, Math.min(TEXTURE_WIDTH, metrics.stringWidth(text) + 4));
     BufferedImage block = new BufferedImage(width, LINE_HEIGHT, BufferedImage.TYPE_INT_ARGB);
     Graphics2D g = block.createGraphics();
-    g.setRenderingHint(RenderingHints.KEY_TEXT_ANTIALIASING,
-        RenderingHints.VALUE_TEXT_ANTIALIAS_ON);
+    g.setRenderingHint(
+        RenderingHints.KEY_TEXT_ANTIALIASING, RenderingHints.VALUE_TEXT_ANTIALIAS_ON);
     g.setFont(font);
     g.setColor(new Color(argb, true));
     int baseline = (LINE_HEIGHT - metrics.getHeight()) / 2 + metrics.getAscent();

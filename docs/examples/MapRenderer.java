@@ -15,20 +15,26 @@ public final class MapRenderer {
   public void onSurfaceChanged(int width, int height) {
     IMJniWrapper.jniSurfaceChanged(width, height);
     // With a floor on screen the engine rebuilt it for the new size.
-    if (IMJniWrapper.jniGetCurrentFloorNo() != 0) labels.floorLoaded();
+    if (IMJniWrapper.jniGetCurrentFloorNo() != 0) {
+      labels.floorLoaded();
+    }
   }
 
   /** Shows a cached building; floor 0 means its default floor. 0 on success. */
   public int showBuilding(String buildingId, int floor) {
     int rc = IMJniWrapper.jniLoadBuildingData(buildingId, floor);
-    if (rc == 0) labels.floorLoaded();
+    if (rc == 0) {
+      labels.floorLoaded();
+    }
     return rc;
   }
 
   /** Shows another floor of the building on screen, keeping the view. */
   public int switchFloor(int floor) {
     int rc = IMJniWrapper.jniSwitchFloor(floor);
-    if (rc == 0) labels.floorLoaded();
+    if (rc == 0) {
+      labels.floorLoaded();
+    }
     return rc;
   }
 
@@ -36,7 +42,9 @@ public final class MapRenderer {
   public int onDrawFrame() {
     IMJniWrapper.jniOperateBeforDraw();
     int requested = IMJniWrapper.jniDrawFrame(textRequests);
-    if (requested > 0) labels.deliver(textRequests, requested);
+    if (requested > 0) {
+      labels.deliver(textRequests, requested);
+    }
     return requested;
   }
 

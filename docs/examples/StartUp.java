@@ -23,8 +23,8 @@ public final class StartUp {
     // The building service's answer: decoded, checked and cached, not drawn yet.
     IMJniWrapper.jniParseBuildingData(downloadedBlob, false);
     // The type map and the style table (CSV or JSON), see docs/styles.md.
-    IMJniWrapper.jniLoadStyle(read(styleDir.resolve("typemap.txt")),
-        read(styleDir.resolve("style.json")));
+    IMJniWrapper.jniLoadStyle(
+        read(styleDir.resolve("typemap.txt")), read(styleDir.resolve("style.json")));
     // "" when the blob could not be decoded.
     return IMJniWrapper.jniGetBuildingInfosString(buildingId);
   }

@@ -23,7 +23,10 @@ public final class Taps {
       IMJniWrapper.jniClearSelected();
       return "";
     }
-    if (!id.endsWith(";")) IMJniWrapper.jniSelectFeature(id); // always answers -1
+    // Shops and facilities show as selected; the native always answers -1.
+    if (!id.endsWith(";")) {
+      IMJniWrapper.jniSelectFeature(id);
+    }
     return id;
   }
 }

@@ -109,13 +109,19 @@ class DocsExamplesTest {
 
   static int differing(int[] a, int[] b) {
     int n = 0;
-    for (int i = 0; i < a.length; i++) if (a[i] != b[i]) n++;
+    for (int i = 0; i < a.length; i++) {
+      if (a[i] != b[i]) {
+        n++;
+      }
+    }
     return n;
   }
 
   static void save(String name) throws Exception {
     String out = System.getenv("IM_OUT_DIR");
-    if (out == null) return;
+    if (out == null) {
+      return;
+    }
     Files.createDirectories(Path.of(out));
     onGl(() -> {
       gl.writePng(Path.of(out, name).toString());
@@ -128,10 +134,12 @@ class DocsExamplesTest {
     String[] ids = IMJniWrapper.jniGetAllFeatureNameOnFloor().split(";", -1);
     double[] xs = new double[ids.length];
     double[] ys = new double[ids.length];
-    String[] sourceIds = IMJniWrapper.jniGetAllFeaturePropertyOnFloor(xs, ys, new int[ids.length])
-        .split(";", -1);
+    String[] sourceIds =
+        IMJniWrapper.jniGetAllFeaturePropertyOnFloor(xs, ys, new int[ids.length]).split(";", -1);
     for (int i = 0; i < sourceIds.length; i++) {
-      if (!sourceIds[i].equals(id)) continue;
+      if (!sourceIds[i].equals(id)) {
+        continue;
+      }
       double[] lonLat = Coordinates.metresToLonLat(xs[i], ys[i]);
       return Coordinates.lonLatToScreen(lonLat[0], lonLat[1]);
     }
@@ -204,7 +212,11 @@ class DocsExamplesTest {
     assertTrue(FindShops.toiletsNear("x' or 1=1 --").isEmpty());
     String before = IMJniWrapper.jniGetMapTranslate();
     List<IMSearchResult> onFloor = new ArrayList<>();
-    for (IMSearchResult hit : coffee) if (hit.floor == 1) onFloor.add(hit);
+    for (IMSearchResult hit : coffee) {
+      if (hit.floor == 1) {
+        onFloor.add(hit);
+      }
+    }
     assertFalse(onFloor.isEmpty());
     FindShops.show(onFloor);
     still();
@@ -295,7 +307,9 @@ class DocsExamplesTest {
     Files.createSymbolicLink(work.resolve("build"), build.toAbsolutePath());
     Files.createSymbolicLink(work.resolve("data"), source("data").toAbsolutePath());
     Process p = new ProcessBuilder("bash", source("docs/examples/pack-and-inspect.sh").toString())
-        .directory(work.toFile()).redirectErrorStream(true).start();
+                    .directory(work.toFile())
+                    .redirectErrorStream(true)
+                    .start();
     String output = readAll(p.getInputStream());
     assertEquals(0, p.waitFor(), output);
     assertTrue(Files.size(work.resolve("out/my-mall.imb")) > 1000);
@@ -321,7 +335,9 @@ class DocsExamplesTest {
     List<String> lines = Files.readAllLines(page, StandardCharsets.UTF_8);
     List<Block> found = new ArrayList<>();
     for (int i = 0; i < lines.size(); i++) {
-      if (!lines.get(i).startsWith("```")) continue;
+      if (!lines.get(i).startsWith("```")) {
+        continue;
+      }
       int end = i + 1;
       while (end < lines.size() && !lines.get(end).startsWith("```")) end++;
       assertTrue(end < lines.size(), page + ":" + (i + 1) + " has an unclosed code block");

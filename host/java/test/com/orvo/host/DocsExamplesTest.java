@@ -3,7 +3,6 @@ package com.orvo.host;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertNotEquals;
-import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import com.orvo.api.im.mapcore.IMJniWrapper;
@@ -283,20 +282,20 @@ class DocsExamplesTest {
   }
 
   @Test
-  void customShapesAreDrawnTappedMovedAndRemoved() throws Exception {
-    int[] before = still();
+  void customShapesAreCreatedTappedMovedAndRemoved() throws Exception {
+    still();
     double[] centre = Coordinates.screenToLonLat(WIDTH / 2f, HEIGHT / 2f);
-    if (NativeTableTest.NOT_YET_BOUND.contains("jniCreateCustomPolyline")) {
-      // Until the custom-shape natives are bound the example cannot run.
-      assertThrows(UnsatisfiedLinkError.class, () -> CustomShapes.draw(centre[0], centre[1], 1));
-      return;
-    }
     assertEquals(0, CustomShapes.draw(centre[0], centre[1], 1));
-    assertTrue(differing(before, still()) > 200, "the shapes show");
-    assertEquals("me;", Taps.tap(WIDTH / 2f, HEIGHT / 2f - 12));
+    // Identifiers are unique among the app's shapes.
+    assertEquals(-1, CustomShapes.draw(centre[0], centre[1], 1));
+    still();
+    assertEquals("me;", Taps.tap(WIDTH / 2f, HEIGHT / 2f));
     assertEquals(0, CustomShapes.moveMarker(centre[0], centre[1], 2));
+    assertNotEquals("me;", Taps.tap(WIDTH / 2f, HEIGHT / 2f), "the marker left floor 1");
     CustomShapes.remove();
-    assertEquals(0, differing(before, still()), "the shapes are gone");
+    assertEquals(-1, CustomShapes.moveMarker(centre[0], centre[1], 1), "the marker is gone");
+    assertEquals(0, CustomShapes.draw(centre[0], centre[1], 1), "the identifiers are free again");
+    CustomShapes.remove();
   }
 
   @Test

@@ -198,6 +198,29 @@ class NativeArgumentsTest {
     return n;
   }
 
+  // --- Taps on markers -------------------------------------------------------------
+
+  // A tap on a marker image names it with a trailing ';', so the host can
+  // tell markers from map features; once deleted, the tap reaches the map.
+  @Test
+  void aTapOnAMarkerImageEndsWithASemicolon() throws Exception {
+    settle();
+    double[] centre = pair(IMJniWrapper.jniConvertScreenToWorld(WIDTH / 2.0, HEIGHT / 2.0));
+    String under = IMJniWrapper.jniSelectXY(WIDTH / 2f, HEIGHT / 2f);
+    int[] pixels = new int[32 * 32];
+    Arrays.fill(pixels, 0xFFFF0000);
+    assertEquals(0, IMJniWrapper.jniCreateCustomPointImage(
+        "tap-pin", pixels, 32, 32, 16, 16, centre[0], centre[1], 1, "m1"));
+    try {
+      settle();
+      assertEquals("m1;", IMJniWrapper.jniSelectXY(WIDTH / 2f, HEIGHT / 2f));
+    } finally {
+      assertEquals(0, IMJniWrapper.jniDeleteCustomShape("m1"));
+    }
+    settle();
+    assertEquals(under, IMJniWrapper.jniSelectXY(WIDTH / 2f, HEIGHT / 2f));
+  }
+
   // --- Centring on features --------------------------------------------------------
 
   static double[] pair(String text) {

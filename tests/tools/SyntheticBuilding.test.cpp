@@ -4,8 +4,13 @@
 #include "SyntheticBuilding.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -136,5 +141,38 @@ TEST(SyntheticBuilding, RefusesSizesTheFormatCannotNumber) {
   EXPECT_FALSE(imbgen::checkOptions(SyntheticOptions{1, 10, 0}, &error));
   EXPECT_TRUE(imbgen::checkOptions(SyntheticOptions{1, 127, 100000}, &error));
 }
+
+#if defined(IMB_PACK_PATH)
+// The tool writes the generator's building as a response that the engine's
+// decoder reads, the same bytes every run, and refuses sizes it cannot write.
+TEST(ImbPackGenerate, WritesTheSameDecodableBlobForASeed) {
+  const std::string pack = IMB_PACK_PATH;
+  const std::string out = testing::TempDir() + "imb-pack-generate.imb";
+  auto run = [&](const std::string& args) {
+    return std::system((pack + " " + args + " >/dev/null 2>&1").c_str());
+  };
+  auto read = [&]() {
+    std::ifstream in(out, std::ios::binary);
+    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in),
+                                      std::istreambuf_iterator<char>());
+  };
+  ASSERT_EQ(run("--generate 3 --floors 2 --shops-per-floor 50 " + out), 0);
+  std::vector<unsigned char> first = read();
+  ASSERT_EQ(run("--generate 3 --floors 2 --shops-per-floor 50 " + out), 0);
+  EXPECT_EQ(read(), first);
+  ASSERT_GT(first.size(), 1u);
+  EXPECT_EQ(first[0], imbwriter::kStatusOk);
+  indoor_parser::Building* b = indoor_parser::parse_data(first.data() + 1, first.size() - 1);
+  ASSERT_NE(b, nullptr);
+  ASSERT_EQ(b->header->floorCount, 2);
+  EXPECT_EQ(b->floors[0]->header->shopCount + b->floors[1]->header->shopCount, 100);
+  indoor_parser::release_building_data(b);
+  for (const char* bad : {"--generate x OUT", "--generate 1 --floors 128 OUT",
+                          "--shops-per-floor 5 OUT", "--generate 1 --check IN"}) {
+    EXPECT_EQ(WEXITSTATUS(run(bad)), 2) << bad;
+  }
+  std::remove(out.c_str());
+}
+#endif
 
 }  // namespace

@@ -110,16 +110,21 @@ def last_number(text):
 
 def write_growth(outdir, rows):
     """growth-build.dat: shops per floor, ms per floor build, ns per vertex;
-    growth-labels.dat: size, ms, from the label program's sized cases."""
+    growth-labels.dat: size, ms, from the cases of bench_labels whose names
+    end in a size (labels, shops or features placed), such as "ours/place:400"."""
     build, labels = [], []
     for program, case, ns, base, base_ns, note in rows:
         if program == "engine" and case.startswith("build-size:"):
             m = re.search(r"([\d.]+) ns/vertex", note)
             build.append((last_number(case), ns / 1e6, float(m.group(1)) if m else 0.0))
-        elif program == "labels":
-            n = last_number(case)
-            if n:
-                labels.append((n, ns / 1e6))
+        elif program == "labels" and last_number(case):
+            labels.append((re.sub(r"\d+", "N", case), last_number(case), ns / 1e6))
+    # The label program may size several kinds of case; the plot follows the
+    # kind with the most sizes (e.g. "place:N").
+    families = {}
+    for family, n, ms in labels:
+        families.setdefault(family, []).append((n, ms))
+    labels = max(families.values(), key=len) if families else []
     for name, points in (("growth-build.dat", build), ("growth-labels.dat", labels)):
         with open(os.path.join(outdir, name), "w") as f:
             for p in sorted(points):

@@ -344,6 +344,7 @@ TEST_F(LayerTest, ATapFindsAShownExtensionObjectStrictlyInsideItsBox) {
   for (float b : boxes) mLayer.mExtScreenBoxes.push_back(b);
   mLayer.mExtShown.push_back(0);
   mLayer.mExtShown.push_back(1);
+  mExtensions.changed = 0;  // the boxes belong to the list as it is
   EXPECT_EQ(mLayer.hitTest(20, 20), &shown);
   EXPECT_EQ(mLayer.hitTest(10, 20), nullptr) << "on the border";
   EXPECT_EQ(mLayer.hitTest(50, 50), nullptr) << "only inside a hidden object";

@@ -219,6 +219,7 @@ int IMRenderEngine::setFeature(IMFeature* floorTree, customVector* customShapes,
   }
   scene->mTranslator.finishAnimation();
   getScaleUnit(scene);
+  scene->mDataManager = mDataManager;
   scene->addFeature(floorTree, mStyleMap, customShapes, routes, extensions);
   // Only the latest build waits; an older one that was never shown goes.
   delete mRenderSceneNext;

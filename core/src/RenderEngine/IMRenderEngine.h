@@ -19,6 +19,7 @@
 #include "IMString.h"
 #include "IMTextureImage.h"
 #include "IMVectorX.h"
+#include "REExtensionTextParam.h"
 
 namespace IMData {
 class IMDataManager;
@@ -93,6 +94,15 @@ class IMRenderEngine {
   // Draws the current scene; out receives the text numbers whose images the
   // host must render.
   int drawIndoorMap(tessaryn_indoor::vector<int>& out);
+  // Extension geometry of the current scene (GL thread); out is emptied and
+  // receives one text request per extension object when the list was
+  // rebuilt. -1 without a scene.
+  int drawExtension(tessaryn_indoor::vector<REExtensionTextParam>& out);
+  // The host's rendered extension texts (RGBA, width x height) with one
+  // width per request; widthCount, when not negative, bounds the widths
+  // read. -1 without a scene.
+  int updateExtensionTextTexture(unsigned char* pixels, float* widths, float textHeight,
+                                 int width, int height, int widthCount = -1);
 
   // ---- Camera of the current scene ---------------------------------------
 

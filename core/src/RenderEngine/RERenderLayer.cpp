@@ -48,6 +48,21 @@ bool strictlyInside(float x, float y, float left, float top, float right, float 
 RERenderLayer::RERenderLayer()
     : mRenderData(nullptr),
       mTranslator(nullptr),
+      mDataManager(nullptr),
+      mExtVertexCount(0),
+      mExtVertices(nullptr),
+      mExtIndexCount(0),
+      mExtIndices(nullptr),
+      mExtVertexBuffer(0),
+      mExtIndexBuffer(0),
+      mExtTextWidth(0),
+      mExtTextHeight(0),
+      mExtTextTexture(0),
+      mExtTextQuads(nullptr),
+      mExtTextQuadUV(nullptr),
+      mExtIconQuads(nullptr),
+      mExtIconQuadUV(nullptr),
+      mExtQuadCapacity(0),
       mCustomFeatures(nullptr),
       mRouteFeatures(nullptr),
       mExtensionFeatures(nullptr),
@@ -63,11 +78,14 @@ RERenderLayer::RERenderLayer()
       mVisibleHollows(nullptr),
       mVisibleParts(nullptr),
       mVisibleGroups(nullptr),
+      mCustomTexturesStale(false),
       mOverBudgetCount(0) {
   IMLOG_TRACE("RERenderLayer");
 }
 
 RERenderLayer::~RERenderLayer() {
+  freeExtension();
+  deleteCustomTextures();
   free(mVisibleHollows);
   free(mVisibleParts);
   free(mVisibleGroups);
@@ -478,20 +496,19 @@ void RERenderLayer::drawRoute(REProgram* program, float scale) {
 
 // ---- Taps on overlays -------------------------------------------------------
 
+// Host threads tap while the GL thread rebuilds the lists: each list is read
+// under its own lock, which also keeps retired custom features from being
+// freed meanwhile.
 IMFeature* RERenderLayer::hitTest(float x, float y) {
-  // Custom polygons lie in render coordinates: test the tap where it meets
-  // the map plane.
-  if (mTranslator != nullptr && !mCustomPolygons.empty()) {
-    IMVector3X<double> onMap = mTranslator->convertScreenToRender(IMVector3X<double>(x, y, 0));
-    for (unsigned i = 0; i < mCustomPolygons.size(); ++i) {
-      const IMGeometry& g = mCustomPolygons[i]->mGeometry;
-      if (REUtils::pointInPoly(g.mPoints, g.mPointsCount, static_cast<float>(onMap.x),
-                               static_cast<float>(onMap.y))) {
-        return mCustomPolygons[i];
-      }
-    }
-  }
+  IMFeature* custom = hitTestCustom(x, y);
+  if (custom != nullptr) return custom;
+  return hitTestExtension(x, y);
+}
 
+// Point images are drawn over the polygons, so a tap on one finds it first.
+IMFeature* RERenderLayer::hitTestCustom(float x, float y) {
+  if (mCustomFeatures == nullptr) return nullptr;
+  IMAutoLock guard(&mCustomFeatures->mLock);
   // Point images were placed in label space: origin at the screen centre, y up.
   float cx = x - mWidth / 2;
   float cy = (mHeight - y) - mHeight / 2;
@@ -505,8 +522,26 @@ IMFeature* RERenderLayer::hitTest(float x, float y) {
     }
   }
 
+  // Custom polygons lie in render coordinates: test the tap where it meets
+  // the map plane.
+  if (mTranslator != nullptr && !mCustomPolygons.empty()) {
+    IMVector3X<double> onMap = mTranslator->convertScreenToRender(IMVector3X<double>(x, y, 0));
+    for (unsigned i = 0; i < mCustomPolygons.size(); ++i) {
+      const IMGeometry& g = mCustomPolygons[i]->mGeometry;
+      if (REUtils::pointInPoly(g.mPoints, g.mPointsCount, static_cast<float>(onMap.x),
+                               static_cast<float>(onMap.y))) {
+        return mCustomPolygons[i];
+      }
+    }
+  }
+  return nullptr;
+}
+
+IMFeature* RERenderLayer::hitTestExtension(float x, float y) {
   if (mExtensionFeatures == nullptr) return nullptr;
   IMAutoLock guard(&mExtensionFeatures->mLock);
+  // A list replaced since the last text pass no longer matches its boxes.
+  if (mExtensionFeatures->changed) return nullptr;
   tessaryn_indoor::vector<IMFeature*>& objects = mExtensionFeatures->mFeatures;
   for (unsigned i = 0; i < objects.size() && i < mExtShown.size(); ++i) {
     if (!mExtShown[i] || 4 * i + 3 >= mExtScreenBoxes.size()) continue;

@@ -20,14 +20,20 @@
 // the numbers wrap onto unrelated vertices.
 #pragma once
 
+#include "GLKTypes.h"
 #include "IMArray.h"
 #include "IMHashmap.h"
 #include "IMLock.h"
 #include "IMVectorX.h"
 #include "IMVertex.h"
+#include "REExtensionTextParam.h"
 #include "REHilightVertetRange.h"
 #include "REIndexRanges.h"
 #include "RERenderIndex.h"
+
+namespace IMData {
+class IMDataManager;
+}
 
 namespace IndoorMap {
 
@@ -96,8 +102,68 @@ class RERenderLayer {
   // Applies the queued work to the vertex buffer.
   void refreshHighLightData();
 
+  // ---- Custom shapes (RERenderLayerOverlays.cpp) --------------------------
+
+  // Rebuilds the three kind lists from the custom list (its lock held);
+  // true when the point-image list differs from the previous one.
+  bool reArrangeCustomFeature();
+  // Polygons and polylines in perspective, point images on screen.
+  void drawCustomFeature(REProgram* program);
+
+  // ---- Extension objects (RERenderLayerExtension.cpp) ---------------------
+
+  // Rebuilds the extension geometry when the list changed (appending one
+  // text request per object to out), then draws it; -1 without a list.
+  int drawExtentShape(REProgram* program, tessaryn_indoor::vector<REExtensionTextParam>& out,
+                      float scale);
+  // Takes the host's rendered extension texts (RGBA, textureWidth x
+  // textureHeight) and packs the text positions in request order.
+  // widthCount, when not negative, is how many widths the host supplied;
+  // requests past it get no text.
+  int updateExtensionTextTexture(unsigned char* pixels, float* widths, float textHeight,
+                                 int textureWidth, int textureHeight, int widthCount = -1);
+  // Area and point texts and icons, screen matrices.
+  void drawExtentSurfaceText(REProgram* program);
+  // Road texts along the roads, perspective matrices.
+  void drawExtentRoadText(REProgram* program, float scale);
+  // Restyles every extension object at scale; 0.
+  int refreshExtensionStyle(float scale);
+  // Runs a tessellation function into the extension range of `type`.
+  int triangulationExtension(int type, IndexFunction fn, IMVertex* vertices, int count,
+                             unsigned short* indices);
+
   RERenderData* mRenderData;        // the scene's; not owned
   RERenderTranslator* mTranslator;  // the scene's camera; not owned
+  // Frees the custom features it retired once this layer's lists no longer
+  // hold them; not owned, may be null.
+  IMData::IMDataManager* mDataManager;
+
+  // Extension geometry in buffers of its own.
+  typedef tessaryn_indoor::Hashmap<int, RERenderIndex, tessaryn_indoor::DefaultHasher<int> >
+      ExtIndexMap;
+  int mExtVertexCount;    // vertices reserved (counting) or written (filling)
+  IMVertex* mExtVertices;  // client copy of the extension vertex buffer, malloc-owned
+  int mExtIndexCount;      // index slots reserved
+  unsigned short* mExtIndices;  // client copy of the extension index buffer, malloc-owned
+  unsigned mExtVertexBuffer;    // GL names, 0 when none
+  unsigned mExtIndexBuffer;
+  ExtIndexMap mExtIndexMap;  // one range per extension primitive type
+  // Extension text texture and the text requests of the last rebuild.
+  int mExtTextWidth;
+  int mExtTextHeight;
+  tessaryn_indoor::vector<REExtensionTextParam> mExtTextParams;
+  unsigned mExtTextTexture;  // texture unit 4; 0 until the host delivered texts
+  // Quads of the current text pass: 18 position and 12 texture floats each;
+  // mExtQuadCapacity quads in every array.
+  float* mExtTextQuads;
+  float* mExtTextQuadUV;
+  float* mExtIconQuads;
+  float* mExtIconQuadUV;
+  int mExtQuadCapacity;
+  // Boxes placed this frame, label space (min x, min y, max x, max y).
+  tessaryn_indoor::vector<_GLKVector4f> mExtPlacedBoxes;
+  // Per object of the last rebuild: 1 when it got geometry.
+  tessaryn_indoor::vector<unsigned char> mExtReserved;
 
   // Extension objects shown in the last surface-text pass: one byte and one
   // screen box (left, top, right, bottom; pixels, origin top left) per
@@ -149,6 +215,12 @@ class RERenderLayer {
   tessaryn_indoor::vector<IMFeature*> mCustomPolygons;
   tessaryn_indoor::vector<float> mCustomImageBoxes;  // left, bottom, width, height per image
   tessaryn_indoor::vector<int> mCustomImageIndexes;  // position in mCustomPointImages
+  tessaryn_indoor::vector<float> mCustomColours;     // four floats per point, grown as needed
+  // Point-image textures of this layer (unit 5), one per image name; the
+  // layer owns and deletes them, so no texture name outlives its owner.
+  tessaryn_indoor::vector<tessaryn_indoor::string> mCustomTextureKeys;  // image names
+  tessaryn_indoor::vector<unsigned> mCustomTextureNames;  // GL names, parallel to the keys
+  bool mCustomTexturesStale;  // the point images changed since the textures were built
 
   // Features left out because the floor ran out of 16-bit vertex numbers.
   FeatureSet mOverBudget;
@@ -178,6 +250,31 @@ class RERenderLayer {
   void resizeVisibleLists();
   bool isBoxVisible(const IMVector3X<double>* corners);
   void recolourRange(const REHilightVertetRange& range, const _GLKVector4f* colour);
+
+  IMFeature* hitTestCustom(float x, float y);
+  IMFeature* hitTestExtension(float x, float y);
+
+  // Overlays (RERenderLayerOverlays.cpp, RERenderLayerExtension.cpp).
+  void drawCustomPolygons(REProgram* program);
+  void drawCustomPolylines(REProgram* program);
+  void fillCustomColours(int count, const float* colour);
+  void buildCustomTextures();
+  void deleteCustomTextures();
+  void drawCustomPointImages(REProgram* program);
+  void rebuildExtension(tessaryn_indoor::vector<REExtensionTextParam>& out, float scale);
+  void countExtension(tessaryn_indoor::vector<REExtensionTextParam>& out, float scale, int& quads);
+  void fillExtension();
+  void uploadExtension();
+  void drawExtensionRanges(REProgram* program);
+  void resizeExtQuads(int quads);
+  bool extensionTextsReady() const;
+  bool placeSurfaceObject(unsigned i, int& texts, int& icons);
+  void placeRoadTexts(IMFeature* object, const REExtensionTextParam& text, float scale,
+                      int& texts);
+  void reserveLabelSpace(_GLKVector4f box);
+  void drawExtQuads(REProgram* program, int sampler, const float* quads, const float* uv,
+                    int count);
+  void freeExtension();
 };
 
 }  // namespace IndoorMap

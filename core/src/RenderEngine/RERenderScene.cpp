@@ -34,7 +34,8 @@ RERenderScene::RERenderScene()
       mWidth(0),
       mHeight(0),
       mLabelScreenCoords(nullptr),
-      mStyleMap(nullptr) {
+      mStyleMap(nullptr),
+      mDataManager(nullptr) {
   IMLOG_TRACE("RERenderScene");
 }
 
@@ -63,6 +64,7 @@ void RERenderScene::addFeature(IMFeature* root, IMStyleMap* styles, customVector
   RERenderLayer* layer = new RERenderLayer();
   layer->mRenderData = &mRenderData;
   layer->mTranslator = &mTranslator;
+  layer->mDataManager = mDataManager;
   layer->setFeature(root, styles, custom, routes, extensions);
   layer->setWidthHeight(mWidth, mHeight);
   mRenderLayers.push_back(layer);
@@ -157,8 +159,7 @@ void RERenderScene::restyleLabels(bool cameraMoving) {
       mRenderData.mTextSizes[text] = feature->mStyle.mTextSize;
     }
   }
-  // Extension objects follow the same level change (refreshExtensionStyle
-  // of the first layer) once extension drawing is built.
+  if (!mRenderLayers.empty()) mRenderLayers[0]->refreshExtensionStyle(mScaleUnit);
   mLastScaleLevel = level;
 }
 
@@ -194,9 +195,13 @@ int RERenderScene::draw(REProgram* program, tessaryn_indoor::vector<int>& textRe
     return 0;
   }
 
+  drawExtensionTexts(program);
+
   mTranslator.prepareDrawOrtho(program);
   refreshScreenCoords(cameraMoving);
   mRenderData.drawText(program);
+
+  drawCustomShapes(program);
 
   mTranslator.prepareDrawOrtho(program);
   mRenderData.drawPopUP(program, &mTranslator);

@@ -14,8 +14,17 @@
 #include "IMStyle.h"
 #include "IMVectorX.h"
 #include "REIconByInterface.h"
+#include "REExtensionTextParam.h"
 #include "RERenderData.h"
 #include "RERenderTranslator.h"
+
+namespace IndoorMap {
+
+}  // namespace IndoorMap
+
+namespace IMData {
+class IMDataManager;
+}
 
 namespace IndoorMap {
 
@@ -114,6 +123,16 @@ class RERenderScene {
   IMLock mIconLock;  // guards mIconRequests
   tessaryn_indoor::vector<REIconByInterface> mIconRequests;
 
+  // ---- Extension objects (RERenderSceneOverlays.cpp) ----------------------
+
+  // Extension geometry of every layer; out receives the text requests of a
+  // rebuild. 0.
+  int drawExtension(REProgram* program, tessaryn_indoor::vector<REExtensionTextParam>& out);
+  // The host's rendered extension texts, to the first layer; 0.
+  int updateExtensionTextTexture(unsigned char* pixels, float* widths, float textHeight,
+                                 int textureWidth, int textureHeight, int widthCount = -1);
+
+
   RERenderTranslator mTranslator;                      // the camera of this scene
   RERenderData mRenderData;                            // buffers, label state, location point
   tessaryn_indoor::vector<IMFeature*> mLabelFeatures;  // labelled features in tree order
@@ -127,12 +146,19 @@ class RERenderScene {
   tessaryn_indoor::vector<IMVector3X<double> > mLabelPositions;
   _GLKVector3f* mLabelScreenCoords;  // one per label, malloc-owned
   IMStyleMap* mStyleMap;             // not owned
+  // Frees retired custom shapes once the layer has let go of them; set by
+  // the engine before addFeature; not owned, may be null.
+  IMData::IMDataManager* mDataManager;
 
  private:
   void buildLabelBuckets();
   void buildLabelLists();
   void restyleLabels(bool cameraMoving);
   void releaseIconRequests();
+  // Frame steps of the overlays: extension texts (surface then road), and
+  // the custom shapes.
+  void drawExtensionTexts(REProgram* program);
+  void drawCustomShapes(REProgram* program);
 };
 
 }  // namespace IndoorMap

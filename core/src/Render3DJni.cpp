@@ -36,6 +36,9 @@ IMData::IMDataManager* gDataManager = new IMData::IMDataManager();
 int gBuildingLoaded = 0;
 // Text requests of the last frame, copied into the host's array.
 vector<int> gFrameResult;
+// Extension text requests of the last jniDrawExtension, read by
+// jniGetOutDoorText on the same thread.
+vector<IndoorMap::REExtensionTextParam> gExtensionResult;
 
 namespace {
 
@@ -698,6 +701,58 @@ jint JniModifyMarkerPosition(JNIEnv* env, jclass, jstring id, jdouble lon, jdoub
   return gDataManager->modifyMarkerPosition(readString(env, id), lon, lat, floor);
 }
 
+// --- Extension texts (73, 74, 76) -------------------------------------------
+
+// The texts of the last jniDrawExtension as an F-list; their colours go into
+// the host's array, as many as it holds.
+jstring JniGetOutDoorText(JNIEnv* env, jclass, jintArray colours) {
+  vector<string> texts;
+  for (unsigned i = 0; i < gExtensionResult.size(); i++) texts.push_back(gExtensionResult[i].text);
+  if (colours != nullptr) {
+    jsize capacity = env->GetArrayLength(colours);
+    jint* values = env->GetIntArrayElements(colours, nullptr);
+    if (values != nullptr) {
+      for (jsize i = 0; i < capacity && static_cast<unsigned>(i) < gExtensionResult.size(); i++) {
+        values[i] = static_cast<jint>(gExtensionResult[i].color);
+      }
+      env->ReleaseIntArrayElements(colours, values, 0);
+    }
+    env->DeleteLocalRef(colours);
+  }
+  return newCorrectedString(env, formatList(texts, ";"));
+}
+
+// The host's rendered extension texts: width x height ARGB pixels and one
+// width per text. A pixel array smaller than the texture is refused; the
+// engine reads no more widths than the host sent.
+void JniSetOutDoorText(JNIEnv* env, jclass, jintArray pixels, jfloatArray widths, jfloat textHeight,
+                       jint width, jint height) {
+  jsize pixelCount = pixels != nullptr ? env->GetArrayLength(pixels) : 0;
+  jsize widthCount = widths != nullptr ? env->GetArrayLength(widths) : 0;
+  bool fits = width > 0 && height > 0 && static_cast<long long>(width) * height <= pixelCount;
+  if (!fits) {
+    IMLOGD("pixels=%d,width=%d,height=%d", static_cast<int>(pixelCount), width, height);
+  } else {
+    jint* elements = env->GetIntArrayElements(pixels, nullptr);
+    jfloat* values = widths != nullptr ? env->GetFloatArrayElements(widths, nullptr) : nullptr;
+    if (elements != nullptr) {
+      argbToRgba(elements, pixelCount);
+      gRenderEngine->updateExtensionTextTexture(reinterpret_cast<unsigned char*>(elements), values,
+                                                textHeight, width, height,
+                                                values != nullptr ? widthCount : 0);
+      env->ReleaseIntArrayElements(pixels, elements, 0);
+    }
+    if (values != nullptr) env->ReleaseFloatArrayElements(widths, values, 0);
+  }
+  if (pixels != nullptr) env->DeleteLocalRef(pixels);
+  if (widths != nullptr) env->DeleteLocalRef(widths);
+}
+
+jint JniDrawExtension(JNIEnv*, jclass) {
+  gRenderEngine->drawExtension(gExtensionResult);
+  return static_cast<jint>(gExtensionResult.size());
+}
+
 // --- Switches, conversions and floor texts (79, 88 to 92) --------------------
 
 void JniSetLogOpen(JNIEnv*, jclass, jboolean on) { IndoorLog::setDebug(on == JNI_TRUE); }
@@ -1014,7 +1069,10 @@ JNINativeMethod gNativeMethods[] = {
     IM_NATIVE("jniSelectSearch", "(Ljava/lang/String;)I", JniSelectSearch),
     IM_NATIVE("jniGetAllSearchType", "()Ljava/lang/String;", JniGetAllSearchType),
     IM_NATIVE("jniUpdateTextTexture", "([I[F[I)V", JniUpdateTextTexture),
+    IM_NATIVE("jniGetOutDoorText", "([I)Ljava/lang/String;", JniGetOutDoorText),
+    IM_NATIVE("jniSetOutDoorText", "([I[FFII)V", JniSetOutDoorText),
     IM_NATIVE("jniSetExtensionData", "([B)V", JniSetExtensionData),
+    IM_NATIVE("jniDrawExtension", "()I", JniDrawExtension),
     IM_NATIVE("jniSetDrawExtensionEnable", "(Z)V", JniSetDrawExtensionEnable),
     IM_NATIVE("jniGetExtensionDetail", "(Ljava/lang/String;)Ljava/lang/String;",
               JniGetExtensionDetail),

@@ -414,7 +414,7 @@ TEST_F(ExtensionLayer, OfTwoOverlappingAreasOnlyTheFirstShowsAndAnswersTaps) {
   auto first =
       extensionObject(IndoorMap::kFeatureExtensionPolygon, rectRing(-10, -10, 10, 10), "1");
   auto second = extensionObject(IndoorMap::kFeatureExtensionPolygon, rectRing(-8, -8, 12, 12), "2");
-  auto apart = extensionObject(IndoorMap::kFeatureExtensionPolygon, rectRing(60, 20, 80, 40), "3");
+  auto apart = extensionObject(IndoorMap::kFeatureExtensionPolygon, rectRing(80, 30, 100, 50), "3");
   for (IMFeature* f : {first.get(), second.get(), apart.get()}) mExtensions.mFeatures.push_back(f);
   rebuildWithTexts({40, 40, 40});
   surfacePass();

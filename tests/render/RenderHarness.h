@@ -151,6 +151,8 @@ class FrameRenderer {
   }
 
   IndoorMap::REProgram* program() { return mProgram.get(); }
+  // The pixels of the last frame drawn.
+  imgl::Image read() { return mGL.readPixels(); }
 
  private:
   imgl::HeadlessGL mGL;

@@ -101,8 +101,8 @@ class IMRenderEngine {
   // The host's rendered extension texts (RGBA, width x height) with one
   // width per request; widthCount, when not negative, bounds the widths
   // read. -1 without a scene.
-  int updateExtensionTextTexture(unsigned char* pixels, float* widths, float textHeight,
-                                 int width, int height, int widthCount = -1);
+  int updateExtensionTextTexture(unsigned char* pixels, float* widths, float textHeight, int width,
+                                 int height, int widthCount = -1);
 
   // ---- Camera of the current scene ---------------------------------------
 

@@ -141,9 +141,9 @@ class RERenderLayer {
   // Extension geometry in buffers of its own.
   typedef tessaryn_indoor::Hashmap<int, RERenderIndex, tessaryn_indoor::DefaultHasher<int> >
       ExtIndexMap;
-  int mExtVertexCount;    // vertices reserved (counting) or written (filling)
-  IMVertex* mExtVertices;  // client copy of the extension vertex buffer, malloc-owned
-  int mExtIndexCount;      // index slots reserved
+  int mExtVertexCount;          // vertices reserved (counting) or written (filling)
+  IMVertex* mExtVertices;       // client copy of the extension vertex buffer, malloc-owned
+  int mExtIndexCount;           // index slots reserved
   unsigned short* mExtIndices;  // client copy of the extension index buffer, malloc-owned
   unsigned mExtVertexBuffer;    // GL names, 0 when none
   unsigned mExtIndexBuffer;
@@ -269,8 +269,7 @@ class RERenderLayer {
   void resizeExtQuads(int quads);
   bool extensionTextsReady() const;
   bool placeSurfaceObject(unsigned i, int& texts, int& icons);
-  void placeRoadTexts(IMFeature* object, const REExtensionTextParam& text, float scale,
-                      int& texts);
+  void placeRoadTexts(IMFeature* object, const REExtensionTextParam& text, float scale, int& texts);
   void reserveLabelSpace(_GLKVector4f box);
   void drawExtQuads(REProgram* program, int sampler, const float* quads, const float* uv,
                     int count);

@@ -18,9 +18,7 @@
 #include "RERenderData.h"
 #include "RERenderTranslator.h"
 
-namespace IndoorMap {
-
-}  // namespace IndoorMap
+namespace IndoorMap {}  // namespace IndoorMap
 
 namespace IMData {
 class IMDataManager;
@@ -131,7 +129,6 @@ class RERenderScene {
   // The host's rendered extension texts, to the first layer; 0.
   int updateExtensionTextTexture(unsigned char* pixels, float* widths, float textHeight,
                                  int textureWidth, int textureHeight, int widthCount = -1);
-
 
   RERenderTranslator mTranslator;                      // the camera of this scene
   RERenderData mRenderData;                            // buffers, label state, location point

@@ -1,0 +1,127 @@
+package com.orvo.host;
+
+import com.orvo.api.im.mapcore.IMJniWrapper;
+import java.awt.Color;
+import java.awt.Font;
+import java.awt.FontMetrics;
+import java.awt.Graphics2D;
+import java.awt.RenderingHints;
+import java.awt.image.BufferedImage;
+
+/**
+ * Renders the extension texts the engine asks for into one bitmap and hands it back.
+ *
+ * <p>After {@code jniDrawExtension} reports new requests, {@code jniGetOutDoorText} gives the texts
+ * (each followed by ";") and their colours (0xAARRGGBB). The texts are laid out in rows of one
+ * text height, left to right in request order, a text that does not fit the row's remaining width
+ * starting a new row: the engine cuts the bitmap with the same packing from the widths alone. Latin
+ * text uses DejaVu Sans; text DejaVu cannot show uses WenQuanYi Micro Hei.
+ */
+public final class ExtensionTextRenderer {
+  /** Width of the text bitmap in pixels. */
+  public static final int TEXTURE_WIDTH = 1024;
+
+  private final int textHeight;
+  private final Font latin;
+  private final Font cjk;
+
+  /** The rendered texts: ARGB pixels, the width of each text and the bitmap size. */
+  public static final class Result {
+    public final int[] pixels;
+    public final float[] widths;
+    public final int textHeight;
+    public final int width;
+    public final int height;
+
+    Result(int[] pixels, float[] widths, int textHeight, int width, int height) {
+      this.pixels = pixels;
+      this.widths = widths;
+      this.textHeight = textHeight;
+      this.width = width;
+      this.height = height;
+    }
+  }
+
+  /** Texts drawn textHeight pixels high (the engine scales them by the style's text size). */
+  public ExtensionTextRenderer(int textHeight) {
+    if (textHeight <= 0) throw new IllegalArgumentException("text height must be positive");
+    this.textHeight = textHeight;
+    int points = Math.max(1, textHeight * 3 / 4);
+    this.latin = new Font("DejaVu Sans", Font.PLAIN, points);
+    this.cjk = new Font("WenQuanYi Micro Hei", Font.PLAIN, points);
+  }
+
+  /**
+   * Splits the engine's text list: each entry is followed by ";", so "a;;b;" holds "a", "" and "b".
+   */
+  public static String[] splitTexts(String list) {
+    if (list == null || list.isEmpty()) return new String[0];
+    String body = list.endsWith(";") ? list.substring(0, list.length() - 1) : list;
+    return body.split(";", -1);
+  }
+
+  private Font fontFor(String text) {
+    return latin.canDisplayUpTo(text) == -1 ? latin : cjk;
+  }
+
+  /** Renders the texts with their colours; a colour missing from the array draws opaque black. */
+  public Result render(String[] texts, int[] colours) {
+    BufferedImage probe = new BufferedImage(1, 1, BufferedImage.TYPE_INT_ARGB);
+    Graphics2D measure = probe.createGraphics();
+    float[] widths = new float[texts.length];
+    int[] xs = new int[texts.length];
+    int[] ys = new int[texts.length];
+    int x = 0;
+    int y = 0;
+    for (int i = 0; i < texts.length; i++) {
+      int w = 0;
+      if (!texts[i].isEmpty()) {
+        FontMetrics metrics = measure.getFontMetrics(fontFor(texts[i]));
+        w = Math.min(TEXTURE_WIDTH, metrics.stringWidth(texts[i]) + 2);
+      }
+      if (x + w > TEXTURE_WIDTH) {
+        x = 0;
+        y += textHeight;
+      }
+      widths[i] = w;
+      xs[i] = x;
+      ys[i] = y;
+      x += w;
+    }
+    measure.dispose();
+
+    int height = Math.max(textHeight, y + textHeight);
+    BufferedImage image = new BufferedImage(TEXTURE_WIDTH, height, BufferedImage.TYPE_INT_ARGB);
+    Graphics2D g = image.createGraphics();
+    g.setRenderingHint(RenderingHints.KEY_TEXT_ANTIALIASING, RenderingHints.VALUE_TEXT_ANTIALIAS_ON);
+    for (int i = 0; i < texts.length; i++) {
+      if (widths[i] <= 0) continue;
+      Font font = fontFor(texts[i]);
+      g.setFont(font);
+      int argb = colours != null && i < colours.length ? colours[i] : 0xFF000000;
+      g.setColor(new Color(argb, true));
+      FontMetrics metrics = g.getFontMetrics();
+      // Vertically centred in its row.
+      int baseline = ys[i] + (textHeight - metrics.getHeight()) / 2 + metrics.getAscent();
+      g.setClip(xs[i], ys[i], (int) widths[i], textHeight);
+      g.drawString(texts[i], xs[i] + 1, baseline);
+    }
+    g.dispose();
+    int[] pixels = image.getRGB(0, 0, TEXTURE_WIDTH, height, null, 0, TEXTURE_WIDTH);
+    return new Result(pixels, widths, textHeight, TEXTURE_WIDTH, height);
+  }
+
+  /**
+   * One round of the exchange on the GL thread: draws the extension geometry and, when the engine
+   * asks for texts, renders and delivers them. Returns the number of texts delivered.
+   */
+  public int exchange() {
+    int requests = IMJniWrapper.jniDrawExtension();
+    if (requests <= 0) return 0;
+    int[] colours = new int[requests];
+    String[] texts = splitTexts(IMJniWrapper.jniGetOutDoorText(colours));
+    Result r = render(texts, colours);
+    IMJniWrapper.jniSetOutDoorText(r.pixels, r.widths, r.textHeight, r.width, r.height);
+    return texts.length;
+  }
+}

@@ -736,7 +736,7 @@ void JniSetOutDoorText(JNIEnv* env, jclass, jintArray pixels, jfloatArray widths
     jint* elements = env->GetIntArrayElements(pixels, nullptr);
     jfloat* values = widths != nullptr ? env->GetFloatArrayElements(widths, nullptr) : nullptr;
     if (elements != nullptr) {
-      argbToRgba(elements, pixelCount);
+      swapPixelChannels(elements, pixelCount);
       gRenderEngine->updateExtensionTextTexture(reinterpret_cast<unsigned char*>(elements), values,
                                                 textHeight, width, height,
                                                 values != nullptr ? widthCount : 0);

@@ -39,10 +39,7 @@ class NativeTableTest {
   // Natives whose registration rows have not landed yet: calling them still
   // throws UnsatisfiedLinkError. Each entry goes as soon as its row is bound
   // (the sweep fails on a listed native that has become callable).
-  static final Set<String> NOT_YET_BOUND = Set.of(
-      "jniGetOutDoorText",
-      "jniSetOutDoorText",
-      "jniDrawExtension");
+  static final Set<String> NOT_YET_BOUND = Set.of();
 
   // The host class's natives, in registration order, with their signatures.
   static final String[][] NATIVES = {

@@ -117,6 +117,18 @@ class OverlayRender : public ::testing::Test {
     // As the engine does: the layer frees retired custom shapes through it.
     mScene->mDataManager = &mBuilding.mData;
     mScene->mRenderLayers[0]->mDataManager = &mBuilding.mData;
+    // Label texture descriptions and an empty icon atlas, as the host's
+    // texture exchange leaves them: a frame draws past the floor only then.
+    mAtlas.isReady = true;
+    mAtlas.imageWidth = 1024;
+    mScene->setTexureParams(20, 256, 256);
+    tessaryn_indoor::vector<tessaryn_indoor::string> names;
+    mScene->setIconParam(names, mAtlas);
+  }
+
+  void TearDown() override {
+    mScene.reset();
+    if (mAtlas.textureID > 1) glDeleteTextures(1, &mAtlas.textureID);
   }
 
   // The host's frame: extension geometry first (answering its text requests
@@ -153,6 +165,7 @@ class OverlayRender : public ::testing::Test {
   imtest::SampleBuilding mBuilding;
   imtest::FrameRenderer mRenderer;
   IMFeature* mTree = nullptr;
+  IndoorMap::IMTextureImage mAtlas;
   std::unique_ptr<IndoorMap::RERenderScene> mScene;
   int mRequestCount = 0;
 };

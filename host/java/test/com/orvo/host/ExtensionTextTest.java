@@ -153,10 +153,27 @@ class ExtensionTextTest {
   @Test
   void sampleExtensionTextsAreRequestedOnceAndShownBesideTheirObjects() throws Exception {
     assertEquals(0, (int) onGl(() -> IMJniWrapper.jniLoadBuildingData("CBM0001", 1)));
+    // An empty icon set and the label text texture, as an app sets them up
+    // after a floor load: frames draw past the floor only then.
+    onGl(
+        () -> {
+          IMJniWrapper.jniSetIconsImage(new int[0], new int[0], new int[0], 0, "");
+          IMJniWrapper.jniSetTextureParas(20, 256, 256);
+          return null;
+        });
     IMJniWrapper.jniSetExtensionData(
         Files.readAllBytes(Path.of(System.getenv("IM_DATA_BUILD_DIR"), "sample-extension.bin")));
     delivered = 0;
     int[] pixels = settle();
+    String out = System.getenv("IM_OUT_DIR");
+    if (out != null) {
+      Files.createDirectories(Path.of(out));
+      onGl(
+          () -> {
+            gl.writePng(Path.of(out, "extension-texts.png").toString());
+            return null;
+          });
+    }
     assertEquals(6, delivered, "one text per extension object, delivered once");
     int[] colours = new int[6];
     // The last exchange asked for nothing new.
@@ -176,16 +193,5 @@ class ExtensionTextTest {
     int[] off = frame();
     assertEquals(0, pixelsNear(off, stop[0], stop[1], 40, 0xFFC01010));
     IMJniWrapper.jniSetDrawExtensionEnable(true);
-    frame();
-    // Kept for a look at the glyphs: jvm-out/extension-texts.png.
-    String out = System.getenv("IM_OUT_DIR");
-    if (out != null) {
-      Files.createDirectories(Path.of(out));
-      onGl(
-          () -> {
-            gl.writePng(Path.of(out, "extension-texts.png").toString());
-            return null;
-          });
-    }
   }
 }

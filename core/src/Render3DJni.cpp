@@ -20,6 +20,7 @@
 #include "IMSearch.h"
 #include "IMString.h"
 #include "IndoorLog.h"
+#include "customVector.h"
 
 using IMData::IMSearchResultItem;
 using IndoorMap::IMFeature;
@@ -381,6 +382,11 @@ jstring JniSelectXY(JNIEnv* env, jclass, jfloat x, jfloat y) {
   // The feature's tree may be retired by a floor switch on the GL thread;
   // the scene lock keeps it alive until its identifier is copied.
   IMAutoLock sceneGuard(&gRenderEngine->mSceneLock);
+  // Deleted custom shapes are freed by the GL thread once its lists let go
+  // of them, and replaced extension objects at once: their list locks keep
+  // a hit alive until its identifier is copied.
+  IMAutoLock customGuard(&gDataManager->getCurrentCustomFeature()->mLock);
+  IMAutoLock extensionGuard(&gDataManager->getCurrentExtensionFeature()->mLock);
   IMFeature* feature = gRenderEngine->hitTest(point);
   if (feature == nullptr) return newPlainString(env, string());
   bool marker = feature->mType == IndoorMap::kFeatureCustomImage;

@@ -509,6 +509,9 @@ IMFeature* RERenderLayer::hitTest(float x, float y) {
 IMFeature* RERenderLayer::hitTestCustom(float x, float y) {
   if (mCustomFeatures == nullptr) return nullptr;
   IMAutoLock guard(&mCustomFeatures->mLock);
+  // A list changed since the last frame no longer matches what was drawn:
+  // the data manager's own hit test answers from the list as it is.
+  if (mCustomFeatures->changed) return nullptr;
   // Point images were placed in label space: origin at the screen centre, y up.
   float cx = x - mWidth / 2;
   float cy = (mHeight - y) - mHeight / 2;

@@ -114,13 +114,14 @@ TEST(SyntheticBuilding, DecodesWithEveryShopAndFacility) {
       << error;
   indoor_parser::Building* decoded = indoor_parser::parse_data(payload.data(), payload.size());
   ASSERT_NE(decoded, nullptr);
-  ASSERT_EQ(decoded->header->floorCount, 3);
+  // Packed records: counts are read by value, never bound by reference.
+  ASSERT_EQ(int(decoded->header->floorCount), 3);
   int shops = 0;
   for (int f = 0; f < decoded->header->floorCount; ++f) {
     const indoor_parser::Floor_Header* h = decoded->floors[f]->header;
-    shops += h->shopCount;
-    EXPECT_EQ(h->pubCount, int(b.floors[f].pubs.size()));
-    EXPECT_EQ(h->conCount, int(b.floors[f].cons.size()));
+    shops += int(h->shopCount);
+    EXPECT_EQ(int(h->pubCount), int(b.floors[f].pubs.size()));
+    EXPECT_EQ(int(h->conCount), int(b.floors[f].cons.size()));
   }
   EXPECT_EQ(shops, 2100);
   indoor_parser::release_building_data(decoded);
@@ -164,8 +165,8 @@ TEST(ImbPackGenerate, WritesTheSameDecodableBlobForASeed) {
   EXPECT_EQ(first[0], imbwriter::kStatusOk);
   indoor_parser::Building* b = indoor_parser::parse_data(first.data() + 1, first.size() - 1);
   ASSERT_NE(b, nullptr);
-  ASSERT_EQ(b->header->floorCount, 2);
-  EXPECT_EQ(b->floors[0]->header->shopCount + b->floors[1]->header->shopCount, 100);
+  ASSERT_EQ(int(b->header->floorCount), 2);
+  EXPECT_EQ(int(b->floors[0]->header->shopCount) + int(b->floors[1]->header->shopCount), 100);
   indoor_parser::release_building_data(b);
   for (const char* bad : {"--generate x OUT", "--generate 1 --floors 128 OUT",
                           "--shops-per-floor 5 OUT", "--generate 1 --check IN"}) {

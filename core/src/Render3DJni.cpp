@@ -1101,6 +1101,11 @@ JNINativeMethod gNativeMethods[] = {
     IM_NATIVE("jniGetFloorOutline", "()Ljava/lang/String;", JniGetFloorOutline),
 };
 
+// One row per native the host class declares: a missing row would surface
+// only when the host first calls that native.
+static_assert(sizeof gNativeMethods / sizeof gNativeMethods[0] == 92,
+              "the registration table has one row for each of the 92 natives");
+
 void logAt(int line, const char* message) {
   IndoorLog::printAt(ANDROID_LOG_DEBUG, __FILE__, line, "JNI_OnLoad", "\"%s\"=%s", message,
                      message);

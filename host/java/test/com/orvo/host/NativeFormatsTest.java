@@ -383,6 +383,39 @@ class NativeFormatsTest {
     assertTrue(IMJniWrapper.jniSearchByIDAndCat("'" + STORE + "'", 500, null, 5).isEmpty());
   }
 
+  // --- Extension texts ------------------------------------------------------------
+
+  // The texts of the last extension drawing and their colours: the text
+  // lists every one, the colours fill the host array as far as it goes.
+  @ParameterizedTest
+  @ValueSource(ints = {0, 2, 6, 10})
+  void extensionColoursFitTheHostArray(int length) throws Exception {
+    byte[] extension = Files.readAllBytes(
+        Path.of(System.getenv("IM_DATA_BUILD_DIR"), "sample-extension.bin"));
+    int[] colours = new int[length];
+    Arrays.fill(colours, SENTINEL);
+    String[] answer = onGl(() -> {
+      IMJniWrapper.jniSetIconsImage(new int[0], new int[0], new int[0], 0, "");
+      IMJniWrapper.jniSetTextureParas(20, 256, 256);
+      IMJniWrapper.jniSetExtensionData(extension);
+      IMJniWrapper.jniOperateBeforDraw();
+      IMJniWrapper.jniDrawFrame(new int[1024]);
+      int n = IMJniWrapper.jniDrawExtension();
+      return new String[] {Integer.toString(n), IMJniWrapper.jniGetOutDoorText(colours)};
+    });
+    IMJniWrapper.jniSetExtensionData(new byte[0]);
+    int n = Integer.parseInt(answer[0]);
+    assertTrue(n > 0, "the sample's extension objects ask for their texts");
+    assertEquals(n, entries(answer[1]).length, answer[1]);
+    for (int i = 0; i < length; i++) {
+      if (i < n) {
+        assertTrue(colours[i] != SENTINEL && (colours[i] >>> 24) != 0, "colour " + i);
+      } else {
+        assertEquals(SENTINEL, colours[i], "entry " + i);
+      }
+    }
+  }
+
   // --- Frame requests --------------------------------------------------------------
 
   @ParameterizedTest

@@ -68,7 +68,13 @@ string readString(JNIEnv* env, jstring value) {
 
 // --- Results ---------------------------------------------------------------
 
-jstring newPlainString(JNIEnv* env, const string& text) { return env->NewStringUTF(text.text()); }
+// Texts handed back as they are still go through the byte check: identifiers,
+// details and route texts come from building files and blobs, and bytes that
+// NewStringUTF does not accept must never reach the VM. Well-formed text
+// (including the VM's own surrogate pairs) passes unchanged.
+jstring newPlainString(JNIEnv* env, const string& text) {
+  return env->NewStringUTF(IndoorMap::correctUTFChar(text).text());
+}
 
 jstring newCorrectedString(JNIEnv* env, const string& text) {
   return env->NewStringUTF(IndoorMap::correctUTFChar(text).text());

@@ -76,6 +76,102 @@ public final class Demo {
       }
       IMJniWrapper.jniSwitchFloor(1);
       drawSelection(gl, texts, sibling(out, "-floor1-selected"));
+      IMJniWrapper.jniClearSelected();
+      IMJniWrapper.jniClearFeatureColor("CBM-S0025");
+      Path route = styleDir.resolve("route.json");
+      if (Files.exists(route)) drawRoute(gl, texts, read(route), out);
+      drawCustomShapes(gl, texts, sibling(out, "-floor1-custom"));
+      writeContactSheet(out, floors);
+      printSearches();
+    }
+  }
+
+  // The sample route: each floor shows its own part.
+  private static void drawRoute(HeadlessGL gl, TextRenderer texts, String json, Path out) {
+    IMJniWrapper.jniSetRouteData(json);
+    for (int f : new int[] {1, 2}) {
+      IMJniWrapper.jniSwitchFloor(f);
+      IMJniWrapper.jniResetMap();
+      texts.loadFloor();
+      int frames = texts.drawUntilSettled(200);
+      Path file = sibling(out, "-floor" + f + "-route");
+      gl.writePng(file.toString());
+      System.out.printf("demo: floor %d with its part of the sample route (%d frames) -> %s%n", f,
+          frames, file);
+    }
+    IMJniWrapper.jniClearRouteData();
+    IMJniWrapper.jniSwitchFloor(1);
+    IMJniWrapper.jniResetMap();
+  }
+
+  // A polygon and an image marker the host adds at the screen centre.
+  private static void drawCustomShapes(HeadlessGL gl, TextRenderer texts, Path out) {
+    String[] centre =
+        IMJniWrapper.jniConvertScreenToWorld(gl.width() / 2.0, gl.height() / 2.0).split(",");
+    double lon = Double.parseDouble(centre[0]);
+    double lat = Double.parseDouble(centre[1]);
+    double d = 0.00012;
+    IMJniWrapper.jniCreateCustomPolygon(new double[] {lon - d, lon - d, lon + d, lon + d},
+        new double[] {lat - d / 2, lat + d / 2, lat + d / 2, lat - d / 2}, 1, "demo-area");
+    IMJniWrapper.jniModifyCustomShape("demo-area", 0, "0x8000A0FF");
+    int size = 40;
+    int[] pin = new int[size * size];
+    for (int y = 0; y < size; y++) {
+      for (int x = 0; x < size; x++) {
+        double dx = x - size / 2.0 + 0.5, dy = y - size / 2.0 + 0.5;
+        double r = Math.sqrt(dx * dx + dy * dy);
+        pin[y * size + x] = r < size / 2.0 - 1 ? (r < size / 5.0 ? 0xFFFFFFFF : 0xFFE53935) : 0;
+      }
+    }
+    IMJniWrapper.jniCreateCustomPointImage(
+        "demo-pin", pin, size, size, size / 2, size / 2, lon + d, lat, 1, "demo-marker");
+    texts.loadFloor();
+    int frames = texts.drawUntilSettled(200);
+    gl.writePng(out.toString());
+    System.out.printf("demo: floor 1 with a custom polygon and marker (%d frames) -> %s%n", frames,
+        out);
+    IMJniWrapper.jniDeleteCustomShape("demo-marker");
+    IMJniWrapper.jniDeleteCustomShape("demo-area");
+  }
+
+  // Every floor from above, side by side in one picture.
+  private static void writeContactSheet(Path out, String[] floors) throws Exception {
+    java.util.List<java.awt.image.BufferedImage> images = new java.util.ArrayList<>();
+    for (String number : floors) {
+      int f = Integer.parseInt(number);
+      Path file = sibling(out, "-floor" + (f < 0 ? "B" + (-f) : "" + f));
+      images.add(javax.imageio.ImageIO.read(file.toFile()));
+    }
+    int w = images.get(0).getWidth() / 2, h = images.get(0).getHeight() / 2;
+    java.awt.image.BufferedImage sheet = new java.awt.image.BufferedImage(
+        w * images.size(), h, java.awt.image.BufferedImage.TYPE_INT_RGB);
+    java.awt.Graphics2D g = sheet.createGraphics();
+    g.setRenderingHint(java.awt.RenderingHints.KEY_INTERPOLATION,
+        java.awt.RenderingHints.VALUE_INTERPOLATION_BILINEAR);
+    for (int i = 0; i < images.size(); i++) g.drawImage(images.get(i), i * w, 0, w, h, null);
+    g.dispose();
+    Path file = sibling(out, "-floors");
+    javax.imageio.ImageIO.write(sheet, "png", file.toFile());
+    System.out.printf("demo: all %d floors side by side -> %s%n", images.size(), file);
+  }
+
+  // Searches an app would run, printed from the same session.
+  private static void printSearches() {
+    IMJniWrapper.jniSetupBuildingSearch();
+    for (String words : new String[] {"coffee", "咖啡"}) {
+      java.util.List<com.orvo.api.im.util.IMSearchResult> hits =
+          IMJniWrapper.jniSearchByName(words, 0);
+      System.out.printf("demo: search \"%s\": %d shops%n", words, hits.size());
+      for (com.orvo.api.im.util.IMSearchResult r : hits) {
+        System.out.printf("        floor %2d  %s%n", r.floor, r.name);
+      }
+    }
+    java.util.List<com.orvo.api.im.util.IMSearchResult> toilets =
+        IMJniWrapper.jniSearchByIDAndCat("'CBM-S0025'", 500, "'601';'602'", 5);
+    System.out.printf("demo: the %d toilets nearest to Meridian Department Store:%n",
+        toilets.size());
+    for (com.orvo.api.im.util.IMSearchResult r : toilets) {
+      System.out.printf("        %6.1f m  %s (floor %d)%n", r.score, r.name, r.floor);
     }
   }
 

@@ -81,6 +81,11 @@ public final class Demo {
       Path route = styleDir.resolve("route.json");
       if (Files.exists(route)) drawRoute(gl, texts, read(route), out);
       drawCustomShapes(gl, texts, sibling(out, "-floor1-custom"));
+      Path extension = blobPath.resolveSibling("sample-extension.bin");
+      if (Files.exists(extension)) {
+        drawExtension(gl, texts, building, Files.readAllBytes(extension),
+            sibling(out, "-floor1-extension"));
+      }
       writeContactSheet(out, floors);
       printSearches();
     }
@@ -132,6 +137,30 @@ public final class Demo {
         out);
     IMJniWrapper.jniDeleteCustomShape("demo-marker");
     IMJniWrapper.jniDeleteCustomShape("demo-area");
+  }
+
+  // The sample extension objects (roads, areas, points) on floor 1, drawn
+  // before the map in every frame with their texts rendered by the host.
+  private static void drawExtension(HeadlessGL gl, TextRenderer texts, String building,
+      byte[] data, Path out) {
+    // A fresh load fits the whole floor again after the zoomed views.
+    IMJniWrapper.jniLoadBuildingData(building, 1);
+    texts.loadFloor();
+    IMJniWrapper.jniSetExtensionData(data);
+    ExtensionTextRenderer extensionTexts = new ExtensionTextRenderer(32);
+    int[] requests = new int[4096];
+    int frames = 0;
+    for (int quiet = 0; quiet < 3 && frames < 200; frames++) {
+      IMJniWrapper.jniOperateBeforDraw();
+      int delivered = extensionTexts.exchange();
+      int n = IMJniWrapper.jniDrawFrame(requests);
+      texts.answer(requests, n);
+      quiet = n == 0 && delivered == 0 && IMJniWrapper.jniGetAnimationDistance() == 0
+          ? quiet + 1 : 0;
+    }
+    gl.writePng(out.toString());
+    System.out.printf("demo: floor 1 with the sample extension objects (%d frames) -> %s%n",
+        frames, out);
   }
 
   // Every floor from above, side by side in one picture.

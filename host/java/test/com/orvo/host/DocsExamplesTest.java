@@ -305,7 +305,7 @@ class DocsExamplesTest {
     Path build = Path.of(System.getProperty("java.library.path").split(":")[0]);
     Files.createSymbolicLink(work.resolve("build"), build.toAbsolutePath());
     Files.createSymbolicLink(work.resolve("data"), source("data").toAbsolutePath());
-    Process p = new ProcessBuilder("bash", source("docs/examples/pack-and-inspect.sh").toString())
+    Process p = new ProcessBuilder("bash", source("docs/examples/pack-and-read.sh").toString())
                     .directory(work.toFile())
                     .redirectErrorStream(true)
                     .start();

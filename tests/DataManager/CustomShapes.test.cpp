@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <string>
 #include <thread>
@@ -341,6 +342,7 @@ TEST_F(CustomShapes, LoadingABuildingDropsShapesAndImages) {
 TEST_F(CustomShapes, RendererReadsWhileTheHostChangesShapes) {
   std::atomic<bool> done(false);
   std::atomic<long> pointsSeen(0);
+  std::atomic<long> frames(0);
   std::thread renderer([&] {
     std::vector<IMFeature*> kept;  // the layer's lists, kept between frames
     while (!done.load()) {
@@ -358,9 +360,19 @@ TEST_F(CustomShapes, RendererReadsWhileTheHostChangesShapes) {
           pointsSeen += f->mImageInfo->imagePixels[0] == 0xFF ? 0 : 1;
       }
       guard.unlock();
+      ++frames;
       std::this_thread::yield();
     }
   });
+  // On a loaded machine the host could finish every round before the
+  // renderer is scheduled once; each round waits until a frame begun after
+  // its changes has ended, so the reads really overlap the changes.
+  auto awaitFrame = [&frames] {
+    long start = frames.load();
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (frames.load() < start + 2 && std::chrono::steady_clock::now() < until)
+      std::this_thread::yield();
+  };
   std::thread tapper([&] {
     IndoorMap::IMVector3X<double> at = mDm.longLatToMeters(kLon, kLat, 0);
     while (!done.load()) {
@@ -377,6 +389,7 @@ TEST_F(CustomShapes, RendererReadsWhileTheHostChangesShapes) {
     EXPECT_EQ(marker(m.c_str(), 1), 0);
     EXPECT_EQ(mDm.modifyMarkerPosition(m.c_str(), kLon, kLat, round % 2 ? 3 : 1), 0);
     EXPECT_EQ(mDm.modifyCustomShape(a.c_str(), 1, "0xFF00FF00"), 0);
+    awaitFrame();
     if (round - 2 > lastSwitch) {
       std::string old = "poly-" + std::to_string(round - 2);
       EXPECT_EQ(mDm.deleteCustomShape(old.c_str()), 0);

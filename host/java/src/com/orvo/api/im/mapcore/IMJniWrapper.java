@@ -17,14 +17,14 @@ public final class IMJniWrapper {
   public static native void jniLoadStyle(String typeMap, String styleTable);
   public static native void jniSurfaceChanged(int width, int height);
   public static native int jniDrawFrame(int[] textRequests);
-  public static native void jniMapRotate(float x, float y, float degrees);
+  public static native void jniMapRotate(float x, float y, float radians);
   public static native void jniMapTranslate(float dx, float dy);
   public static native void jniMapScale(float x, float y, float factor);
-  public static native void jniMapIncline(float x, float y, float degrees);
-  public static native void jniSetMapRotate(float degrees);
+  public static native void jniMapIncline(float x, float y, float radians);
+  public static native void jniSetMapRotate(float radians);
   public static native void jniSetMapTranslate(float x, float y, float z);
   public static native void jniSetMapScale(float scale);
-  public static native void jniSetMapIncline(float degrees);
+  public static native void jniSetMapIncline(float radians);
   public static native void jniResetMap();
   public static native float jniGetMapRotate();
   public static native float jniGetMapIncline();

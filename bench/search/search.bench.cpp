@@ -136,6 +136,23 @@ class PlainIndex {
     return rows;
   }
 
+  // Runs one statement of kSelect12's columns and hands every row's name and
+  // position (columns 2, 10 and 11) to visit.
+  template <typename Visit>
+  size_t queryPlaces(const std::string& sql, Visit visit) {
+    sqlite3_stmt* stmt = nullptr;
+    size_t rows = 0;
+    if (sqlite3_prepare_v2(mDb, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK) {
+      while (sqlite3_step(stmt) == SQLITE_ROW) {
+        visit(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2)),
+              sqlite3_column_double(stmt, 10), sqlite3_column_double(stmt, 11));
+        rows++;
+      }
+    }
+    sqlite3_finalize(stmt);
+    return rows;
+  }
+
  private:
   void fill(const indoor_parser::Building* building) {
     sqlite3_exec(mDb, "BEGIN", nullptr, nullptr, nullptr);
@@ -196,6 +213,7 @@ struct Fixture {
   indoor_parser::Building* building = nullptr;
   IMData::IMDataManager* manager = nullptr;
   PlainIndex* plain = nullptr;
+  double nearLng = 0, nearLat = 0;  // the distance searches' point: the origin
 };
 
 std::vector<Fixture*> gFixtures;
@@ -262,25 +280,46 @@ void categoryPlain(benchmark::State& state, Fixture* f) {
 void distanceOurs(benchmark::State& state, Fixture* f) {
   vector<IMData::IMSearchResultItem> out;
   for (auto _ : state) {
-    f->manager->searchByDistance(out, 1, 114.1002, 22.3002, 200, 5);
+    f->manager->searchByDistance(out, 1, f->nearLng, f->nearLat, 200, 5);
     benchmark::DoNotOptimize(out.size());
   }
 }
 
-// The floor query on the plain table, then the same distances kept in a
-// sorted list of five.
+// The floor query on the plain table, the distance of every row's own
+// position, and the nearest five of those within range, sorted plainly.
+void nearestPlain(Fixture* f, std::vector<std::pair<double, std::string>>& near) {
+  near.clear();
+  f->plain->queryPlaces(std::string(kSelect12) + "where floor=1;",
+                        [&near, f](const char* name, double lng, double lat) {
+                          double d = IndoorMap::distanceBetween(f->nearLng, f->nearLat, lng, lat);
+                          if (d < 200) near.emplace_back(d, name);
+                        });
+  size_t keep = std::min<size_t>(near.size(), 5);
+  std::partial_sort(near.begin(), near.begin() + keep, near.end(),
+                    [](const std::pair<double, std::string>& x,
+                       const std::pair<double, std::string>& y) { return x.first < y.first; });
+  near.resize(keep);
+}
+
 void distancePlain(benchmark::State& state, Fixture* f) {
-  std::string sql = std::string(kSelect12) + "where floor=1;";
+  std::vector<std::pair<double, std::string>> near;
   for (auto _ : state) {
-    size_t rows = f->plain->query(sql);
-    std::vector<double> nearest;
-    for (size_t i = 0; i < rows; i++) {
-      double d = IndoorMap::distanceBetween(114.1002, 22.3002, 114.1 + i * 1e-7, 22.3);
-      if (d < 200) nearest.push_back(d);
-    }
-    std::sort(nearest.begin(), nearest.end());
-    if (nearest.size() > 5) nearest.resize(5);
-    benchmark::DoNotOptimize(nearest.data());
+    nearestPlain(f, near);
+    benchmark::DoNotOptimize(near.data());
+  }
+}
+
+// Both sides of the distance pair must find the same places, or the ratio
+// compares different work.
+void checkDistancePair(Fixture* f) {
+  vector<IMData::IMSearchResultItem> ours;
+  f->manager->searchByDistance(ours, 1, f->nearLng, f->nearLat, 200, 5);
+  std::vector<std::pair<double, std::string>> plain;
+  nearestPlain(f, plain);
+  if (ours.size() != plain.size() || plain.empty()) {
+    std::fprintf(stderr, "%s: distance search found %u places, the plain one %zu\n",
+                 f->name.c_str(), ours.size(), plain.size());
+    std::exit(1);
   }
 }
 
@@ -297,6 +336,9 @@ Fixture* makeFixture(const std::string& name, std::vector<uint8_t> response) {
   f->manager->parseResponseData(f->response.data(), static_cast<int>(f->response.size()), true);
   f->manager->setupSearch("");
   f->plain = new PlainIndex(f->building);
+  f->nearLng = f->building->info->origin.longitude;
+  f->nearLat = f->building->info->origin.latitude;
+  checkDistancePair(f);
   return f;
 }
 

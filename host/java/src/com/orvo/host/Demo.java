@@ -79,7 +79,7 @@ public final class Demo {
       IMJniWrapper.jniClearSelected();
       IMJniWrapper.jniClearFeatureColor("CBM-S0025");
       Path route = styleDir.resolve("route.json");
-      if (Files.exists(route)) drawRoute(gl, texts, read(route), out);
+      if (Files.exists(route)) drawRoute(gl, texts, building, read(route), out);
       drawCustomShapes(gl, texts, sibling(out, "-floor1-custom"));
       Path extension = blobPath.resolveSibling("sample-extension.bin");
       if (Files.exists(extension)) {
@@ -87,16 +87,21 @@ public final class Demo {
             sibling(out, "-floor1-extension"));
       }
       writeContactSheet(out, floors);
-      printSearches();
+      String[] middle =
+          IMJniWrapper.jniConvertScreenToWorld(gl.width() / 2.0, gl.height() / 2.0).split(",");
+      printSearches(floors, Double.parseDouble(middle[0]), Double.parseDouble(middle[1]));
     }
   }
 
   // The sample route: each floor shows its own part.
-  private static void drawRoute(HeadlessGL gl, TextRenderer texts, String json, Path out) {
+  private static void drawRoute(HeadlessGL gl, TextRenderer texts, String building, String json,
+      Path out) {
+    // A fresh load fits the whole floor again after the zoomed selection; it
+    // also drops any route, so the route is set after it.
+    IMJniWrapper.jniLoadBuildingData(building, 1);
     IMJniWrapper.jniSetRouteData(json);
     for (int f : new int[] {1, 2}) {
       IMJniWrapper.jniSwitchFloor(f);
-      IMJniWrapper.jniResetMap();
       texts.loadFloor();
       int frames = texts.drawUntilSettled(200);
       Path file = sibling(out, "-floor" + f + "-route");
@@ -184,8 +189,9 @@ public final class Demo {
     System.out.printf("demo: all %d floors side by side -> %s%n", images.size(), file);
   }
 
-  // Searches an app would run, printed from the same session.
-  private static void printSearches() {
+  // Searches an app would run, printed from the same session: names in
+  // English and Chinese, and the toilets nearest to a point (lon, lat).
+  private static void printSearches(String[] floors, double lon, double lat) {
     IMJniWrapper.jniSetupBuildingSearch();
     for (String words : new String[] {"coffee", "咖啡"}) {
       java.util.List<com.orvo.api.im.util.IMSearchResult> hits =
@@ -195,10 +201,17 @@ public final class Demo {
         System.out.printf("        floor %2d  %s%n", r.floor, r.name);
       }
     }
-    java.util.List<com.orvo.api.im.util.IMSearchResult> toilets =
-        IMJniWrapper.jniSearchByIDAndCat("'CBM-S0025'", 500, "'601';'602'", 5);
-    System.out.printf("demo: the %d toilets nearest to Meridian Department Store:%n",
-        toilets.size());
+    // Distance searches answer per floor; the five nearest over all floors
+    // are merged here (distance on the ground plan, as the engine measures).
+    java.util.List<com.orvo.api.im.util.IMSearchResult> toilets = new java.util.ArrayList<>();
+    for (String number : floors) {
+      toilets.addAll(IMJniWrapper.jniSearchByDistanceAndCat(
+          lon, lat, Integer.parseInt(number), 500, "'601';'602'", 5));
+    }
+    toilets.sort(java.util.Comparator.comparingDouble(r -> r.score));
+    if (toilets.size() > 5) toilets = toilets.subList(0, 5);
+    System.out.printf("demo: the %d toilets nearest to the middle of the mall (%.6f, %.6f):%n",
+        toilets.size(), lon, lat);
     for (com.orvo.api.im.util.IMSearchResult r : toilets) {
       System.out.printf("        %6.1f m  %s (floor %d)%n", r.score, r.name, r.floor);
     }

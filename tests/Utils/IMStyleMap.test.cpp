@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -837,6 +838,46 @@ TEST_F(SampleStyles, EveryFeatureOfTheSampleBuildingHasItsOwnStyle) {
     }
   }
   EXPECT_GT(checked, 100);
+}
+
+// The sample extension objects are drawn with the sample table alone: roads
+// get a width and colours, areas their fill, and every object a named text
+// with an icon, at the widest and the closest level.
+TEST_F(SampleStyles, EverySampleExtensionObjectHasItsOwnStyle) {
+  std::string blob = readFile(imtest::buildDataPath("sample.imb"));
+  std::string extension = readFile(imtest::buildDataPath("sample-extension.bin"));
+  ASSERT_GT(blob.size(), 1u);
+  ASSERT_GT(extension.size(), 1u);
+  IMStyleMap map;
+  ASSERT_EQ(0, map.loadStyle(typeMap.c_str(), json.c_str()));
+  IMData::IMDataManager data;
+  std::vector<unsigned char> bytes(blob.begin(), blob.end());
+  ASSERT_EQ(0, data.parseResponseData(bytes.data(), static_cast<int>(bytes.size()), true));
+  std::vector<unsigned char> ext(extension.begin(), extension.end());
+  ASSERT_EQ(0, data.setExtensionData(ext.data(), static_cast<int>(ext.size())));
+  ASSERT_GT(data.mExtensionFeatures.size(), 0u);
+  const IMStyle defaults;
+  std::set<int> kinds;
+  for (uint32_t i = 0; i < data.mExtensionFeatures.size(); ++i) {
+    const IMFeature* f = data.mExtensionFeatures[i];
+    kinds.insert(f->mType);
+    for (float scale : {10001.0f, 20.0f}) {
+      std::string who = str(f->mId) + " at " + std::to_string(scale);
+      IMStyle s = map.getStyle(f, scale);
+      if (f->mType == IndoorMap::kFeatureExtensionLine) {
+        EXPECT_GE(s.mLineSize, 1.0f) << who;
+        EXPECT_FALSE(sameColor(defaults.mLineColor, s.mLineColor)) << who;
+      }
+      if (f->mType == IndoorMap::kFeatureExtensionPolygon) {
+        EXPECT_FALSE(sameColor(defaults.mTopColor, s.mTopColor)) << who;
+      }
+      EXPECT_GE(s.mTextSize, 12.0f) << who;
+      EXPECT_FALSE(str(s.mIconName).empty()) << who;
+    }
+  }
+  EXPECT_EQ(kinds,
+            (std::set<int>{IndoorMap::kFeatureExtensionPoint, IndoorMap::kFeatureExtensionLine,
+                           IndoorMap::kFeatureExtensionPolygon}));
 }
 
 // The scaled lookup picks its candidates in place; it must give exactly what

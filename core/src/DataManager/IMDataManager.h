@@ -150,6 +150,10 @@ class IMDataManager {
   const tessaryn_indoor::vector<IMSearchResultItem>* searchByCategories(
       tessaryn_indoor::vector<tessaryn_indoor::string>& categories, int floor);
   tessaryn_indoor::vector<tessaryn_indoor::string> getAllSearchTypes();
+  // The lock of the search object (null without one). The four searches
+  // above return the search object's shared result list: a caller that may
+  // race another thread's query holds this lock until it has read the list.
+  IMLock* searchLock() { return mSearch != nullptr ? mSearch->lock() : nullptr; }
   // Hits on floor within maxDistance metres of (lon, lat), nearest first, at
   // most maxCount. 1 when there were candidates to sort, 0 otherwise.
   int searchByDistance(tessaryn_indoor::vector<IMSearchResultItem>& out, int floor, double lon,

@@ -170,7 +170,11 @@ vector<string> readList(JNIEnv* env, jstring value, bool correct) {
 
 enum FeatureText { kFeatureName, kFeatureCmsId, kFeatureId };
 
+// The features belong to the current floor's tree, which the GL thread may
+// replace and free meanwhile: the release lock keeps it until the texts are
+// copied.
 string featureList(FeatureText which) {
+  IMAutoLock treeGuard(&gDataManager->mReleaseLock);
   vector<IMFeature*> features = gDataManager->getAllFeaturesOnCurrentFloor();
   vector<string> entries;
   for (unsigned i = 0; i < features.size(); i++) {
@@ -196,6 +200,7 @@ jstring JniGetAllFeatureCMSIDOnFloor(JNIEnv* env, jclass) {
 
 jstring JniGetAllFeaturePropertyOnFloor(JNIEnv* env, jclass, jdoubleArray xs, jdoubleArray ys,
                                         jintArray categories) {
+  IMAutoLock treeGuard(&gDataManager->mReleaseLock);
   vector<IMFeature*> features = gDataManager->getAllFeaturesOnCurrentFloor();
   jsize nx = xs ? env->GetArrayLength(xs) : 0;
   jsize ny = ys ? env->GetArrayLength(ys) : 0;

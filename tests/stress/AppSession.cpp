@@ -4,6 +4,7 @@
 
 #include "IMAutoLock.h"
 #include "IMHostText.h"
+#include "IndoorLog.h"
 #include "customVector.h"
 
 using IMData::IMSearchResultItem;
@@ -181,6 +182,7 @@ void AppSession::setFeatureCenter(const std::string& id) {
 }
 
 std::vector<std::string> AppSession::allFeatureNamesOnFloor() {
+  IMAutoLock treeGuard(&mData->mReleaseLock);
   vector<IMFeature*> features = mData->getAllFeaturesOnCurrentFloor();
   std::vector<std::string> names;
   for (unsigned i = 0; i < features.size(); i++) {
@@ -249,6 +251,8 @@ std::vector<std::string> AppSession::getAllSearchType() {
 }
 
 std::string AppSession::getCurrentBuildingId() { return mData->getCurrentBuildingId().text(); }
+
+void AppSession::setLogOpen(bool on) { IndoorLog::setDebug(on); }
 
 // --- Custom shapes ---------------------------------------------------------------
 

@@ -96,6 +96,7 @@ class AppSession {
       const std::vector<std::string>& categories, int count);
   std::vector<std::string> getAllSearchType();
   std::string getCurrentBuildingId();
+  void setLogOpen(bool on);
 
   // --- Custom shapes -----------------------------------------------------
   int createCustomPolygon(const std::vector<double>& lons, const std::vector<double>& lats,

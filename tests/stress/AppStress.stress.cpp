@@ -30,6 +30,8 @@
 #include "TempDirectory.h"
 #include "imbwriter.h"
 
+#include <android/log.h>
+
 using IMData::IMSearchResultItem;
 using imstress::AppSession;
 using imstress::BuildingData;
@@ -38,14 +40,14 @@ namespace {
 
 // Operation counts of each thread (fixed, so a run does the same work on a
 // slow machine as on a fast one).
-constexpr int kFrames = 160;             // GL thread: frames while the hosts still run
-constexpr int kFloorSwitchEvery = 12;    // frames between floor switches
-constexpr int kBuildingLoadEvery = 50;   // frames between building loads
-constexpr int kGestureOps = 1500;        // camera thread
-constexpr int kSearchOps = 240;          // search thread
-constexpr int kSelectOps = 400;          // tap and selection thread
-constexpr int kCustomRounds = 150;       // custom shape thread, 5 to 6 calls a round
-constexpr int kRouteOps = 200;           // route and download thread
+constexpr int kFrames = 300;            // GL thread: frames at least (more while hosts run)
+constexpr int kFloorSwitchEvery = 9;    // frames between floor switches
+constexpr int kBuildingLoadEvery = 40;  // frames between building loads
+constexpr int kGestureOps = 3000;       // camera thread
+constexpr int kSearchOps = 400;         // search thread
+constexpr int kSelectOps = 800;         // tap and selection thread
+constexpr int kCustomRounds = 300;      // custom shape thread, 8 calls a round
+constexpr int kRouteOps = 400;          // route, logging switch and download thread
 constexpr int kSurfaceWidth = 240;
 constexpr int kSurfaceHeight = 320;
 
@@ -426,14 +428,19 @@ void AppStress::routeThread() {
       case 4:
         mSession.setRouteStart("CBM-P0025");
         mSession.setRouteStop("CBM-S0075");
+        // The host switches logging on and off while the other threads log.
+        mSession.setLogOpen(i % 3 == 0);
         break;
       default: {
         const BuildingData& b = mBuildings[random() % mBuildings.size()];
         mSession.parseBuildingData(b.response, false);
+        // A running index build is stopped now and then.
+        if (i % 4 == 0) mSession.setupSearchStop(true);
         break;
       }
     }
   }
+  mSession.setLogOpen(false);
   --mHostsRunning;
 }
 
@@ -452,6 +459,16 @@ void AppStress::checkEndState() {
   if (engine->mRenderScene == nullptr) mFindings.add("no scene on screen");
   if (!mSession.buildingLoaded()) mFindings.add("building not marked loaded");
 
+  // Route steps listed are those of the current floor. (The route list is
+  // refreshed first: it reads the building identifier, which is taken
+  // before any list lock.)
+  IndoorMap::customVector* routes = dm->getCurrentRouteFeature();
+  {
+    IMAutoLock routeGuard(&routes->mLock);
+    for (unsigned i = 0; i < routes->mFeatures.size(); ++i)
+      if (routes->mFeatures[i]->mFloor != floor) mFindings.add("route step of another floor");
+  }
+
   // The custom list holds exactly the custom shapes of the current floor.
   IndoorMap::customVector* custom = dm->getCurrentCustomFeature();
   IMAutoLock guard(&custom->mLock);
@@ -469,14 +486,15 @@ void AppStress::checkEndState() {
       mFindings.add(std::string("stray custom shape ") + f->mId.text());
   }
   if (custom->mFeatures.size() != onFloor) mFindings.add("custom list misses shapes");
-
-  IndoorMap::customVector* routes = dm->getCurrentRouteFeature();
-  IMAutoLock routeGuard(&routes->mLock);
-  for (unsigned i = 0; i < routes->mFeatures.size(); ++i)
-    if (routes->mFeatures[i]->mFloor != floor) mFindings.add("route step of another floor");
 }
 
+// Counts the lines logged while a host thread has logging switched on; set
+// before the threads start, so the sink itself is not shared state.
+std::atomic<long> sLinesLogged(0);
+void countLine(int, const char*, const char*, void*) { ++sLinesLogged; }
+
 TEST_F(AppStress, HostThreadsAgainstTheGLThread) {
+  im_log_set_sink(countLine, nullptr);
   mHostsRunning = 5;
   std::thread gl([this] { glThread(); });
   std::thread hosts[] = {
@@ -486,6 +504,7 @@ TEST_F(AppStress, HostThreadsAgainstTheGLThread) {
   };
   for (std::thread& t : hosts) t.join();
   gl.join();
+  im_log_set_sink(nullptr, nullptr);
 
   EXPECT_EQ(mFindings.count(), 0) << mFindings.text();
   EXPECT_GE(mFramesDrawn.load(), kFrames);
@@ -493,10 +512,10 @@ TEST_F(AppStress, HostThreadsAgainstTheGLThread) {
   EXPECT_GT(mBuildingLoads.load(), 0);
   printf("frames %d, floor switches %d, building loads %d; gestures %d, searches %d (%d hits), "
          "taps and selections %d (%d taps hit), custom rounds %d (%d polygons created), route "
-         "calls %d\n",
+         "calls %d, %ld lines logged\n",
          mFramesDrawn.load(), mFloorSwitches.load(), mBuildingLoads.load(), kGestureOps,
          kSearchOps, mSearchHits.load(), kSelectOps, mTapHits.load(), kCustomRounds,
-         mShapesCreated.load(), kRouteOps);
+         mShapesCreated.load(), kRouteOps, sLinesLogged.load());
 }
 
 }  // namespace

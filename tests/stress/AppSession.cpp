@@ -74,8 +74,8 @@ int AppSession::loadBuildingData(const std::string& buildingId, int floor) {
 }
 
 void AppSession::parseBuildingData(std::vector<uint8_t> response, bool makeCurrent) {
-  int rc = mData->parseResponseData(response.data(), static_cast<int>(response.size()),
-                                    makeCurrent);
+  int rc =
+      mData->parseResponseData(response.data(), static_cast<int>(response.size()), makeCurrent);
   if (makeCurrent && rc == 0 && mData->mCurrentBuilding != nullptr) mBuildingLoaded = 1;
 }
 
@@ -118,9 +118,7 @@ void AppSession::mapRotate(float x, float y, float angle) { mEngine->updateRotat
 
 void AppSession::mapScale(float x, float y, float factor) { mEngine->updateScale(x, y, factor); }
 
-void AppSession::mapIncline(float x, float y, float angle) {
-  mEngine->updateIncline(x, y, angle);
-}
+void AppSession::mapIncline(float x, float y, float angle) { mEngine->updateIncline(x, y, angle); }
 
 void AppSession::setMapScale(float scale) { mEngine->setScale(scale); }
 

@@ -240,7 +240,8 @@ void AppStress::glThread() {
     } else if (frame % kFloorSwitchEvery == kFloorSwitchEvery - 1) {
       const BuildingData& current = mBuildings[building];
       int floor = current.floors[random() % current.floors.size()];
-      if (mSession.switchFloor(floor) != 0) mFindings.add("switch to floor " + std::to_string(floor));
+      if (mSession.switchFloor(floor) != 0)
+        mFindings.add("switch to floor " + std::to_string(floor));
       mSession.setTextureParas(24, 1024, 1024);
       ++mFloorSwitches;
     }
@@ -266,13 +267,27 @@ void AppStress::gestureThread() {
   std::uniform_real_distribution<float> x(0, kSurfaceWidth), y(0, kSurfaceHeight);
   for (int i = 0; i < kGestureOps; ++i) {
     switch (random() % 10) {
-      case 0: mSession.mapTranslate(x(random) - kSurfaceWidth / 2, y(random) - kSurfaceHeight / 2); break;
-      case 1: mSession.mapRotate(x(random), y(random), 0.05f); break;
-      case 2: mSession.mapScale(x(random), y(random), (random() % 2) ? 1.1f : 0.9f); break;
-      case 3: mSession.mapIncline(x(random), y(random), -0.02f); break;
-      case 4: mSession.setMapScale(mSession.getMapScale() * 1.05f); break;
-      case 5: mSession.resetMap(); break;
-      case 6: mSession.convertScreenToWorld(x(random), y(random)); break;
+      case 0:
+        mSession.mapTranslate(x(random) - kSurfaceWidth / 2, y(random) - kSurfaceHeight / 2);
+        break;
+      case 1:
+        mSession.mapRotate(x(random), y(random), 0.05f);
+        break;
+      case 2:
+        mSession.mapScale(x(random), y(random), (random() % 2) ? 1.1f : 0.9f);
+        break;
+      case 3:
+        mSession.mapIncline(x(random), y(random), -0.02f);
+        break;
+      case 4:
+        mSession.setMapScale(mSession.getMapScale() * 1.05f);
+        break;
+      case 5:
+        mSession.resetMap();
+        break;
+      case 6:
+        mSession.convertScreenToWorld(x(random), y(random));
+        break;
       case 7:
         if (!(mSession.getScaleUnit() >= 0)) mFindings.add("negative scale unit");
         break;
@@ -281,7 +296,9 @@ void AppStress::gestureThread() {
         if (b != nullptr) mSession.setLocatingPosition(b->lon, b->lat, b->floors[0], 90);
         break;
       }
-      default: mSession.mapTranslate(1, -1); break;
+      default:
+        mSession.mapTranslate(1, -1);
+        break;
     }
   }
   --mHostsRunning;
@@ -353,10 +370,18 @@ void AppStress::selectThread() {
       case 1:
         if (!mSession.selectXY(x(random), y(random)).empty()) ++mTapHits;
         break;
-      case 2: mSession.selectFeature(id); break;
-      case 3: mSession.selectSearch(b->shopIds); break;
-      case 4: mSession.setFeatureColor({id}, "0xFF3366CC"); break;
-      case 5: mSession.clearFeatureColor(id); break;
+      case 2:
+        mSession.selectFeature(id);
+        break;
+      case 3:
+        mSession.selectSearch(b->shopIds);
+        break;
+      case 4:
+        mSession.setFeatureColor({id}, "0xFF3366CC");
+        break;
+      case 5:
+        mSession.clearFeatureColor(id);
+        break;
       default:
         if (random() % 2) {
           mSession.setFeatureCenter(id);
@@ -413,8 +438,12 @@ void AppStress::routeThread() {
   const std::string& route = mBuildings[0].routeJson;
   for (int i = 0; i < kRouteOps; ++i) {
     switch (random() % 6) {
-      case 0: mSession.setRouteData(route); break;
-      case 1: mSession.clearRouteData(); break;
+      case 0:
+        mSession.setRouteData(route);
+        break;
+      case 1:
+        mSession.clearRouteData();
+        break;
       case 2: {
         std::string text = mSession.getRouteData();
         if (!text.empty() && text != route) mFindings.add("route text changed");
@@ -510,12 +539,13 @@ TEST_F(AppStress, HostThreadsAgainstTheGLThread) {
   EXPECT_GE(mFramesDrawn.load(), kFrames);
   EXPECT_GT(mFloorSwitches.load(), 0);
   EXPECT_GT(mBuildingLoads.load(), 0);
-  printf("frames %d, floor switches %d, building loads %d; gestures %d, searches %d (%d hits), "
-         "taps and selections %d (%d taps hit), custom rounds %d (%d polygons created), route "
-         "calls %d, %ld lines logged\n",
-         mFramesDrawn.load(), mFloorSwitches.load(), mBuildingLoads.load(), kGestureOps,
-         kSearchOps, mSearchHits.load(), kSelectOps, mTapHits.load(), kCustomRounds,
-         mShapesCreated.load(), kRouteOps, sLinesLogged.load());
+  printf(
+      "frames %d, floor switches %d, building loads %d; gestures %d, searches %d (%d hits), "
+      "taps and selections %d (%d taps hit), custom rounds %d (%d polygons created), route "
+      "calls %d, %ld lines logged\n",
+      mFramesDrawn.load(), mFloorSwitches.load(), mBuildingLoads.load(), kGestureOps, kSearchOps,
+      mSearchHits.load(), kSelectOps, mTapHits.load(), kCustomRounds, mShapesCreated.load(),
+      kRouteOps, sLinesLogged.load());
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 #include <stdarg.h>
 #include <stdio.h>
 
+#include <atomic>
+
 #include "IMArray.h"
 #include "IMAutoLock.h"
 #include "IMDataManager.h"
@@ -34,7 +36,8 @@ using tessaryn_indoor::vector;
 IMRenderEngine* gRenderEngine = new IMRenderEngine();
 IMData::IMDataManager* gDataManager = new IMData::IMDataManager();
 // 1 once a building has been loaded for drawing; frames draw only then.
-int gBuildingLoaded = 0;
+// Written by the loading natives and read by the GL thread's frame.
+std::atomic<int> gBuildingLoaded(0);
 // Text requests of the last frame, copied into the host's array.
 vector<int> gFrameResult;
 // Extension text requests of the last jniDrawExtension, read by
@@ -167,7 +170,11 @@ vector<string> readList(JNIEnv* env, jstring value, bool correct) {
 
 enum FeatureText { kFeatureName, kFeatureCmsId, kFeatureId };
 
+// The features belong to the current floor's tree, which the GL thread may
+// replace and free meanwhile: the release lock keeps it until the texts are
+// copied.
 string featureList(FeatureText which) {
+  IMAutoLock treeGuard(&gDataManager->mReleaseLock);
   vector<IMFeature*> features = gDataManager->getAllFeaturesOnCurrentFloor();
   vector<string> entries;
   for (unsigned i = 0; i < features.size(); i++) {
@@ -193,6 +200,7 @@ jstring JniGetAllFeatureCMSIDOnFloor(JNIEnv* env, jclass) {
 
 jstring JniGetAllFeaturePropertyOnFloor(JNIEnv* env, jclass, jdoubleArray xs, jdoubleArray ys,
                                         jintArray categories) {
+  IMAutoLock treeGuard(&gDataManager->mReleaseLock);
   vector<IMFeature*> features = gDataManager->getAllFeaturesOnCurrentFloor();
   jsize nx = xs ? env->GetArrayLength(xs) : 0;
   jsize ny = ys ? env->GetArrayLength(ys) : 0;
@@ -568,16 +576,25 @@ jstring JniGetRouteDataForAR(JNIEnv* env, jclass, jstring text, jint floor) {
 
 // --- Search (61 to 67, 71) ---------------------------------------------------
 
+// The searches hand back the search object's shared result list; its lock
+// stays held until the list is converted, so a search on another host thread
+// cannot replace the list meanwhile.
 jobject JniSearchByName(JNIEnv* env, jclass, jstring name, jint floor) {
-  return newResultList(env, gDataManager->searchByName(readString(env, name), floor));
+  string words = readString(env, name);
+  IMAutoLock searchGuard(gDataManager->searchLock());
+  return newResultList(env, gDataManager->searchByName(words, floor));
 }
 
 jobject JniSearchByType(JNIEnv* env, jclass, jstring type, jint floor) {
-  return newResultList(env, gDataManager->searchByType(readString(env, type), floor));
+  string text = readString(env, type);
+  IMAutoLock searchGuard(gDataManager->searchLock());
+  return newResultList(env, gDataManager->searchByType(text, floor));
 }
 
 jobject JniSearchByID(JNIEnv* env, jclass, jstring id) {
-  return newResultList(env, gDataManager->searchByID(readString(env, id)));
+  string text = readString(env, id);
+  IMAutoLock searchGuard(gDataManager->searchLock());
+  return newResultList(env, gDataManager->searchByID(text));
 }
 
 jobject JniSearchByDistance(JNIEnv* env, jclass, jdouble lon, jdouble lat, jint floor,
@@ -606,6 +623,7 @@ jobject JniSearchByIDAndCat(JNIEnv* env, jclass, jstring id, jdouble distance, j
 
 jobject JniSearchByCategories(JNIEnv* env, jclass, jstring categoryText, jint floor) {
   vector<string> categories = readList(env, categoryText, false);
+  IMAutoLock searchGuard(gDataManager->searchLock());
   return newResultList(env, gDataManager->searchByCategories(categories, floor));
 }
 

@@ -8,11 +8,13 @@
 #include <atomic>
 #include <deque>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "DataManagerTestSupport.h"
+#include "IMAutoLock.h"
 #include "IMDataManager.h"
 
 using IMData::IMDataManager;
@@ -74,4 +76,99 @@ TEST(IMDataManagerThreads, TreesHandedBackWhileNewOnesAreRetired) {
   done = true;
   renderer.join();
   // Whatever the renderer did not release is freed by the destructor.
+}
+
+// The index is read from the current building while it is built; a building
+// switch on another thread must not release that building meanwhile (a use
+// after free in the sanitizer builds).
+TEST(IMDataManagerThreads, SearchSetupDuringBuildingSwitches) {
+  IMDataManager dm;
+  std::vector<uint8_t> a = imtest::responseOf(imtest::mallBuilding("B001"));
+  std::vector<uint8_t> b = imtest::responseOf(imtest::mallBuilding("B002"));
+  std::atomic<bool> done(false);
+  std::thread searcher([&] {
+    while (!done.load()) {
+      dm.setupSearch("");
+      IMAutoLock guard(dm.searchLock());
+      const tessaryn_indoor::vector<IMData::IMSearchResultItem>* hits = dm.searchByID("'S1'");
+      for (unsigned i = 0; i < hits->size(); ++i) EXPECT_STREQ((*hits)[i].mSourceId.text(), "S1");
+    }
+  });
+  for (int i = 0; i < 40; ++i) {
+    std::vector<uint8_t>& r = (i % 2) ? b : a;
+    dm.parseResponseData(r.data(), static_cast<int>(r.size()), true);
+  }
+  done = true;
+  searcher.join();
+  dm.setupSearch("");
+  EXPECT_EQ(dm.searchByID("'S1'")->size(), 1u);
+}
+
+// Positions converted on a host thread while buildings switch use the whole
+// offset of one building, never half of each.
+TEST(IMDataManagerThreads, ConversionsDuringBuildingSwitchesUseOneOffset) {
+  imbwriter::BuildingRecord east = imtest::mallBuilding("B001");
+  imbwriter::BuildingRecord west = imtest::mallBuilding("B002");
+  west.originLongitude = 100.0;
+  west.originLatitude = 20.0;
+  std::vector<uint8_t> a = imtest::responseOf(east);
+  std::vector<uint8_t> b = imtest::responseOf(west);
+  IMDataManager dm;
+  std::vector<IndoorMap::IMVector3X<double>> centres;
+  for (std::vector<uint8_t>* r : {&a, &b}) {
+    ASSERT_EQ(dm.parseResponseData(r->data(), static_cast<int>(r->size()), true), 0);
+    centres.push_back(dm.meterToLongLat(IndoorMap::IMVector3X<double>(0, 0, 0)));
+  }
+  std::atomic<bool> done(false);
+  std::atomic<int> mixed(0);
+  std::thread converter([&] {
+    while (!done.load()) {
+      IndoorMap::IMVector3X<double> p = dm.meterToLongLat(IndoorMap::IMVector3X<double>(0, 0, 0));
+      bool known = false;
+      for (const IndoorMap::IMVector3X<double>& c : centres) known |= p.x == c.x && p.y == c.y;
+      if (!known) ++mixed;
+    }
+  });
+  for (int i = 0; i < 40; ++i) {
+    std::vector<uint8_t>& r = (i % 2) ? a : b;
+    dm.parseResponseData(r.data(), static_cast<int>(r.size()), true);
+  }
+  done = true;
+  converter.join();
+  EXPECT_EQ(mixed.load(), 0);
+}
+
+// A host thread lists the features of the current floor while the GL thread
+// switches floors and frees the trees it has let go of; under the release
+// lock the listed features stay alive until their texts are copied.
+TEST(IMDataManagerThreads, FeatureListDuringFloorSwitches) {
+  IMDataManager dm;
+  ASSERT_TRUE(imtest::adopt(dm, imtest::mallBuilding("B001")));
+  std::set<std::string> names = {"", "Parking", "name-P0", "name-P1"};
+  for (int i = 0; i < 10; ++i) names.insert("Shop " + std::to_string(i));
+  for (int i = 0; i < 4; ++i) names.insert("name-C" + std::to_string(i));
+  std::atomic<bool> done(false);
+  std::atomic<int> unknown(0), listed(0);
+  std::thread host([&] {
+    while (!done.load()) {
+      IMAutoLock guard(&dm.mReleaseLock);
+      tessaryn_indoor::vector<IMFeature*> features = dm.getAllFeaturesOnCurrentFloor();
+      for (unsigned i = 0; i < features.size(); ++i) {
+        if (names.count(features[i]->mName.text()) == 0) ++unknown;
+        ++listed;
+      }
+    }
+  });
+  const int floors[] = {1, -1, 3};
+  IMFeature* shown = dm.mCurrentRenderFeature;
+  for (int i = 0; i < 300; ++i) {
+    IMFeature* next = dm.loadFloor(floors[i % 3]);
+    // The renderer swaps to the new tree and hands the old one back.
+    if (next != shown) dm.releaseFeature(shown);
+    shown = next;
+  }
+  done = true;
+  host.join();
+  EXPECT_EQ(unknown.load(), 0);
+  EXPECT_GT(listed.load(), 0);
 }

@@ -21,4 +21,12 @@ __attribute__((used, visibility("default"))) const char* __ubsan_default_options
   return "print_stacktrace=1:halt_on_error=1";
 }
 
+// ThreadSanitizer: every report fails the run (exit code 66), and only the
+// GL driver's own code is suppressed (tests/tsan.supp), never the engine's.
+__attribute__((used, visibility("default"))) const char* __tsan_default_options() {
+  return "suppressions=" IM_SOURCE_DIR
+         "/tests/tsan.supp:halt_on_error=1:exitcode=66:second_deadlock_stack=1:"
+         "print_suppressions=0";
+}
+
 }  // extern "C"

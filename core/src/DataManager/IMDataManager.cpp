@@ -178,12 +178,15 @@ int IMDataManager::setCurrentBuilding(Building* building, int floor) {
   // The index points into the tree being retired, which the renderer may
   // hand back for deletion at any time now.
   clearFeaturesIndex();
-  waitforReleaseFeature(mCurrentRenderFeature);
-  mCurrentRenderFeature = nullptr;
+  {
+    IMAutoLock guard(&mReleaseLock);
+    waitforReleaseFeature(mCurrentRenderFeature);
+    mCurrentRenderFeature = nullptr;
+  }
   mCurrentBuilding = building;
   if (floor == 0) floor = getDefaultFloor(building);
   mCurrentFloor = floor;
-  IMLOGD("mCurrentFloor=%d", mCurrentFloor);
+  IMLOGD("mCurrentFloor=%d", mCurrentFloor.load());
   if (building != nullptr) loadDataForRender();
   pthread_mutex_unlock(&mBuildingMutex);
   return 0;
@@ -272,8 +275,14 @@ IMFeature* IMDataManager::loadFloor(int floor) {
   listCustomFeaturesOfFloor(floor);
   setFloorRoutedata();
   listExtensionFeaturesOfFloor(floor);
-  mCurrentRenderFeature = root;
-  mOffset = offset;
+  {
+    IMAutoLock guard(&mReleaseLock);
+    mCurrentRenderFeature = root;
+  }
+  {
+    IMAutoLock guard(&mOffsetLock);
+    mOffset = offset;
+  }
   return root;
 }
 
@@ -528,21 +537,29 @@ void IMDataManager::setIMFeatureGeometry(IMFeature* feature,
 // ---------------------------------------------------------------------------
 // Conversions
 
+IMVector2X<double> IMDataManager::currentOffset() {
+  IMAutoLock guard(&mOffsetLock);
+  return mOffset;
+}
+
 IMVector3X<double> IMDataManager::longLatToMeters(double lon, double lat, int floor) {
   double x = 0, y = 0;
   IMProjection::longLatToMeters(lon, lat, x, y);
-  return IMVector3X<double>(x - mOffset.x, y - mOffset.y, floor);
+  IMVector2X<double> offset = currentOffset();
+  return IMVector3X<double>(x - offset.x, y - offset.y, floor);
 }
 
 IMVector3X<double> IMDataManager::longLatToMeters(IMVector3X<double> p) {
   double x = 0, y = 0;
   IMProjection::longLatToMeters(p.x, p.y, x, y);
-  return IMVector3X<double>(x - mOffset.x, y - mOffset.y, p.z);
+  IMVector2X<double> offset = currentOffset();
+  return IMVector3X<double>(x - offset.x, y - offset.y, p.z);
 }
 
 IMVector3X<double> IMDataManager::meterToLongLat(IMVector3X<double> p) {
   double lon = 0, lat = 0;
-  IMProjection::meterToLongLat(p.x + mOffset.x, p.y + mOffset.y, lon, lat);
+  IMVector2X<double> offset = currentOffset();
+  IMProjection::meterToLongLat(p.x + offset.x, p.y + offset.y, lon, lat);
   return IMVector3X<double>(lon, lat, p.z);
 }
 
@@ -843,14 +860,16 @@ vector<int> IMDataManager::getBuildingFloorIndexes(string buildingId) {
 
 string IMDataManager::getCurrentFloorOutline() {
   string out;
+  IMAutoLock guard(&mReleaseLock);
   IMFeature* root = mCurrentRenderFeature;
   if (root == nullptr) return out;
+  IMVector2X<double> offset = currentOffset();
   for (int i = 0; i < root->mFeaturesCount; ++i) {
     const IMFeature& region = root->mFeatures[i];
     if (region.mFloor != mCurrentFloor) continue;
     for (int k = 0; k < region.mGeometry.mPointsCount; ++k) {
-      appendNumber(out, region.mGeometry.mPoints[k].x + mOffset.x);
-      appendNumber(out, region.mGeometry.mPoints[k].y + mOffset.y);
+      appendNumber(out, region.mGeometry.mPoints[k].x + offset.x);
+      appendNumber(out, region.mGeometry.mPoints[k].y + offset.y);
     }
   }
   return out;
@@ -858,6 +877,7 @@ string IMDataManager::getCurrentFloorOutline() {
 
 vector<IMFeature*> IMDataManager::getAllFeaturesOnCurrentFloor() {
   vector<IMFeature*> features;
+  IMAutoLock guard(&mReleaseLock);
   IMFeature* root = mCurrentRenderFeature;
   if (root == nullptr) return features;
   for (int i = 0; i < root->mFeaturesCount; ++i) {

@@ -7,6 +7,8 @@
 
 #include <pthread.h>
 
+#include <atomic>
+
 #include "IMArray.h"
 #include "IMBuildingInfo.h"
 #include "IMFeature.h"
@@ -102,9 +104,13 @@ class IMDataManager {
 
   // --- Conversions between degrees and metres of the current building ----
 
+  // Host threads convert positions while the GL thread switches floors: the
+  // offset is read and written under mOffsetLock.
   IMVector3X<double> longLatToMeters(double lon, double lat, int floor);
   IMVector3X<double> longLatToMeters(IMVector3X<double> p);
   IMVector3X<double> meterToLongLat(IMVector3X<double> p);
+  // A copy of mOffset taken under mOffsetLock.
+  IMVector2X<double> currentOffset();
 
   // --- Building cache on disk ---------------------------------------------
 
@@ -150,6 +156,10 @@ class IMDataManager {
   const tessaryn_indoor::vector<IMSearchResultItem>* searchByCategories(
       tessaryn_indoor::vector<tessaryn_indoor::string>& categories, int floor);
   tessaryn_indoor::vector<tessaryn_indoor::string> getAllSearchTypes();
+  // The lock of the search object (null without one). The four searches
+  // above return the search object's shared result list: a caller that may
+  // race another thread's query holds this lock until it has read the list.
+  IMLock* searchLock() { return mSearch != nullptr ? mSearch->lock() : nullptr; }
   // Hits on floor within maxDistance metres of (lon, lat), nearest first, at
   // most maxCount. 1 when there were candidates to sort, 0 otherwise.
   int searchByDistance(tessaryn_indoor::vector<IMSearchResultItem>& out, int floor, double lon,
@@ -276,10 +286,14 @@ class IMDataManager {
   IMLock mIndexLock;                          // guards mFeatureIndex
   ShapePropMap mCustomShapeProps;             // custom shapes and marker images by name
   indoor_parser::Building* mCurrentBuilding;  // owned; null when none
-  int mCurrentFloor;
+  // Written by floor switches on the GL thread, read by host threads (taps,
+  // shapes, positions), hence atomic; it never guards anything else.
+  std::atomic<int> mCurrentFloor;
   tessaryn_indoor::string mAppDataPath;  // with trailing separator once set
   pthread_mutex_t mBuildingMutex;        // guards switching the current building
-  IMFeature* mCurrentRenderFeature;      // root of the current floor's tree
+  // Root of the current floor's tree. Host threads read it and walk the
+  // tree under mReleaseLock, under which it is replaced and trees are freed.
+  IMFeature* mCurrentRenderFeature;
   // Metric centre of the current building's outline, subtracted from every
   // feature coordinate.
   IMVector2X<double> mOffset;
@@ -295,7 +309,10 @@ class IMDataManager {
   IMFeature* mRouteFeature;                                // root of the parsed route, owned
   tessaryn_indoor::vector<IMFeature*> mExtensionFeatures;  // all extension objects, owned
   // Guards mCachedFeatures: the GL thread hands trees back while a host
-  // thread may be retiring the next one.
+  // thread may be retiring the next one. Also held while
+  // mCurrentRenderFeature changes, so that a host thread that holds it may
+  // walk the current tree (getAllFeaturesOnCurrentFloor,
+  // getCurrentFloorOutline) and read the features it returns.
   IMLock mReleaseLock;
   // The offset the points of mRouteFeature are relative to. A route set
   // before its building became current is moved onto the building's offset
@@ -307,6 +324,8 @@ class IMDataManager {
   // Pixels of the image entries dropped at a building switch: retired
   // markers still point at them.
   tessaryn_indoor::vector<unsigned char*> mRetiredCustomPixels;
+  // Guards mOffset; a leaf lock, never held while another is taken.
+  IMLock mOffsetLock;
 
  private:
   indoor_parser::Building* buildingForQuery(const tessaryn_indoor::string& buildingId,

@@ -49,7 +49,7 @@ void IMDataManager::setRouteData(const char* json) {
     return;
   }
   // Parse outside the lock: the renderer only has to wait for the swap.
-  IMVector2X<double> offset = mOffset;
+  IMVector2X<double> offset = currentOffset();
   IMFeature* route = IMRoutePlanning::parseRoutePlanning(this, json);
   {
     IMAutoLock guard(&mCurrentRouteFeatures.mLock);
@@ -87,7 +87,7 @@ void IMDataManager::setFloorRoutedata() {
   IMAutoLock guard(&mCurrentRouteFeatures.mLock);
   if (mRouteFeature == nullptr) return;
   if (!(mRouteFeature->mId == buildingId)) return;
-  moveRouteToOffset(mOffset);
+  moveRouteToOffset(currentOffset());
   mCurrentRouteFeatures.mFeatures.clear();
   IMFeature* pathfeature = mRouteFeature->mFeaturesCount > IMRoutePlanning::kPathChild
                                ? &mRouteFeature->mFeatures[IMRoutePlanning::kPathChild]

@@ -1,5 +1,6 @@
 // The data manager's side of search: it owns the index object, forwards the
 // host's queries to it and sorts hits by distance.
+#include "IMAutoLock.h"
 #include "IMDataManager.h"
 #include "IMSearch.h"
 #include "IMUtils.h"
@@ -46,8 +47,14 @@ void sortByDistance(const vector<IMSearchResultItem>& candidates, double x, doub
 
 }  // namespace
 
+// The index is read from the current building while it is built: the
+// building mutex keeps a building switch on another thread from releasing
+// it meanwhile (a host that must not wait stops the build first).
 void IMDataManager::setupSearch(const char* text) {
-  if (mSearch != nullptr) mSearch->setBuilding(mCurrentBuilding, text ? text : "");
+  if (mSearch == nullptr) return;
+  pthread_mutex_lock(&mBuildingMutex);
+  mSearch->setBuilding(mCurrentBuilding, text ? text : "");
+  pthread_mutex_unlock(&mBuildingMutex);
 }
 
 void IMDataManager::setSetupSearchStop(bool stop) {
@@ -79,6 +86,8 @@ int IMDataManager::searchByDistance(vector<IMSearchResultItem>& out, int floor, 
                                     double lat, double maxDistance, int maxCount) {
   out.clear();
   if (mSearch == nullptr) return 0;
+  // The candidates are the search object's shared result list.
+  IMAutoLock guard(mSearch->lock());
   const vector<IMSearchResultItem>& candidates = *mSearch->searchByFloorNo(floor);
   if (candidates.size() == 0) return 0;
   sortByDistance(candidates, lon, lat, maxDistance, maxCount, out);
@@ -90,6 +99,7 @@ int IMDataManager::searchByDistance(vector<IMSearchResultItem>& out, int floor, 
                                     int maxCount) {
   out.clear();
   if (mSearch == nullptr) return 0;
+  IMAutoLock guard(mSearch->lock());
   const vector<IMSearchResultItem>& candidates = *mSearch->searchByCategories(categories, floor);
   if (candidates.size() == 0) return 0;
   sortByDistance(candidates, lon, lat, maxDistance, maxCount, out);
@@ -100,6 +110,7 @@ int IMDataManager::searchByDistance(vector<IMSearchResultItem>& out, string id, 
                                     vector<string>& categories, int maxCount) {
   out.clear();
   if (mSearch == nullptr) return 0;
+  IMAutoLock guard(mSearch->lock());
   const vector<IMSearchResultItem>* places = mSearch->searchByID(id);
   if (places->size() == 0) return 0;
   // Only the place's position and floor are needed, and they must be kept:

@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "IMAutoLock.h"
 #include "IMTokenizer.h"
 #include "IMUtils.h"
 #include "IndoorLog.h"
@@ -12,6 +13,7 @@ using tessaryn_indoor::vector;
 namespace IMData {
 
 string gSearchkey;
+IMLock gSearchkeyLock;
 
 namespace {
 
@@ -119,7 +121,11 @@ void rankfunc(sqlite3_context* context, int argc, sqlite3_value** argv) {
   const unsigned char* text = argc >= 1 ? sqlite3_value_text(argv[0]) : nullptr;
   int bytes = text ? sqlite3_value_bytes(argv[0]) : 0;
   string name = bytes > 0 ? string(reinterpret_cast<const char*>(text), bytes) : string();
-  string key = gSearchkey;
+  string key;
+  {
+    IMAutoLock guard(&gSearchkeyLock);
+    key = gSearchkey;
+  }
   IndoorMap::IMToUpper(name);
   IndoorMap::IMToUpper(key);
   size_t n = name.length();
@@ -161,6 +167,7 @@ IMSearch::~IMSearch() {
 }
 
 int IMSearch::freeSearch() {
+  IMAutoLock guard(&mLock);
   if (mDatabase != nullptr) {
     sqlite3_close(mDatabase);
     mDatabase = nullptr;
@@ -169,10 +176,20 @@ int IMSearch::freeSearch() {
   return 0;
 }
 
+bool IMSearch::hasDatabase() const {
+  IMAutoLock guard(&mLock);
+  return mDatabase != nullptr;
+}
+
 int IMSearch::executeSql(const char* sql) {
-  if (sql == nullptr || mDatabase == nullptr) return 0;
+  IMAutoLock guard(&mLock);
+  return executeSqlOn(mDatabase, sql);
+}
+
+int IMSearch::executeSqlOn(sqlite3* db, const char* sql) {
+  if (sql == nullptr || db == nullptr) return 0;
   char* error = nullptr;
-  int rc = sqlite3_exec(mDatabase, sql, nullptr, nullptr, &error);
+  int rc = sqlite3_exec(db, sql, nullptr, nullptr, &error);
   IMLOGD("sqlite3_exec(%s)=%d", sql, rc);
   if (error != nullptr) {
     IMLOGD("sqlite3_exec(%s)=%d, %s", sql, rc, error);
@@ -188,37 +205,53 @@ int IMSearch::setBuilding(indoor_parser::Building* building, const char* typeLis
   if (building == nullptr || building->info == nullptr) return 60;
 
   string id = fieldString(building->info->sourceId, sizeof building->info->sourceId);
-  if (id == mBuildingId) return 0;
-  freeSearch();
-  mBuildingId = id;
-  mSetupSearchStop = false;
-
-  if (sqlite3_open(":memory:", &mDatabase) != SQLITE_OK) {
-    IMLOG_MSG("open sqlite error!");
-    sqlite3_close(mDatabase);
-    mDatabase = nullptr;
-    return 20;
+  {
+    IMAutoLock guard(&mLock);
+    if (id == mBuildingId) return 0;
+    freeSearch();
+    mBuildingId = id;
+    mSetupSearchStop = false;
   }
-  executeSql("PRAGMA cache_size = 4096");
-  executeSql("PRAGMA journal_mode = OFF");
-  sqlite3_db_config(mDatabase, SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, 1, nullptr);
-  mTokenizer->registerTokenizer(mDatabase, "tessaryn_ZH");
-  sqlite3_create_function(mDatabase, "rank", 1, SQLITE_UTF8, nullptr, rankfunc, nullptr, nullptr);
+  sqlite3* db = buildIndex(building);
+  if (db == nullptr) return 20;
+  // Only the build of the building asked for last is kept; the index goes
+  // in place complete, so no query ever reads a half-built one.
+  IMAutoLock guard(&mLock);
+  if (mDatabase == nullptr && id == mBuildingId) {
+    mDatabase = db;
+  } else {
+    sqlite3_close(db);
+  }
+  return 0;
+}
+
+sqlite3* IMSearch::buildIndex(indoor_parser::Building* building) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open(":memory:", &db) != SQLITE_OK) {
+    IMLOG_MSG("open sqlite error!");
+    sqlite3_close(db);
+    return nullptr;
+  }
+  executeSqlOn(db, "PRAGMA cache_size = 4096");
+  executeSqlOn(db, "PRAGMA journal_mode = OFF");
+  sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, 1, nullptr);
+  mTokenizer->registerTokenizer(db, "tessaryn_ZH");
+  sqlite3_create_function(db, "rank", 1, SQLITE_UTF8, nullptr, rankfunc, nullptr, nullptr);
 
   char* error = nullptr;
-  if (sqlite3_exec(mDatabase, kCreateTable, nullptr, nullptr, &error) != SQLITE_OK) {
+  if (sqlite3_exec(db, kCreateTable, nullptr, nullptr, &error) != SQLITE_OK) {
     IMLOGD("create table err:%s", error ? error : "");
   }
   sqlite3_free(error);
   error = nullptr;
-  if (sqlite3_exec(mDatabase, "BEGIN", nullptr, nullptr, &error) != SQLITE_OK) {
+  if (sqlite3_exec(db, "BEGIN", nullptr, nullptr, &error) != SQLITE_OK) {
     IMLOGE("SQL error: %s %s", error ? error : "", IndoorLog::compileTime());
   }
   sqlite3_free(error);
   error = nullptr;
 
   sqlite3_stmt* insert = nullptr;
-  if (sqlite3_prepare_v2(mDatabase, kInsert, -1, &insert, nullptr) != SQLITE_OK) {
+  if (sqlite3_prepare_v2(db, kInsert, -1, &insert, nullptr) != SQLITE_OK) {
     IMLOGD("sqlite3_prepare_v2 err:%s", kInsert);
   }
   int floorCount = building->info->floorCount;
@@ -232,11 +265,11 @@ int IMSearch::setBuilding(indoor_parser::Building* building, const char* typeLis
   if (insert != nullptr && sqlite3_finalize(insert) != SQLITE_OK) {
     IMLOG_MSG("sqlite3_finalize err");
   }
-  if (sqlite3_exec(mDatabase, "COMMIT", nullptr, nullptr, &error) != SQLITE_OK) {
+  if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, &error) != SQLITE_OK) {
     IMLOGE("SQL error: %s %s", error ? error : "", IndoorLog::compileTime());
   }
   sqlite3_free(error);
-  return 0;
+  return db;
 }
 
 void IMSearch::insertFloorRows(sqlite3_stmt* insert, const indoor_parser::Building* building,
@@ -302,6 +335,7 @@ void IMSearch::insertRow(sqlite3_stmt* insert, const char* sourceId, size_t sour
 }
 
 const IMSearch::ResultList* IMSearch::runStatement(const string& sql, bool withLngLat) {
+  IMAutoLock guard(&mLock);
   sqlite3_stmt* stmt = nullptr;
   const char* tail = nullptr;
   int rc = SQLITE_ERROR;
@@ -350,7 +384,12 @@ const IMSearch::ResultList* IMSearch::searchBySqlLngLat(string sql) {
 }
 
 const IMSearch::ResultList* IMSearch::searchByName(string words, int floor) {
-  gSearchkey = words;
+  // The words and the query that ranks by them go together.
+  IMAutoLock guard(&mLock);
+  {
+    IMAutoLock keyGuard(&gSearchkeyLock);
+    gSearchkey = words;
+  }
   string sql;
   if (words.empty()) {
     sql = kSelect10;
@@ -363,6 +402,7 @@ const IMSearch::ResultList* IMSearch::searchByName(string words, int floor) {
 }
 
 const IMSearch::ResultList* IMSearch::searchByType(string type, int floor) {
+  IMAutoLock guard(&mLock);
   if (!isSingleSqlLiteral(type)) {
     mLastResults.clear();
     return &mLastResults;
@@ -383,6 +423,7 @@ const IMSearch::ResultList* IMSearch::searchByFloorNo(int floor) {
 }
 
 const IMSearch::ResultList* IMSearch::searchByID(string id) {
+  IMAutoLock guard(&mLock);
   string sql = kSelect12;
   if (!id.empty()) {
     if (!isSingleSqlLiteral(id)) {
@@ -396,6 +437,7 @@ const IMSearch::ResultList* IMSearch::searchByID(string id) {
 }
 
 const IMSearch::ResultList* IMSearch::searchByCategories(vector<string>& categories, int floor) {
+  IMAutoLock guard(&mLock);
   bool valid = categories.size() > 0;
   for (unsigned i = 0; i < categories.size() && valid; i++) {
     valid = isSingleSqlLiteral(categories[i]);
@@ -414,6 +456,7 @@ const IMSearch::ResultList* IMSearch::searchByCategories(vector<string>& categor
 }
 
 vector<string> IMSearch::getAllSearchTypes() {
+  IMAutoLock guard(&mLock);
   vector<string> types;
   if (mDatabase == nullptr) return types;
   sqlite3_stmt* stmt = nullptr;
@@ -430,6 +473,9 @@ vector<string> IMSearch::getAllSearchTypes() {
   return types;
 }
 
-string IMSearch::getLastSearchWords() const { return gSearchkey; }
+string IMSearch::getLastSearchWords() const {
+  IMAutoLock guard(&gSearchkeyLock);
+  return gSearchkey;
+}
 
 }  // namespace IMData

@@ -3,8 +3,13 @@
 // the tessaryn_ZH tokenizer) and is rebuilt whenever another building is set.
 // Queries leave their hits in one result list that the next query replaces.
 //
-// Not thread-safe: queries must not overlap each other or an index build.
-// Only setSetupSearchStop may be called from another thread during a build.
+// Threads: every operation takes the object's lock, so queries and index
+// builds from several threads never run on the database at the same time.
+// An index is built on a database of its own and put in place only when it
+// is complete, so a query during a build finds no index (empty results), never
+// a half-built one. Queries return the address of the shared result list:
+// a caller on another thread than the one that will query next holds lock()
+// while it reads the list. setSetupSearchStop needs no lock.
 #pragma once
 
 #include <sqlite3.h>
@@ -12,6 +17,7 @@
 #include <atomic>
 
 #include "IMArray.h"
+#include "IMLock.h"
 #include "IMString.h"
 #include "IMVectorX.h"
 #include "indoorparser.h"
@@ -21,8 +27,10 @@ namespace IMData {
 class IMTokenizer;
 
 // Words of the last name search; the rank() SQL function scores names
-// against them.
+// against them. Process-wide, guarded by gSearchkeyLock (name searches write
+// it while rank() may read it on another thread's query).
 extern tessaryn_indoor::string gSearchkey;
+extern IMLock gSearchkeyLock;
 
 // SQL function rank(name): byte offset of the last search words inside the
 // name (ASCII case ignored), or -1 when they do not occur or either is empty.
@@ -87,9 +95,17 @@ class IMSearch {
   const ResultList* getLastResults() const { return &mLastResults; }
   tessaryn_indoor::string getLastSearchWords() const;
   const tessaryn_indoor::string& getBuildingId() const { return mBuildingId; }
-  bool hasDatabase() const { return mDatabase != nullptr; }
+  bool hasDatabase() const;
+  // Held by every operation; recursive, so a caller may hold it across a
+  // query and the reading of its results.
+  IMLock* lock() const { return &mLock; }
 
  private:
+  // Runs a statement without results on db; 0 without a statement or db.
+  static int executeSqlOn(sqlite3* db, const char* sql);
+  // Opens and fills a new database with the index of building; null when
+  // the database cannot be opened.
+  sqlite3* buildIndex(indoor_parser::Building* building);
   const ResultList* runStatement(const tessaryn_indoor::string& sql, bool withLngLat);
   void insertFloorRows(sqlite3_stmt* insert, const indoor_parser::Building* building, int floor);
   void insertRow(sqlite3_stmt* insert, const char* sourceId, size_t sourceIdWidth, const char* name,
@@ -102,6 +118,7 @@ class IMSearch {
   IMTokenizer* mTokenizer;
   ResultList mLastResults;
   std::atomic<bool> mSetupSearchStop;  // written by another thread during a build
+  mutable IMLock mLock;                // guards mBuildingId, mDatabase and mLastResults
 };
 
 }  // namespace IMData

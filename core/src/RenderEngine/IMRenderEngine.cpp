@@ -160,9 +160,13 @@ int IMRenderEngine::loadBuilding() {
   IM_REQUIRE(mDataManager, -1);
   mKeepView = 0;
   clearLocationPoint();
-  // Colour overrides belong to the building they were made for.
-  mColorFeatureIds.clear();
-  mColorFeatureColors.clear();
+  {
+    // Colour overrides belong to the building they were made for; host
+    // threads change them under the scene lock.
+    IMAutoLock sceneGuard(&mSceneLock);
+    mColorFeatureIds.clear();
+    mColorFeatureColors.clear();
+  }
   return loadData();
 }
 
@@ -230,8 +234,10 @@ int IMRenderEngine::setFeature(IMFeature* floorTree, customVector* customShapes,
 
 // The view of the current scene, taken over by a scene of tree. The camera
 // remembers the building it was fitted to; it must name the new tree's, not
-// one that is about to be released.
+// one that is about to be released. Gestures change the current camera on
+// host threads under the scene lock, so it is copied under that lock.
 void IMRenderEngine::keepCamera(RERenderScene* scene, IMFeature* tree) {
+  IMAutoLock sceneGuard(&mSceneLock);
   scene->mTranslator = mRenderScene->mTranslator;
   bool building = tree != nullptr && tree->mType == kFeatureBuilding;
   scene->mTranslator.mBuildingFeature = building ? tree : nullptr;
@@ -247,14 +253,16 @@ int IMRenderEngine::loadDraw() {
   IMLOG_TRACE(__PRETTY_FUNCTION__);
   IMAutoLock guard(&mLock);
   IM_REQUIRE(mRenderSceneNext, -1);
+  // Gestures, taps and conversions from other threads use the current scene
+  // and the feature marks under mSceneLock: the old scene goes only while
+  // none of them holds it, and the camera copy and the reset of the marks
+  // below must not interleave with them either.
+  IMAutoLock sceneGuard(&mSceneLock);
   // Gestures made while the scene was built stay in effect.
   if (mKeepView == 1 && mRenderScene != nullptr) {
     keepCamera(mRenderSceneNext, mRenderSceneNext->mRootFeature);
   }
   if (mKeepView == 0) resetFeatureStatus();
-  // Gestures, taps and conversions from other threads use the current scene
-  // under mSceneLock: the old scene goes only while none of them holds it.
-  IMAutoLock sceneGuard(&mSceneLock);
   RERenderScene* old = mRenderScene;
   mRenderScene = mRenderSceneNext;
   mRenderSceneNext = nullptr;
@@ -312,12 +320,16 @@ int IMRenderEngine::resetTranslator() {
 // ---------------------------------------------------------------------------
 // Frame
 
+// The frame takes mSceneLock only around what it shares with host threads:
+// the camera it advances and reads (gestures change it), the label
+// placement and the scale unit (taps and conversions read them).
 int IMRenderEngine::operationBeforeDraw() {
   resetWidthHeight();
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   // Before the first surface size a viewport would be negative, which GL
   // refuses with an error that later checks would trip over.
   if (mRenderWidth > 0 && mRenderHeight > 0) glViewport(0, 0, mRenderWidth, mRenderHeight);
+  IMAutoLock sceneGuard(&mSceneLock);
   IM_REQUIRE(mRenderScene, -1);
   mRenderScene->mTranslator.prepareDraw();
   mRenderScene->mRenderData.resetCollisionGrid();
@@ -326,6 +338,7 @@ int IMRenderEngine::operationBeforeDraw() {
 
 int IMRenderEngine::drawIndoorMap(vector<int>& out) {
   out.clear();
+  IMAutoLock sceneGuard(&mSceneLock);
   IM_REQUIRE(mRenderScene, -1);
   mRenderScene->draw(mShaderProgram, out);
   return 0;

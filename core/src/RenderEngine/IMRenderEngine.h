@@ -9,7 +9,8 @@
 // mLock and loadDraw swaps it in under mLock, so the GL thread never draws a
 // half-built scene. Gestures, taps and conversions, which hosts call from
 // other threads, hold mSceneLock so the swap cannot delete the scene under
-// them; the frame itself takes no lock.
+// them; the frame holds it too while it advances and reads the camera and
+// places labels, so a gesture or a tap never meets a half-updated camera.
 #pragma once
 
 #include "GLKTypes.h"
@@ -219,8 +220,10 @@ class IMRenderEngine {
   int mKeepView;  // 1: the next scene keeps the current camera; 0: it fits the building
   // Guards the life of mRenderScene against the swap: held by loadDraw and
   // clearMap while they replace or delete it, and by the gesture, tap and
-  // conversion operations that other threads call while they use it. The
-  // frame runs on the thread that swaps and does not take it.
+  // conversion operations that other threads call while they use it. It also
+  // guards the current camera, the feature marks and the colour overrides:
+  // the frame holds it while it draws, and the next scene copies the camera
+  // under it. Taken after mLock, before the list locks of the data manager.
   IMLock mSceneLock;
 
  private:

@@ -1,6 +1,7 @@
 // The engine's side of the extension text exchange: the host asks for the
 // extension geometry to be drawn and receives the texts to render, then
 // hands the rendered texts back.
+#include "IMAutoLock.h"
 #include "IMRenderEngine.h"
 #include "IndoorLog.h"
 #include "RERenderScene.h"
@@ -9,6 +10,8 @@ namespace IndoorMap {
 
 int IMRenderEngine::drawExtension(tessaryn_indoor::vector<REExtensionTextParam>& out) {
   out.clear();
+  // Draws with the camera that gestures change on host threads.
+  IMAutoLock sceneGuard(&mSceneLock);
   if (mRenderScene == nullptr) {
     IMLOG_NULL(mRenderScene);
     return -1;
@@ -20,6 +23,7 @@ int IMRenderEngine::drawExtension(tessaryn_indoor::vector<REExtensionTextParam>&
 int IMRenderEngine::updateExtensionTextTexture(unsigned char* pixels, float* widths,
                                                float textHeight, int width, int height,
                                                int widthCount) {
+  IMAutoLock sceneGuard(&mSceneLock);
   if (mRenderScene == nullptr) {
     IMLOG_NULL(mRenderScene);
     return -1;

@@ -318,11 +318,17 @@ void RERenderLayer::addGroups(FeatureList* groups) {
   }
 }
 
+// The label anchor is worked out first and stored once, and only when it
+// changes: a scene rebuilt from a tree that host threads already read (a
+// surface change, the same floor loaded again) then writes nothing into it.
 void RERenderLayer::addGroupFeature(IMFeature* feature, int group) {
   const IMVector4X<double>& box = feature->mEnvelope;
-  feature->mCenter.x = static_cast<float>((box.left + box.right) / 2);
-  feature->mCenter.y = static_cast<float>((box.top + box.bottom) / 2);
-  if (feature->mGeometry.mPointsCount < 3 || isOverBudget(feature)) return;
+  IMVector2X<float> centre(static_cast<float>((box.left + box.right) / 2),
+                           static_cast<float>((box.top + box.bottom) / 2));
+  if (feature->mGeometry.mPointsCount < 3 || isOverBudget(feature)) {
+    storeCenter(feature, centre);
+    return;
+  }
 
   int topStart = rangeEnd(mShopTopIndex);
   float h = feature->mStyle.mHeight;
@@ -333,7 +339,11 @@ void RERenderLayer::addGroupFeature(IMFeature* feature, int group) {
   } else {
     addFlatShop(feature);
   }
-  placeLabelAnchor(feature, topStart, rangeEnd(mShopTopIndex) - topStart);
+  storeCenter(feature, labelAnchor(feature, centre, topStart, rangeEnd(mShopTopIndex) - topStart));
+}
+
+void RERenderLayer::storeCenter(IMFeature* feature, IMVector2X<float> centre) {
+  if (feature->mCenter.x != centre.x || feature->mCenter.y != centre.y) feature->mCenter = centre;
 }
 
 void RERenderLayer::addHollow(IMFeature* feature, int group) {
@@ -395,16 +405,16 @@ void RERenderLayer::addHighlightEntry(IMFeature* feature, int vertexStart, int v
 
 // A label sits at the envelope centre when that lies inside the shop, else
 // at the centre of the shop's largest top triangle.
-void RERenderLayer::placeLabelAnchor(IMFeature* feature, int topStart, int topCount) {
-  if (topCount <= 0) return;
-  if (REUtils::pointInPoly(feature->mGeometry.mPoints, feature->mGeometry.mPointsCount,
-                           feature->mCenter.x, feature->mCenter.y)) {
-    return;
+IMVector2X<float> RERenderLayer::labelAnchor(const IMFeature* feature, IMVector2X<float> centre,
+                                             int topStart, int topCount) {
+  if (topCount <= 0) return centre;
+  if (REUtils::pointInPoly(feature->mGeometry.mPoints, feature->mGeometry.mPointsCount, centre.x,
+                           centre.y)) {
+    return centre;
   }
-  _GLKVector3f centre = REUtils::getBigestTriangleCenter(topCount, mRenderData->mVertices,
+  _GLKVector3f inside = REUtils::getBigestTriangleCenter(topCount, mRenderData->mVertices,
                                                          mRenderData->mIndices + topStart);
-  feature->mCenter.x = centre.x;
-  feature->mCenter.y = centre.y;
+  return IMVector2X<float>(inside.x, inside.y);
 }
 
 int RERenderLayer::triangulation(int type, IndexFunction fn, IMVertex* vertices, int count) {

@@ -246,7 +246,9 @@ class RERenderLayer {
   void addExtrudedShop(IMFeature* feature);
   void addFlatShop(IMFeature* feature);
   void addHighlightEntry(IMFeature* feature, int vertexStart, int vertexCount);
-  void placeLabelAnchor(IMFeature* feature, int topStart, int topCount);
+  IMVector2X<float> labelAnchor(const IMFeature* feature, IMVector2X<float> centre, int topStart,
+                                int topCount);
+  static void storeCenter(IMFeature* feature, IMVector2X<float> centre);
   void resizeVisibleLists();
   bool isBoxVisible(const IMVector3X<double>* corners);
   void recolourRange(const REHilightVertetRange& range, const _GLKVector4f* colour);

@@ -7,17 +7,28 @@
 #include <sys/time.h>
 #include <time.h>
 
-int debugIndoorMap = 0;
+#include <mutex>
 
-int IndoorLog::mDepth = 0;
+std::atomic<int> debugIndoorMap(0);
+
+std::atomic<int> IndoorLog::mDepth(0);
 
 namespace {
 
 const char kTag[] = "IndoorLog";
 
+// Statistics records are shared by every thread that runs the traced
+// function; their fields change together under this lock.
+std::mutex sStatMutex;
+
+bool loggingOn() { return debugIndoorMap.load(std::memory_order_relaxed) != 0; }
+
 // Printing an empty string with width mDepth indents by mDepth spaces; a
 // negative depth (unbalanced scopes across threads) must not left-align.
-int indent() { return IndoorLog::mDepth > 0 ? IndoorLog::mDepth : 0; }
+int indent() {
+  int depth = IndoorLog::mDepth.load(std::memory_order_relaxed);
+  return depth > 0 ? depth : 0;
+}
 
 }  // namespace
 
@@ -32,11 +43,11 @@ IndoorLog::IndoorLog(const char* file, int line, const char* name, const char* s
       mStat(stat) {
   macro_log_print(ANDROID_LOG_DEBUG, kTag, "%*s-> at (%s:%d)[%s]%s %s", indent(), "", mFile, mLine,
                   mName, mSignature, compileTime());
-  ++mDepth;
+  mDepth.fetch_add(1, std::memory_order_relaxed);
 }
 
 IndoorLog::~IndoorLog() {
-  --mDepth;
+  mDepth.fetch_sub(1, std::memory_order_relaxed);
   double now = getTime();
   double elapsed = now - mStartTime;
   if (mStat != nullptr) {
@@ -53,6 +64,7 @@ void IndoorLog::printExit(double elapsed) {
 
 // Statistics are kept whether or not logging is on.
 void IndoorLog::printExitWithStat(double elapsed, double now) {
+  std::lock_guard<std::mutex> guard(sStatMutex);
   mStat->mCount += 1;
   mStat->mTotal += elapsed;
   if (mStat->mFirstStart == 0) {
@@ -78,6 +90,7 @@ void IndoorLog::IndoorLogStep(const char* /*file*/, int line, const char* signat
   double elapsed = now - mStepTime;
   mStepTime = now;
   if (mStat != nullptr && stepStat != nullptr) {
+    std::lock_guard<std::mutex> guard(sStatMutex);
     stepStat->mCount += 1;
     stepStat->mTotal += elapsed;
     macro_log_print(ANDROID_LOG_DEBUG, kTag,
@@ -91,7 +104,7 @@ void IndoorLog::IndoorLogStep(const char* /*file*/, int line, const char* signat
 }
 
 void IndoorLog::macro_log_print(int priority, const char* tag, const char* format, ...) {
-  if (debugIndoorMap == 0) return;
+  if (!loggingOn()) return;
   va_list args;
   va_start(args, format);
   __android_log_vprint(priority, tag, format, args);
@@ -100,7 +113,7 @@ void IndoorLog::macro_log_print(int priority, const char* tag, const char* forma
 
 void IndoorLog::printAt(int priority, const char* file, int line, const char* func,
                         const char* format, ...) {
-  if (debugIndoorMap == 0 || format == nullptr) return;
+  if (!loggingOn() || format == nullptr) return;
   va_list args;
   va_start(args, format);
   va_list copy;
@@ -121,9 +134,9 @@ void IndoorLog::printAt(int priority, const char* file, int line, const char* fu
   if (message != small) free(message);
 }
 
-void IndoorLog::setDebug(bool on) { debugIndoorMap = on ? 1 : 0; }
+void IndoorLog::setDebug(bool on) { debugIndoorMap.store(on ? 1 : 0, std::memory_order_relaxed); }
 
-bool IndoorLog::getDebug() { return debugIndoorMap != 0; }
+bool IndoorLog::getDebug() { return loggingOn(); }
 
 const char* IndoorLog::filename(const char* path) {
   if (path == nullptr) return nullptr;
@@ -151,9 +164,14 @@ void IndoorLog::formatBuildStamp(const char* date, const char* time, char stamp[
 }
 
 const char* IndoorLog::compileTime() {
-  static char sStamp[15] = "00000000000000";
-  if (sStamp[0] == '0') formatBuildStamp(__DATE__, __TIME__, sStamp);
-  return sStamp;
+  // Filled once by whichever thread asks first; the language makes that
+  // initialisation thread-safe, so later calls only read the buffer.
+  struct Stamp {
+    Stamp() { formatBuildStamp(__DATE__, __TIME__, text); }
+    char text[15];
+  };
+  static const Stamp sStamp;
+  return sStamp.text;
 }
 
 double IndoorLog::getTime() {
@@ -163,7 +181,9 @@ double IndoorLog::getTime() {
 }
 
 const char* IndoorLog::getTimeString() {
-  static char sBuffer[64];
+  // One buffer per thread: a text handed to one thread is never rewritten
+  // by another thread's call.
+  static thread_local char sBuffer[64];
   struct timeval tv;
   gettimeofday(&tv, nullptr);
   time_t seconds = tv.tv_sec;

@@ -6,10 +6,14 @@
 
 #include <android/log.h>
 
+#include <atomic>
+
 #include "IMString.h"
 
-// The logging switch: no line is printed while it is 0.
-extern int debugIndoorMap;
+// The logging switch: no line is printed while it is 0. Any thread may flip
+// it while others log; a relaxed load keeps a call with logging off at one
+// test.
+extern std::atomic<int> debugIndoorMap;
 
 // Statistics of one traced function over the whole process; keep one
 // zero-initialised function-local static record per function.
@@ -57,15 +61,17 @@ class IndoorLog {
   static void formatBuildStamp(const char* date, const char* time, char stamp[15]);
   // Wall-clock seconds with microsecond resolution.
   static double getTime();
-  // Local time "YYYY-MM-DD hh:mm:ss.mmm" in one static buffer.
+  // Local time "YYYY-MM-DD hh:mm:ss.mmm" in a buffer of the calling thread,
+  // valid until that thread's next call.
   static const char* getTimeString();
   // Every byte as "%02X " (3 characters per byte).
   static tessaryn_indoor::string toString(const char* bytes, int length);
   static const char* getThreadName();
   static void setThreadName(const char* name);
 
-  // Nesting depth of live trace scopes, used as the indentation of trace lines.
-  static int mDepth;
+  // Nesting depth of live trace scopes, used as the indentation of trace
+  // lines. Shared by all threads (their traces interleave), hence atomic.
+  static std::atomic<int> mDepth;
 
  private:
   void printExit(double elapsed);

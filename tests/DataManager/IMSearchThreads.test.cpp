@@ -1,0 +1,90 @@
+// The search object used from several host threads: an index build on one
+// while another searches, and name searches that rank by their own words.
+// A query that reads a half-built index or ranks by another thread's words
+// shows up as a wrong result in any build; the ThreadSanitizer build also
+// reports the unguarded access.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "DataManagerTestSupport.h"
+#include "IMAutoLock.h"
+#include "IMSearch.h"
+#include "IMUtils.h"
+#include "SyntheticBuilding.h"
+
+using IMData::IMSearch;
+
+namespace {
+
+// Copies the last results while holding the search lock, as a host thread
+// that converts them must.
+std::vector<IMSearch::SearchResultItem> copyOf(const IMSearch::ResultList* list) {
+  std::vector<IMSearch::SearchResultItem> out;
+  for (unsigned i = 0; i < list->size(); ++i) out.push_back((*list)[i]);
+  return out;
+}
+
+std::string upper(const std::string& text) {
+  std::string out = text;
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
+}  // namespace
+
+TEST(IMSearchThreads, QueriesDuringABuildFindNoIndexOrTheWholeOne) {
+  imbgen::SyntheticOptions options;
+  options.seed = 3;
+  options.floors = 6;
+  options.shopsPerFloor = 300;
+  indoor_parser::Building* building = imtest::decode(imbgen::generateBuilding(options));
+  ASSERT_NE(building, nullptr);
+  IMSearch search;
+  std::atomic<bool> built(false);
+  std::set<size_t> seen;
+  std::thread reader([&] {
+    while (!built.load()) {
+      IMAutoLock guard(search.lock());
+      seen.insert(search.searchByID("")->size());
+    }
+  });
+  EXPECT_EQ(search.setBuilding(building, ""), 0);
+  built = true;
+  reader.join();
+  size_t whole = search.searchByID("")->size();
+  ASSERT_GT(whole, 1000u);
+  for (size_t n : seen) EXPECT_TRUE(n == 0 || n == whole) << n << " of " << whole << " rows";
+  indoor_parser::release_building_data(building);
+}
+
+TEST(IMSearchThreads, NameSearchesOnTwoThreadsRankByTheirOwnWords) {
+  indoor_parser::Building* building = imtest::decode(imtest::mallBuilding());
+  ASSERT_NE(building, nullptr);
+  IMSearch search;
+  ASSERT_EQ(search.setBuilding(building, ""), 0);
+  std::atomic<int> wrong(0), hits(0);
+  auto searchFor = [&](const char* words) {
+    for (int i = 0; i < 300; ++i) {
+      IMAutoLock guard(search.lock());
+      for (const IMSearch::SearchResultItem& item : copyOf(search.searchByName(words, 0))) {
+        size_t at = upper(item.mName.text()).find(upper(words));
+        double expected = at == std::string::npos ? -1.0 : static_cast<double>(at);
+        if (item.mScore != expected) ++wrong;
+        ++hits;
+      }
+    }
+  };
+  std::thread shops([&] { searchFor("shop"); });
+  std::thread seven([&] { searchFor("7"); });
+  shops.join();
+  seven.join();
+  EXPECT_GT(hits.load(), 300);
+  EXPECT_EQ(wrong.load(), 0);
+  indoor_parser::release_building_data(building);
+}

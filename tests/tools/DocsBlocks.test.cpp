@@ -220,14 +220,18 @@ void expectLinesInOrder(const std::string& block, const std::string& output) {
 // --- The scratch directory commands run in --------------------------------
 
 // A temporary directory with `build` and `data` linked in, in which command
-// lines of the pages run as they are written.
+// lines of the pages run as they are written. Removing it removes the links,
+// never what they point to (remove_all does not follow symbolic links).
 class Workspace {
  public:
   Workspace() {
     std::string data = IM_DATA_BUILD_DIR;
     std::string buildTree = data.substr(0, data.rfind("/data"));
-    std::filesystem::create_directory_symlink(buildTree, path("build"));
-    std::filesystem::create_directory_symlink(imtest::sourcePath("data"), path("data"));
+    std::error_code ec;
+    std::filesystem::create_directory_symlink(buildTree, path("build"), ec);
+    EXPECT_FALSE(ec) << "cannot link the build tree: " << ec.message();
+    std::filesystem::create_directory_symlink(imtest::sourcePath("data"), path("data"), ec);
+    EXPECT_FALSE(ec) << "cannot link data/: " << ec.message();
   }
   std::string path(const std::string& name) const { return mDir.path() + "/" + name; }
   void write(const std::string& name, const std::string& content) const {

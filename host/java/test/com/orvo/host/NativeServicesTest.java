@@ -17,10 +17,12 @@ import java.util.List;
 import java.util.Locale;
 import java.util.Map;
 import java.util.Set;
+import java.util.TreeSet;
 import java.util.concurrent.Callable;
 import java.util.concurrent.CountDownLatch;
 import java.util.concurrent.ExecutorService;
 import java.util.concurrent.Executors;
+import java.util.concurrent.Future;
 import java.util.concurrent.TimeUnit;
 import java.util.concurrent.atomic.AtomicBoolean;
 import java.util.stream.Stream;
@@ -501,41 +503,65 @@ class NativeServicesTest {
     assertEquals(firstPlaces(sample.places().size()), indexed());
   }
 
+  // Builds the index of the given building while another thread, from the
+  // given delay after the build starts, keeps asking it to stop; the places
+  // indexed.
+  static Set<String> buildStoppedAfter(byte[] blob, long delayNanos, ExecutorService stopper)
+      throws Exception {
+    IMJniWrapper.jniParseBuildingData(blob, true);
+    AtomicBoolean done = new AtomicBoolean();
+    CountDownLatch ready = new CountDownLatch(1);
+    CountDownLatch go = new CountDownLatch(1);
+    Future<?> stopping = stopper.submit(() -> {
+      ready.countDown();
+      go.await();
+      long from = System.nanoTime();
+      while (System.nanoTime() - from < delayNanos && !done.get()) Thread.onSpinWait();
+      // The build clears the flag when it starts; keep asking until it ends.
+      while (!done.get()) IMJniWrapper.jniSetupSearchStop(true);
+      return null;
+    });
+    assertTrue(ready.await(10, TimeUnit.SECONDS));
+    go.countDown();
+    IMJniWrapper.jniSetupBuildingSearch();
+    done.set(true);
+    stopping.get(10, TimeUnit.SECONDS);
+    return indexed();
+  }
+
   // A stop from another thread during the build keeps the rows indexed so
-  // far: the places in build order up to some point. Another building's
-  // build afterwards is whole again.
+  // far: the places in build order up to some point. The stop lands at a
+  // different point each time, from the start of the build to its end.
+  // Another building's build afterwards is whole again (the stopped
+  // building itself counts as indexed until another one is).
   @Test
   void aStopDuringTheBuildKeepsTheRowsIndexedSoFar() throws Exception {
-    ExecutorService stopper = Executors.newSingleThreadExecutor(r -> new Thread(r, "Stopper"));
     int full = sample.places().size();
-    int stopped = 0;
+    IMJniWrapper.jniParseBuildingData(variantBlob, true);
+    long begin = System.nanoTime();
+    IMJniWrapper.jniSetupBuildingSearch();
+    long buildNanos = System.nanoTime() - begin;
+    assertEquals(full, indexed().size());
+
+    ExecutorService stopper = Executors.newSingleThreadExecutor(r -> new Thread(r, "Stopper"));
+    Set<Integer> sizes = new TreeSet<>();
+    byte[] last = null;
     try {
-      for (int attempt = 0; attempt < 40 && stopped == 0; attempt++) {
-        IMJniWrapper.jniParseBuildingData(attempt % 2 == 0 ? variantBlob : sampleBlob, true);
-        AtomicBoolean done = new AtomicBoolean();
-        CountDownLatch running = new CountDownLatch(1);
-        var stopping = stopper.submit(() -> {
-          while (!done.get()) {
-            IMJniWrapper.jniSetupSearchStop(true);
-            running.countDown();
-          }
-        });
-        assertTrue(running.await(10, TimeUnit.SECONDS));
-        IMJniWrapper.jniSetupBuildingSearch();
-        done.set(true);
-        stopping.get(10, TimeUnit.SECONDS);
-        Set<String> rows = indexed();
+      for (int attempt = 0; attempt < 60; attempt++) {
+        // Alternate buildings: the index of the one already indexed is kept.
+        last = attempt % 2 == 0 ? sampleBlob : variantBlob;
+        Set<String> rows = buildStoppedAfter(last, buildNanos * (attempt % 20) / 20, stopper);
         assertEquals(firstPlaces(rows.size()), rows, "a prefix of the build order");
-        if (rows.size() < full) stopped++;
+        sizes.add(rows.size());
+        if (sizes.stream().anyMatch(n -> n > 0 && n < full)) break;
       }
     } finally {
       stopper.shutdown();
     }
-    assertTrue(stopped > 0, "no build was stopped");
+    assertTrue(sizes.stream().anyMatch(n -> n > 0 && n < full),
+        "no build stopped part way; indexed sizes " + sizes);
     IMJniWrapper.jniSetupSearchStop(false);
-    IMJniWrapper.jniParseBuildingData(variantBlob, true);
-    IMJniWrapper.jniSetupBuildingSearch();
-    IMJniWrapper.jniParseBuildingData(sampleBlob, true);
+    IMJniWrapper.jniParseBuildingData(last == sampleBlob ? variantBlob : sampleBlob, true);
     IMJniWrapper.jniSetupBuildingSearch();
     assertEquals(firstPlaces(full), indexed());
   }

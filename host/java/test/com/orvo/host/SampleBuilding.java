@@ -57,9 +57,10 @@ final class SampleBuilding {
           String name = (String) record.get("name");
           // Shops without a name stay out of the index; facilities do not.
           if (list.equals("shops") && (name == null || name.isEmpty())) continue;
-          Object geometry = list.equals("shops") ? record.get("outline") : List.of(record.get("location"));
-          places.add(new Place((String) record.get("sourceId"), name, (String) record.get("typeCode"),
-              number, points(geometry)));
+          Object geometry =
+              list.equals("shops") ? record.get("outline") : List.of(record.get("location"));
+          places.add(new Place((String) record.get("sourceId"), name,
+              (String) record.get("typeCode"), number, points(geometry)));
         }
       }
       floors.add(new Floor(number, regions, places));

@@ -414,9 +414,20 @@ TEST(IMSearchStop, StopDuringTheFirstFloorKeepsOnlyItsRows) {
   sqlite3_reset_auto_extension();
   gStopTarget = nullptr;
   EXPECT_EQ(ids(search.searchByID(string())), (std::set<std::string>{"S1", "S2", "P1", "C1"}));
-  // The partial index is kept for the same building.
+  // The partial index answers until the host sets the search up again; a
+  // new setup for the same building then builds the whole index.
+  size_t whole = 0;
+  {
+    IMSearch full;
+    ASSERT_EQ(full.setBuilding(building, ""), 0);
+    whole = full.searchByID(string())->size();
+  }
+  ASSERT_GT(whole, 4u);
   EXPECT_EQ(search.setBuilding(building, ""), 0);
-  EXPECT_EQ(search.searchByID(string())->size(), 4u);
+  EXPECT_EQ(search.searchByID(string())->size(), whole);
+  // Complete now: a further setup keeps the index as it is.
+  EXPECT_EQ(search.setBuilding(building, ""), 0);
+  EXPECT_EQ(search.searchByID(string())->size(), whole);
   indoor_parser::release_building_data(building);
 }
 

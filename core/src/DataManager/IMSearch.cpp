@@ -159,7 +159,11 @@ IndoorMap::IMVector2X<double> getShopCenterCoord(const indoor_parser::Offset_Poi
   return IndoorMap::IMVector2X<double>((minLng + maxLng) / 2, (minLat + maxLat) / 2);
 }
 
-IMSearch::IMSearch() : mDatabase(nullptr), mTokenizer(new IMTokenizer()), mSetupSearchStop(false) {}
+IMSearch::IMSearch()
+    : mDatabase(nullptr),
+      mTokenizer(new IMTokenizer()),
+      mSetupSearchStop(false),
+      mIncomplete(false) {}
 
 IMSearch::~IMSearch() {
   freeSearch();
@@ -207,16 +211,23 @@ int IMSearch::setBuilding(indoor_parser::Building* building, const char* typeLis
   string id = fieldString(building->info->sourceId, sizeof building->info->sourceId);
   {
     IMAutoLock guard(&mLock);
-    if (id == mBuildingId) return 0;
+    if (id == mBuildingId && !mIncomplete) return 0;
     freeSearch();
     mBuildingId = id;
+    mIncomplete = false;
     mSetupSearchStop = false;
   }
   sqlite3* db = buildIndex(building);
+  // A build that was stopped or could not open its database leaves the
+  // building marked incomplete, so that the host's next setup for the same
+  // building builds the whole index instead of keeping the partial one.
+  bool stopped = mSetupSearchStop;
+  IMAutoLock guard(&mLock);
+  if (id == mBuildingId && (db == nullptr || stopped)) mIncomplete = true;
   if (db == nullptr) return 20;
   // Only the build of the building asked for last is kept; the index goes
-  // in place complete, so no query ever reads a half-built one.
-  IMAutoLock guard(&mLock);
+  // in place whole (or as far as a stop let it come), so no query ever reads
+  // one that is still being filled.
   if (mDatabase == nullptr && id == mBuildingId) {
     mDatabase = db;
   } else {

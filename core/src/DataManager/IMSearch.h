@@ -119,6 +119,9 @@ class IMSearch {
   ResultList mLastResults;
   std::atomic<bool> mSetupSearchStop;  // written by another thread during a build
   mutable IMLock mLock;                // guards mBuildingId, mDatabase and mLastResults
+  // The last build for mBuildingId was stopped or failed: its index is
+  // partial or missing, and the next setup for that building builds again.
+  bool mIncomplete;
 };
 
 }  // namespace IMData

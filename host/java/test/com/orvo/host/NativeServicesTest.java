@@ -532,8 +532,7 @@ class NativeServicesTest {
   // A stop from another thread during the build keeps the rows indexed so
   // far: the places in build order up to some point. The stop lands at a
   // different point each time, from the start of the build to its end.
-  // Another building's build afterwards is whole again (the stopped
-  // building itself counts as indexed until another one is).
+  // A new setup of the stopped building afterwards builds its whole index.
   @Test
   void aStopDuringTheBuildKeepsTheRowsIndexedSoFar() throws Exception {
     int full = sample.places().size();
@@ -561,7 +560,7 @@ class NativeServicesTest {
     assertTrue(sizes.stream().anyMatch(n -> n > 0 && n < full),
         "no build stopped part way; indexed sizes " + sizes);
     IMJniWrapper.jniSetupSearchStop(false);
-    IMJniWrapper.jniParseBuildingData(last == sampleBlob ? variantBlob : sampleBlob, true);
+    IMJniWrapper.jniParseBuildingData(last, true);
     IMJniWrapper.jniSetupBuildingSearch();
     assertEquals(firstPlaces(full), indexed());
   }

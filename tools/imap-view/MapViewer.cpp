@@ -263,7 +263,12 @@ void MapViewer::handleWheel(const SDL_Event& event) {
 }
 
 void MapViewer::goToFloor(int floor) {
-  if (mSession.switchFloor(floor) != 0) {
+  // The data manager falls back to the default floor for a number it does
+  // not know; an author asking for a floor wants to hear that it is missing.
+  std::vector<int> floors = mSession.floors();
+  bool known = false;
+  for (int f : floors) known = known || f == floor;
+  if (!known || mSession.switchFloor(floor) != 0) {
     say("floor %d not in building", floor);
     return;
   }

@@ -2,6 +2,8 @@
 
 #include <GLES2/gl2.h>
 #include <SDL.h>
+#include <dlfcn.h>
+#include <link.h>
 
 #include <cstring>
 
@@ -9,9 +11,29 @@
 
 namespace imapview {
 
+namespace {
+
+// Mesa keeps a few small blocks until exit. SDL unloads the GL libraries
+// when it quits, and the leak check at exit can then no longer tell whose
+// blocks they are (an unknown module matches no suppression), so the Mesa
+// libraries are pinned before SDL lets go of them.
+int pinMesaLibrary(struct dl_phdr_info* info, size_t, void*) {
+  const char* path = info->dlpi_name;
+  if (path == nullptr) return 0;
+  if (strstr(path, "libEGL") || strstr(path, "libGL") || strstr(path, "mesa") ||
+      strstr(path, "/dri/") || strstr(path, "gallium") || strstr(path, "glapi") ||
+      strstr(path, "LLVM")) {
+    dlopen(path, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+  }
+  return 0;
+}
+
+}  // namespace
+
 ViewerWindow::~ViewerWindow() {
   if (mContext != nullptr) SDL_GL_DeleteContext(mContext);
   if (mWindow != nullptr) SDL_DestroyWindow(mWindow);
+  dl_iterate_phdr(pinMesaLibrary, nullptr);
   SDL_Quit();
 }
 

@@ -82,7 +82,10 @@ INSTANTIATE_TEST_SUITE_P(Markers, IconPainterMarkers,
                                            MarkerCase{"RouteStop", 36, 48, 28, 24, 0xF4511E},
                                            MarkerCase{"LocationUI", 28, 28, 14, 14, 0x1E88E5},
                                            // A white pictogram on its disc.
-                                           MarkerCase{"ic_info", 32, 32, 4, 16, 0x00838F}));
+                                           MarkerCase{"ic_info", 32, 32, 4, 16, 0x00838F}),
+                         [](const ::testing::TestParamInfo<MarkerCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST_F(IconPainterTest, DiscCornersStayTransparent) {
   int i = index("ic_cafe");

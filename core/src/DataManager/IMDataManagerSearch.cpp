@@ -18,9 +18,6 @@ const vector<IMSearchResultItem>* emptyResults() {
 }
 
 // Keeps in `out` the at most maxCount candidates nearer than maxDistance to
-// (x, y), nearest first; equal distances keep the candidates' order. Each
-// candidate's score becomes its distance in metres.
-// Keeps in `out` the at most maxCount candidates nearer than maxDistance to
 // (x, y), nearest first; equal distances keep the candidates' order. The kept
 // items are copies whose score is their distance in metres; the candidates
 // themselves (the search object's last results) are left as they are.

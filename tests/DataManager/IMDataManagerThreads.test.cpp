@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <mutex>
 #include <set>
@@ -148,20 +149,32 @@ TEST(IMDataManagerThreads, FeatureListDuringFloorSwitches) {
   for (int i = 0; i < 10; ++i) names.insert("Shop " + std::to_string(i));
   for (int i = 0; i < 4; ++i) names.insert("name-C" + std::to_string(i));
   std::atomic<bool> done(false);
-  std::atomic<int> unknown(0), listed(0);
+  std::atomic<int> unknown(0), listed(0), passes(0);
   std::thread host([&] {
     while (!done.load()) {
-      IMAutoLock guard(&dm.mReleaseLock);
-      tessaryn_indoor::vector<IMFeature*> features = dm.getAllFeaturesOnCurrentFloor();
-      for (unsigned i = 0; i < features.size(); ++i) {
-        if (names.count(features[i]->mName.text()) == 0) ++unknown;
-        ++listed;
+      {
+        IMAutoLock guard(&dm.mReleaseLock);
+        tessaryn_indoor::vector<IMFeature*> features = dm.getAllFeaturesOnCurrentFloor();
+        for (unsigned i = 0; i < features.size(); ++i) {
+          if (names.count(features[i]->mName.text()) == 0) ++unknown;
+          ++listed;
+        }
       }
+      ++passes;
     }
   });
+  // On a loaded machine the switches could all be over before the host
+  // thread lists once; every tenth switch waits for a listing begun after it.
+  auto awaitListing = [&passes] {
+    int start = passes.load();
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (passes.load() < start + 2 && std::chrono::steady_clock::now() < until)
+      std::this_thread::yield();
+  };
   const int floors[] = {1, -1, 3};
   IMFeature* shown = dm.mCurrentRenderFeature;
   for (int i = 0; i < 300; ++i) {
+    if (i % 10 == 0) awaitListing();
     IMFeature* next = dm.loadFloor(floors[i % 3]);
     // The renderer swaps to the new tree and hands the old one back.
     if (next != shown) dm.releaseFeature(shown);

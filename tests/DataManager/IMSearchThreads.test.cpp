@@ -46,14 +46,17 @@ TEST(IMSearchThreads, QueriesDuringABuildFindNoIndexOrTheWholeOne) {
   indoor_parser::Building* building = imtest::decode(imbgen::generateBuilding(options));
   ASSERT_NE(building, nullptr);
   IMSearch search;
-  std::atomic<bool> built(false);
+  std::atomic<bool> built(false), reading(false);
   std::set<size_t> seen;
   std::thread reader([&] {
     while (!built.load()) {
       IMAutoLock guard(search.lock());
       seen.insert(search.searchByID("")->size());
+      reading = true;
     }
   });
+  // The build starts once the reader is querying, so the two overlap.
+  while (!reading.load()) std::this_thread::yield();
   EXPECT_EQ(search.setBuilding(building, ""), 0);
   built = true;
   reader.join();

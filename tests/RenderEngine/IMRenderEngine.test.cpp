@@ -6,12 +6,15 @@
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "HeadlessGL.h"
@@ -289,6 +292,37 @@ TEST_F(EngineTest, OnlyTheLastOfTwoBuildsWaits) {
   EXPECT_FLOAT_EQ(mEngine.mRenderSceneNext->mTranslator.mRotation, 0.0f);
   ASSERT_EQ(mEngine.loadDraw(), 0);
   EXPECT_EQ(mEngine.mRenderSceneNext, nullptr);
+  frame();
+}
+
+// A host thread asks for the label texts of the waiting scene while the GL
+// thread builds floor after floor without swapping; each build deletes the
+// waiting one, which must not happen under the reader (the sanitizer build
+// reports a use after free otherwise).
+TEST_F(EngineTest, LabelTextsAreReadWhileWaitingScenesAreReplaced) {
+  IMFeature* tree = mDm.mCurrentRenderFeature;
+  std::atomic<bool> done(false);
+  std::atomic<int> reads(0), named(0);
+  std::thread host([&] {
+    while (!done.load()) {
+      tessaryn_indoor::vector<tessaryn_indoor::string> names;
+      mEngine.getShopNames(names);
+      if (names.size() > 0) ++named;
+      ++reads;
+    }
+  });
+  for (int i = 0; i < 40; ++i) {
+    // Every few builds wait for a read begun after them, so the two overlap.
+    int start = reads.load();
+    ASSERT_EQ(mEngine.setFeature(tree, nullptr, nullptr, nullptr), 0);
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (i % 4 == 0 && reads.load() < start + 2 && std::chrono::steady_clock::now() < until)
+      std::this_thread::yield();
+  }
+  done = true;
+  host.join();
+  EXPECT_GT(named.load(), 0);
+  ASSERT_EQ(mEngine.loadDraw(), 0);
   frame();
 }
 

@@ -225,9 +225,13 @@ int IMRenderEngine::setFeature(IMFeature* floorTree, customVector* customShapes,
   getScaleUnit(scene);
   scene->mDataManager = mDataManager;
   scene->addFeature(floorTree, mStyleMap, customShapes, routes, extensions);
-  // Only the latest build waits; an older one that was never shown goes.
-  delete mRenderSceneNext;
-  mRenderSceneNext = scene;
+  {
+    // Only the latest build waits; an older one that was never shown goes.
+    // Host threads read the waiting scene's label texts under mSceneLock.
+    IMAutoLock sceneGuard(&mSceneLock);
+    delete mRenderSceneNext;
+    mRenderSceneNext = scene;
+  }
   releaseRetiredStyleMaps();
   return 0;
 }

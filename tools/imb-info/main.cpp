@@ -1,19 +1,21 @@
 // imb-info: decodes a building blob with the engine's decoder and prints
 // what it holds.
-#include <cerrno>
 #include <cstdint>
-#include <cstring>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "BlobKind.h"
 #include "BuildingSummary.h"
+#include "ToolArguments.h"
+#include "ToolFiles.h"
 #include "indoorparser.h"
 
 namespace {
+
+const char kToolName[] = "imb-info";
+const imtool::ToolArguments kArguments(kToolName);
+const imtool::ToolFiles kFiles(kToolName);
 
 enum ExitCode {
   kExitOk = 0,
@@ -22,6 +24,7 @@ enum ExitCode {
   kExitIo = 3,            // the file could not be read
   kExitServiceError = 4,  // a response carrying a service error code
 };
+static_assert(kExitUsage == imtool::ToolArguments::kExitUsage, "the usage status scripts rely on");
 
 constexpr int kDefaultShopsPerFloor = 3;
 
@@ -56,35 +59,6 @@ struct Options {
   uint64_t key = 0;
 };
 
-int usageError(const std::string& message) {
-  std::cerr << "imb-info: " << message << "\n"
-            << "Try 'imb-info --help'.\n";
-  return kExitUsage;
-}
-
-bool parseKey(const std::string& text, uint64_t& key) {
-  if (text.size() < 3 || text.size() > 18 || text[0] != '0' || (text[1] != 'x' && text[1] != 'X')) {
-    return false;
-  }
-  uint64_t value = 0;
-  for (size_t i = 2; i < text.size(); ++i) {
-    const char c = text[i];
-    int digit = 0;
-    if (c >= '0' && c <= '9') {
-      digit = c - '0';
-    } else if (c >= 'a' && c <= 'f') {
-      digit = c - 'a' + 10;
-    } else if (c >= 'A' && c <= 'F') {
-      digit = c - 'A' + 10;
-    } else {
-      return false;
-    }
-    value = (value << 4) | static_cast<uint64_t>(digit);
-  }
-  key = value;
-  return true;
-}
-
 bool parseCount(const std::string& text, int& count) {
   if (text == "all") {
     count = imbinfo::BuildingSummary::kAllShops;
@@ -114,41 +88,24 @@ int parseArguments(int argc, char** argv, Options& options) {
       options.json = true;
     } else if (arg == "--shops") {
       if (i + 1 >= argc || !parseCount(argv[i + 1], options.shopsPerFloor)) {
-        return usageError("--shops needs a count or 'all'");
+        return kArguments.usageError("--shops needs a count or 'all'");
       }
       ++i;
     } else if (arg == "--key") {
-      if (i + 1 >= argc) return usageError("--key needs a value such as 0x0123456789ABCDEF");
-      if (!parseKey(argv[++i], options.key)) {
-        return usageError(std::string("--key: '") + argv[i] +
-                          "' is not 0x followed by 1 to 16 hexadecimal digits");
+      if (i + 1 >= argc)
+        return kArguments.usageError("--key needs a value such as 0x0123456789ABCDEF");
+      if (!imtool::ToolArguments::parseKey(argv[++i], options.key)) {
+        return kArguments.usageError(std::string("--key: '") + argv[i] +
+                                     "' is not 0x followed by 1 to 16 hexadecimal digits");
       }
       options.haveKey = true;
     } else {
-      return usageError("unknown option '" + arg + "'");
+      return kArguments.usageError("unknown option '" + arg + "'");
     }
   }
-  if (positional.size() != 1) return usageError("expected one BLOB");
+  if (positional.size() != 1) return kArguments.usageError("expected one BLOB");
   options.input = positional[0];
   return -1;
-}
-
-bool readBlob(const std::string& path, std::vector<uint8_t>& bytes) {
-  if (path == "-") {
-    bytes.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-    return !std::cin.bad();
-  }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    std::cerr << "imb-info: cannot read " << path << ": " << std::strerror(errno) << "\n";
-    return false;
-  }
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    std::cerr << "imb-info: error while reading " << path << "\n";
-    return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -159,8 +116,8 @@ int main(int argc, char** argv) {
   if (parsed >= 0) return parsed;
 
   std::vector<uint8_t> bytes;
-  if (!readBlob(options.input, bytes)) return kExitIo;
-  const std::string where = options.input == "-" ? "<stdin>" : options.input;
+  if (!kFiles.read(options.input, bytes)) return kExitIo;
+  const std::string where = imtool::ToolFiles::displayName(options.input);
 
   const imbinfo::BlobKind kind = imbinfo::BlobKind::classify(bytes.data(), bytes.size());
   if (kind.kind == imbinfo::BlobKind::kUnknown) {

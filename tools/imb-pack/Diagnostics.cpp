@@ -25,4 +25,16 @@ std::string Diagnostics::format() const {
   return out;
 }
 
+std::string Diagnostics::report(const std::string& source, bool quiet) const {
+  std::string out;
+  for (const Diagnostic& d : mErrors) {
+    out += source + ": error: " + d.where + ": " + d.message + "\n";
+  }
+  if (quiet) return out;
+  for (const Diagnostic& d : mWarnings) {
+    out += source + ": warning: " + d.where + ": " + d.message + "\n";
+  }
+  return out;
+}
+
 }  // namespace imbjson

@@ -27,6 +27,9 @@ class Diagnostics {
   const std::vector<Diagnostic>& warnings() const { return mWarnings; }
   // One line per diagnostic: "error: $.a.b: message".
   std::string format() const;
+  // What a tool prints about its input: "SOURCE: error: $.a.b: message",
+  // the errors first, then the warnings unless quiet.
+  std::string report(const std::string& source, bool quiet) const;
 
  private:
   bool mStrict = false;

@@ -1,20 +1,19 @@
 // imb-pack: turns a JSON building description into a building blob.
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
-
-#include <unistd.h>
 
 #include "BuildingPacker.h"
 #include "Diagnostics.h"
 #include "SyntheticBuilding.h"
+#include "ToolArguments.h"
+#include "ToolFiles.h"
 #include "imbwriter.h"
 
 namespace {
+
+const char kToolName[] = "imb-pack";
+const imtool::ToolArguments kArguments(kToolName);
+const imtool::ToolFiles kFiles(kToolName);
 
 enum ExitCode {
   kExitOk = 0,
@@ -22,6 +21,7 @@ enum ExitCode {
   kExitUsage = 2,     // bad command line
   kExitIo = 3,        // a file could not be read or written
 };
+static_assert(kExitUsage == imtool::ToolArguments::kExitUsage, "the usage status scripts rely on");
 
 const char kUsage[] =
     "usage: imb-pack [options] INPUT.json OUTPUT\n"
@@ -75,37 +75,6 @@ struct Options {
   bool quiet = false;
 };
 
-int usageError(const std::string& message) {
-  std::cerr << "imb-pack: " << message << "\n"
-            << "Try 'imb-pack --help'.\n";
-  return kExitUsage;
-}
-
-// Exactly "0x" and 1 to 16 hexadecimal digits: a key given in any looser form
-// is more likely a mistake than a key.
-bool parseKey(const std::string& text, uint64_t& key) {
-  if (text.size() < 3 || text.size() > 18 || text[0] != '0' || (text[1] != 'x' && text[1] != 'X')) {
-    return false;
-  }
-  uint64_t value = 0;
-  for (size_t i = 2; i < text.size(); ++i) {
-    const char c = text[i];
-    int digit = 0;
-    if (c >= '0' && c <= '9') {
-      digit = c - '0';
-    } else if (c >= 'a' && c <= 'f') {
-      digit = c - 'a' + 10;
-    } else if (c >= 'A' && c <= 'F') {
-      digit = c - 'A' + 10;
-    } else {
-      return false;
-    }
-    value = (value << 4) | static_cast<uint64_t>(digit);
-  }
-  key = value;
-  return true;
-}
-
 // A decimal number from min to max, nothing else.
 bool parseNumber(const std::string& text, long long min, long long max, long long& value) {
   if (text.empty() || text.size() > 10) return false;
@@ -122,10 +91,10 @@ bool parseNumber(const std::string& text, long long min, long long max, long lon
 // Reads the value of a numeric option at argv[i + 1]; -1 when it is sound.
 int numberOption(int argc, char** argv, int& i, long long min, long long max, long long& value) {
   const std::string name = argv[i];
-  if (i + 1 >= argc) return usageError(name + " needs a number");
+  if (i + 1 >= argc) return kArguments.usageError(name + " needs a number");
   if (!parseNumber(argv[++i], min, max, value)) {
-    return usageError(name + ": '" + argv[i] + "' is not a number from " + std::to_string(min) +
-                      " to " + std::to_string(max));
+    return kArguments.usageError(name + ": '" + argv[i] + "' is not a number from " +
+                                 std::to_string(min) + " to " + std::to_string(max));
   }
   return -1;
 }
@@ -145,14 +114,15 @@ int parseArguments(int argc, char** argv, Options& options) {
       std::cout << kUsage;
       return kExitOk;
     } else if (arg == "--key") {
-      if (i + 1 >= argc) return usageError("--key needs a value such as 0x0123456789ABCDEF");
-      if (!parseKey(argv[++i], options.key)) {
-        return usageError(std::string("--key: '") + argv[i] +
-                          "' is not 0x followed by 1 to 16 hexadecimal digits");
+      if (i + 1 >= argc)
+        return kArguments.usageError("--key needs a value such as 0x0123456789ABCDEF");
+      if (!imtool::ToolArguments::parseKey(argv[++i], options.key)) {
+        return kArguments.usageError(std::string("--key: '") + argv[i] +
+                                     "' is not 0x followed by 1 to 16 hexadecimal digits");
       }
       options.haveKey = true;
     } else if (arg == "--payload" || arg == "--records") {
-      if (formGiven) return usageError("--payload and --records exclude each other");
+      if (formGiven) return kArguments.usageError("--payload and --records exclude each other");
       formGiven = true;
       options.form = arg == "--payload" ? imbjson::BlobForm::kPayload : imbjson::BlobForm::kRecords;
     } else if (arg == "--check") {
@@ -176,78 +146,27 @@ int parseArguments(int argc, char** argv, Options& options) {
     } else if (arg == "--quiet") {
       options.quiet = true;
     } else {
-      return usageError("unknown option '" + arg + "'");
+      return kArguments.usageError("unknown option '" + arg + "'");
     }
   }
   if (options.sizeGiven && !options.generate) {
-    return usageError("--floors and --shops-per-floor go with --generate");
+    return kArguments.usageError("--floors and --shops-per-floor go with --generate");
   }
   if (options.generate) {
-    if (options.check) return usageError("--generate and --check exclude each other");
-    if (positional.size() != 1) return usageError("--generate expects OUTPUT only");
+    if (options.check) return kArguments.usageError("--generate and --check exclude each other");
+    if (positional.size() != 1) return kArguments.usageError("--generate expects OUTPUT only");
     options.output = positional[0];
     return -1;
   }
   if (options.check) {
-    if (positional.size() != 1) return usageError("--check expects INPUT.json only");
+    if (positional.size() != 1) return kArguments.usageError("--check expects INPUT.json only");
     options.input = positional[0];
     return -1;
   }
-  if (positional.size() != 2) return usageError("expected INPUT.json and OUTPUT");
+  if (positional.size() != 2) return kArguments.usageError("expected INPUT.json and OUTPUT");
   options.input = positional[0];
   options.output = positional[1];
   return -1;
-}
-
-bool readInput(const std::string& path, std::string& text) {
-  std::ostringstream buffer;
-  if (path == "-") {
-    buffer << std::cin.rdbuf();
-    text = buffer.str();
-    return !std::cin.bad();
-  }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    std::cerr << "imb-pack: cannot read " << path << ": " << std::strerror(errno) << "\n";
-    return false;
-  }
-  buffer << in.rdbuf();
-  text = buffer.str();
-  if (in.bad()) {
-    std::cerr << "imb-pack: error while reading " << path << "\n";
-    return false;
-  }
-  return true;
-}
-
-bool writeAll(std::FILE* file, const imbwriter::Bytes& bytes) {
-  return bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-}
-
-// Writes next to the destination and renames, so that a failed run never
-// leaves a truncated blob that a build would take for up to date.
-bool writeOutput(const std::string& path, const imbwriter::Bytes& bytes) {
-  if (path == "-") {
-    if (!writeAll(stdout, bytes) || std::fflush(stdout) != 0) {
-      std::cerr << "imb-pack: cannot write to standard output\n";
-      return false;
-    }
-    return true;
-  }
-  const std::string temporary = path + ".tmp" + std::to_string(getpid());
-  std::FILE* file = std::fopen(temporary.c_str(), "wb");
-  if (file == nullptr) {
-    std::cerr << "imb-pack: cannot write " << path << ": " << std::strerror(errno) << "\n";
-    return false;
-  }
-  const bool written = writeAll(file, bytes);
-  const bool closed = std::fclose(file) == 0;
-  if (!written || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
-    std::cerr << "imb-pack: cannot write " << path << ": " << std::strerror(errno) << "\n";
-    std::remove(temporary.c_str());
-    return false;
-  }
-  return true;
 }
 
 // Encodes the synthetic building in the requested form and writes it.
@@ -271,7 +190,7 @@ int generate(const Options& options, uint64_t key) {
     std::cerr << "imb-pack: generated building refused: " << error << "\n";
     return kExitBadInput;
   }
-  return writeOutput(options.output, blob) ? kExitOk : kExitIo;
+  return kFiles.write(options.output, blob) ? kExitOk : kExitIo;
 }
 
 }  // namespace
@@ -285,25 +204,18 @@ int main(int argc, char** argv) {
   if (options.generate) return generate(options, key);
 
   std::string text;
-  if (!readInput(options.input, text)) return kExitIo;
+  if (!kFiles.read(options.input, text)) return kExitIo;
 
   imbjson::Diagnostics diagnostics;
   diagnostics.setStrict(options.strict);
   imbwriter::Bytes blob;
   const bool ok = imbjson::packBuildingJson(text, options.form, key, blob, diagnostics);
-  const std::string where = options.input == "-" ? "<stdin>" : options.input;
-  for (const imbjson::Diagnostic& d : diagnostics.errors()) {
-    std::cerr << where << ": error: " << d.where << ": " << d.message << "\n";
-  }
-  if (!options.quiet) {
-    for (const imbjson::Diagnostic& d : diagnostics.warnings()) {
-      std::cerr << where << ": warning: " << d.where << ": " << d.message << "\n";
-    }
-  }
+  const std::string where = imtool::ToolFiles::displayName(options.input);
+  std::cerr << diagnostics.report(where, options.quiet);
   if (!ok) {
     std::cerr << "imb-pack: " << where << " refused, nothing written\n";
     return kExitBadInput;
   }
   if (options.check) return kExitOk;
-  return writeOutput(options.output, blob) ? kExitOk : kExitIo;
+  return kFiles.write(options.output, blob) ? kExitOk : kExitIo;
 }

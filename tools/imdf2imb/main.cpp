@@ -1,21 +1,22 @@
 // imdf2imb: converts an IMDF venue (a directory of GeoJSON feature
 // collections) into a building blob and, optionally, its JSON description.
 #include <cctype>
-#include <cerrno>
 #include <cstdint>
-#include <cstdio>
-#include <cstring>
 #include <iostream>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "BuildingJsonWriter.h"
 #include "ImdfConversion.h"
+#include "ToolArguments.h"
+#include "ToolFiles.h"
 #include "imbwriter.h"
 
 namespace {
+
+const char kToolName[] = "imdf2imb";
+const imtool::ToolArguments kArguments(kToolName);
+const imtool::ToolFiles kFiles(kToolName);
 
 enum ExitCode {
   kExitOk = 0,
@@ -23,6 +24,7 @@ enum ExitCode {
   kExitUsage = 2,    // bad command line
   kExitIo = 3,       // a file could not be read or written
 };
+static_assert(kExitUsage == imtool::ToolArguments::kExitUsage, "the usage status scripts rely on");
 
 const char kUsage[] =
     "usage: imdf2imb [options] DIR OUTPUT.imb\n"
@@ -69,35 +71,6 @@ struct Options {
   bool quiet = false;
 };
 
-int usageError(const std::string& message) {
-  std::cerr << "imdf2imb: " << message << "\n"
-            << "Try 'imdf2imb --help'.\n";
-  return kExitUsage;
-}
-
-bool parseKey(const std::string& text, uint64_t& key) {
-  if (text.size() < 3 || text.size() > 18 || text[0] != '0' || (text[1] != 'x' && text[1] != 'X')) {
-    return false;
-  }
-  uint64_t value = 0;
-  for (size_t i = 2; i < text.size(); ++i) {
-    const char c = text[i];
-    int digit = 0;
-    if (c >= '0' && c <= '9') {
-      digit = c - '0';
-    } else if (c >= 'a' && c <= 'f') {
-      digit = c - 'a' + 10;
-    } else if (c >= 'A' && c <= 'F') {
-      digit = c - 'A' + 10;
-    } else {
-      return false;
-    }
-    value = (value << 4) | static_cast<uint64_t>(digit);
-  }
-  key = value;
-  return true;
-}
-
 // The identifier names the building's cache file, so only plain characters.
 bool validBuildingId(const std::string& id) {
   if (id.empty() || id.size() > imbwriter::kBuildingIdWidth || id == "." || id == "..")
@@ -140,21 +113,22 @@ int parseArguments(int argc, char** argv, Options& o) {
       std::cout << kUsage;
       return kExitOk;
     } else if (arg == "--json") {
-      if (!value(o.json)) return usageError("--json needs a file name");
+      if (!value(o.json)) return kArguments.usageError("--json needs a file name");
     } else if (arg == "--id-map") {
-      if (!value(o.idMap)) return usageError("--id-map needs a file name");
+      if (!value(o.idMap)) return kArguments.usageError("--id-map needs a file name");
     } else if (arg == "--building-id") {
       if (!value(v) || !validBuildingId(v)) {
-        return usageError("--building-id needs 1 to 12 of A-Z a-z 0-9 . _ - (not . or ..)");
+        return kArguments.usageError(
+            "--building-id needs 1 to 12 of A-Z a-z 0-9 . _ - (not . or ..)");
       }
       o.import.buildingId = v;
     } else if (arg == "--data-version") {
       if (!value(v) || !parseVersion(v, o.import.dataVersion)) {
-        return usageError("--data-version needs a whole number from 0 to 2147483647");
+        return kArguments.usageError("--data-version needs a whole number from 0 to 2147483647");
       }
     } else if (arg == "--key") {
-      if (!value(v) || !parseKey(v, o.key)) {
-        return usageError("--key needs 0x followed by 1 to 16 hexadecimal digits");
+      if (!value(v) || !imtool::ToolArguments::parseKey(v, o.key)) {
+        return kArguments.usageError("--key needs 0x followed by 1 to 16 hexadecimal digits");
       }
       o.haveKey = true;
     } else if (arg == "--strict") {
@@ -162,46 +136,16 @@ int parseArguments(int argc, char** argv, Options& o) {
     } else if (arg == "--quiet") {
       o.quiet = true;
     } else {
-      return usageError("unknown option '" + arg + "'");
+      return kArguments.usageError("unknown option '" + arg + "'");
     }
   }
-  if (positional.size() != 2) return usageError("expected DIR and OUTPUT.imb");
+  if (positional.size() != 2) return kArguments.usageError("expected DIR and OUTPUT.imb");
   o.directory = positional[0];
   o.output = positional[1];
   if (o.output == "-" && (o.json == "-" || o.idMap == "-")) {
-    return usageError("only one output can go to standard output");
+    return kArguments.usageError("only one output can go to standard output");
   }
   return -1;
-}
-
-bool writeAll(std::FILE* file, const std::string& bytes) {
-  return bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-}
-
-// Written next to the destination and renamed, so a failed run never leaves
-// a truncated file that a build would take for up to date.
-bool writeOutput(const std::string& path, const std::string& bytes) {
-  if (path == "-") {
-    if (!writeAll(stdout, bytes) || std::fflush(stdout) != 0) {
-      std::cerr << "imdf2imb: cannot write to standard output\n";
-      return false;
-    }
-    return true;
-  }
-  const std::string temporary = path + ".tmp" + std::to_string(getpid());
-  std::FILE* file = std::fopen(temporary.c_str(), "wb");
-  if (file == nullptr) {
-    std::cerr << "imdf2imb: cannot write " << path << ": " << std::strerror(errno) << "\n";
-    return false;
-  }
-  const bool written = writeAll(file, bytes);
-  const bool closed = std::fclose(file) == 0;
-  if (!written || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
-    std::cerr << "imdf2imb: cannot write " << path << ": " << std::strerror(errno) << "\n";
-    std::remove(temporary.c_str());
-    return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -229,10 +173,9 @@ int main(int argc, char** argv) {
   }
   // Every output is prepared before the first is written: a refused run
   // writes nothing.
-  const std::string blob(c.response.begin(), c.response.end());
-  if (!o.json.empty() && !writeOutput(o.json, imdf::buildingJson(c.building))) return kExitIo;
-  if (!o.idMap.empty() && !writeOutput(o.idMap, imdf::identifierTable(c.identifiers))) {
+  if (!o.json.empty() && !kFiles.write(o.json, imdf::buildingJson(c.building))) return kExitIo;
+  if (!o.idMap.empty() && !kFiles.write(o.idMap, imdf::identifierTable(c.identifiers))) {
     return kExitIo;
   }
-  return writeOutput(o.output, blob) ? kExitOk : kExitIo;
+  return kFiles.write(o.output, c.response) ? kExitOk : kExitIo;
 }

@@ -1,21 +1,20 @@
 // imext-pack: turns a JSON description of extension objects into the
 // big-endian extension blob the engine reads.
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "Diagnostics.h"
 #include "ExtensionBlob.h"
 #include "ExtensionJsonReader.h"
+#include "ToolArguments.h"
+#include "ToolFiles.h"
 
 namespace {
+
+const char kToolName[] = "imext-pack";
+const imtool::ToolArguments kArguments(kToolName);
+const imtool::ToolFiles kFiles(kToolName);
 
 enum ExitCode {
   kExitOk = 0,
@@ -23,6 +22,7 @@ enum ExitCode {
   kExitUsage = 2,     // bad command line
   kExitIo = 3,        // a file could not be read or written
 };
+static_assert(kExitUsage == imtool::ToolArguments::kExitUsage, "the usage status scripts rely on");
 
 const char kUsage[] =
     "usage: imext-pack [options] INPUT.json OUTPUT\n"
@@ -55,12 +55,6 @@ struct Options {
   bool quiet = false;
 };
 
-int usageError(const std::string& message) {
-  std::cerr << "imext-pack: " << message << "\n"
-            << "Try 'imext-pack --help'.\n";
-  return kExitUsage;
-}
-
 // Returns -1 when the options are complete, else the exit code to end with.
 int parseArguments(int argc, char** argv, Options& options) {
   bool endOfOptions = false;
@@ -81,69 +75,18 @@ int parseArguments(int argc, char** argv, Options& options) {
     } else if (arg == "--quiet") {
       options.quiet = true;
     } else {
-      return usageError("unknown option '" + arg + "'");
+      return kArguments.usageError("unknown option '" + arg + "'");
     }
   }
   if (options.check) {
-    if (positional.size() != 1) return usageError("--check expects INPUT.json only");
+    if (positional.size() != 1) return kArguments.usageError("--check expects INPUT.json only");
     options.input = positional[0];
     return -1;
   }
-  if (positional.size() != 2) return usageError("expected INPUT.json and OUTPUT");
+  if (positional.size() != 2) return kArguments.usageError("expected INPUT.json and OUTPUT");
   options.input = positional[0];
   options.output = positional[1];
   return -1;
-}
-
-bool readInput(const std::string& path, std::string& text) {
-  std::ostringstream buffer;
-  if (path == "-") {
-    buffer << std::cin.rdbuf();
-    text = buffer.str();
-    return !std::cin.bad();
-  }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    std::cerr << "imext-pack: cannot read " << path << ": " << std::strerror(errno) << "\n";
-    return false;
-  }
-  buffer << in.rdbuf();
-  text = buffer.str();
-  if (in.bad()) {
-    std::cerr << "imext-pack: error while reading " << path << "\n";
-    return false;
-  }
-  return true;
-}
-
-bool writeAll(std::FILE* file, const std::vector<uint8_t>& bytes) {
-  return bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-}
-
-// Writes next to the destination and renames, so that a failed run never
-// leaves a truncated blob that a build would take for up to date.
-bool writeOutput(const std::string& path, const std::vector<uint8_t>& bytes) {
-  if (path == "-") {
-    if (!writeAll(stdout, bytes) || std::fflush(stdout) != 0) {
-      std::cerr << "imext-pack: cannot write to standard output\n";
-      return false;
-    }
-    return true;
-  }
-  const std::string temporary = path + ".tmp" + std::to_string(getpid());
-  std::FILE* file = std::fopen(temporary.c_str(), "wb");
-  if (file == nullptr) {
-    std::cerr << "imext-pack: cannot write " << path << ": " << std::strerror(errno) << "\n";
-    return false;
-  }
-  const bool written = writeAll(file, bytes);
-  const bool closed = std::fclose(file) == 0;
-  if (!written || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
-    std::cerr << "imext-pack: cannot write " << path << ": " << std::strerror(errno) << "\n";
-    std::remove(temporary.c_str());
-    return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -154,27 +97,20 @@ int main(int argc, char** argv) {
   if (parsed >= 0) return parsed;
 
   std::string text;
-  if (!readInput(options.input, text)) return kExitIo;
+  if (!kFiles.read(options.input, text)) return kExitIo;
 
   imbjson::Diagnostics diagnostics;
   diagnostics.setStrict(options.strict);
   imext::ExtensionBlob blob;
   imext::ExtensionJsonReader reader(diagnostics);
   const bool ok = reader.read(text, blob) && !diagnostics.hasErrors();
-  const std::string where = options.input == "-" ? "<stdin>" : options.input;
-  for (const imbjson::Diagnostic& d : diagnostics.errors()) {
-    std::cerr << where << ": error: " << d.where << ": " << d.message << "\n";
-  }
-  if (!options.quiet) {
-    for (const imbjson::Diagnostic& d : diagnostics.warnings()) {
-      std::cerr << where << ": warning: " << d.where << ": " << d.message << "\n";
-    }
-  }
+  const std::string where = imtool::ToolFiles::displayName(options.input);
+  std::cerr << diagnostics.report(where, options.quiet);
   if (!ok) {
     std::cerr << "imext-pack: " << where << " refused, nothing written\n";
     return kExitBadInput;
   }
   const std::vector<uint8_t> bytes = imext::pack(blob);
   if (options.check) return kExitOk;
-  return writeOutput(options.output, bytes) ? kExitOk : kExitIo;
+  return kFiles.write(options.output, bytes) ? kExitOk : kExitIo;
 }

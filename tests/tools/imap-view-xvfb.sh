@@ -54,7 +54,9 @@ expect_exit 0 "usage: imap-view" --help
 expect_exit 2 "no BLOB given"
 expect_exit 2 "unknown option --fast" --fast "$sample"
 expect_exit 2 "needs a floor number" "$sample" --floor x
-expect_exit 3 "cannot read" "$work/missing.imb"
+expect_exit 3 "cannot read $work/missing.imb: No such file" "$work/missing.imb"
+expect_exit 3 "error while reading $work" "$work"
+expect_exit 3 "cannot read $work/missing.txt" "$sample" --style "$work/missing.txt" "$styles/style.json"
 expect_exit 1 "not a building blob" "$styles/style.json"
 
 # --- A display --------------------------------------------------------------

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
+
+#include "ToolFiles.h"
 
 namespace imapview {
 
@@ -33,11 +33,10 @@ void say(const char* format, ...) {
   fflush(stdout);
 }
 
+// Prints the reason ("imap-view: cannot read PATH: ...") to standard error;
+// a folder or a read error fails like a missing file.
 bool readFile(const std::string& path, std::string* text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  text->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return true;
+  return imtool::ToolFiles("imap-view").read(path, *text);
 }
 
 }  // namespace

@@ -4,8 +4,6 @@
 #include <sys/stat.h>
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -14,6 +12,7 @@
 #include "LabelTextRenderer.h"
 #include "MapSession.h"
 #include "MapViewer.h"
+#include "ToolFiles.h"
 #include "ViewerOptions.h"
 #include "ViewerWindow.h"
 
@@ -29,13 +28,6 @@ enum ExitCode {
 int fail(int code, const std::string& message) {
   fprintf(stderr, "imap-view: %s\n", message.c_str());
   return code;
-}
-
-bool readBytes(const std::string& path, std::vector<unsigned char>* bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return true;
 }
 
 bool isFolder(const std::string& path) {
@@ -77,8 +69,17 @@ int main(int argc, char** argv) {
     return fail(kExitUsage, "--screenshot-dir " + options.screenshotDir + " is not a folder");
   }
 
+  // Every file is read once before a window opens, so an unreadable one
+  // fails at once with exit 3; the reader prints "imap-view: cannot read
+  // PATH: <reason>" (or a read error) itself. The styles are read again by
+  // every reload.
+  imtool::ToolFiles files("imap-view");
   std::vector<unsigned char> blob;
-  if (!readBytes(options.blob, &blob)) return fail(kExitIo, "cannot read " + options.blob);
+  std::string styleText;
+  if (!files.read(options.blob, blob)) return kExitIo;
+  if (!files.read(options.typeMap, styleText) || !files.read(options.styleTable, styleText)) {
+    return kExitIo;
+  }
   imapview::MapSession session;
   if (!session.openBlob(blob, &error)) return fail(kExitFailed, options.blob + ": " + error);
   std::vector<int> floors = session.floors();

@@ -575,21 +575,7 @@ void ImdfImporter::readUnits() {
       dropOccupants("no usable outline");
       continue;
     }
-    const ImdfFeature* occupant = occupantOfUnit(unit);
-    if (occupant != nullptr) {
-      shop.name =
-          fittedName(*occupant, cJSON_GetObjectItemCaseSensitive(occupant->properties, "name"),
-                     imbwriter::kShopNameWidth, "name");
-    }
-    if (shop.name.empty()) {
-      shop.name = fittedName(unit, cJSON_GetObjectItemCaseSensitive(unit.properties, "name"),
-                             imbwriter::kShopNameWidth, "name");
-    }
-    shop.category = shopCategory(unit, occupant, &shop.typeCode);
-    shop.sourceId = unit.id;
-    mIds.add(unit.id, "unit", "S", kShopIdWidth);
-    mWritten.insert(unit.id);
-    mFloors[place.floor].shops.push_back(shop);
+    addShop(unit, place.floor, "unit", "S", shop);
   }
 }
 
@@ -607,22 +593,30 @@ void ImdfImporter::readKiosks() {
       mReport.count("dropped", "kiosk");
       continue;
     }
-    const ImdfFeature* occupant = occupantOfUnit(kiosk);
-    if (occupant != nullptr) {
-      shop.name =
-          fittedName(*occupant, cJSON_GetObjectItemCaseSensitive(occupant->properties, "name"),
-                     imbwriter::kShopNameWidth, "name");
-    }
-    if (shop.name.empty()) {
-      shop.name = fittedName(kiosk, cJSON_GetObjectItemCaseSensitive(kiosk.properties, "name"),
-                             imbwriter::kShopNameWidth, "name");
-    }
-    shop.category = shopCategory(kiosk, occupant, &shop.typeCode);
-    shop.sourceId = kiosk.id;
-    mIds.add(kiosk.id, "kiosk", "K", kShopIdWidth);
-    mWritten.insert(kiosk.id);
-    mFloors[place.floor].shops.push_back(shop);
+    addShop(kiosk, place.floor, "kiosk", "K", shop);
   }
+}
+
+// A unit or kiosk with its outline read becomes a shop of floor: named by
+// the occupant anchored to it, else by its own name, and its identifier
+// entered in the table under kind with the given hash prefix.
+void ImdfImporter::addShop(const ImdfFeature& feature, size_t floor, const char* kind,
+                           const char* prefix, imbwriter::ShopRecord& shop) {
+  const ImdfFeature* occupant = occupantOfUnit(feature);
+  if (occupant != nullptr) {
+    shop.name =
+        fittedName(*occupant, cJSON_GetObjectItemCaseSensitive(occupant->properties, "name"),
+                   imbwriter::kShopNameWidth, "name");
+  }
+  if (shop.name.empty()) {
+    shop.name = fittedName(feature, cJSON_GetObjectItemCaseSensitive(feature.properties, "name"),
+                           imbwriter::kShopNameWidth, "name");
+  }
+  shop.category = shopCategory(feature, occupant, &shop.typeCode);
+  shop.sourceId = feature.id;
+  mIds.add(feature.id, kind, prefix, kShopIdWidth);
+  mWritten.insert(feature.id);
+  mFloors[floor].shops.push_back(shop);
 }
 
 // --- Amenities and openings -------------------------------------------------------

@@ -64,6 +64,9 @@ class ImdfImporter {
   void addLevelToFloor(const ImdfFeature& level, int number);
   void readUnits();
   void readKiosks();
+  // Names, categorises and records a unit or kiosk whose outline is read.
+  void addShop(const ImdfFeature& feature, size_t floor, const char* kind, const char* prefix,
+               imbwriter::ShopRecord& shop);
   void indexOccupants();
   void readAmenities();
   std::vector<size_t> floorsOfUnits(const cJSON* unitIds) const;

@@ -30,10 +30,7 @@ class CustomShapeTapTest {
 
   @BeforeAll
   static void startApp() throws Exception {
-    TestApp.loadLibrary("custom-tap-test");
-    TestApp.parseSample();
-    TestApp.loadSampleStyles();
-    app = TestApp.startGl(WIDTH, HEIGHT);
+    app = TestApp.startSample("custom-tap-test", WIDTH, HEIGHT);
     gl = app.gl;
   }
 

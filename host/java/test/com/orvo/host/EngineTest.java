@@ -41,11 +41,8 @@ class EngineTest {
 
   @BeforeAll
   static void startApp() throws Exception {
-    TestApp.loadLibrary("engine-test");
-    // The download arrives on a worker thread and lands in the cache.
-    TestApp.parseSample();
-    TestApp.loadSampleStyles();
-    app = TestApp.startGl(WIDTH, HEIGHT);
+    // The sample arrives as a download that is only cached, as from a worker thread.
+    app = TestApp.startSample("engine-test", WIDTH, HEIGHT);
     gl = app.gl;
   }
 
@@ -61,19 +58,11 @@ class EngineTest {
   }
 
   static int[] frame() throws Exception {
-    return onGl(() -> {
-      IMJniWrapper.jniOperateBeforDraw();
-      IMJniWrapper.jniDrawFrame(new int[1024]);
-      return gl.readArgb();
-    });
+    return app.frame();
   }
 
-  // Frames until the camera has arrived where the gestures sent it.
   static int[] settle() throws Exception {
-    int[] pixels = frame();
-    for (int i = 0; i < 120 && IMJniWrapper.jniGetAnimationDistance() != 0; i++) pixels = frame();
-    assertEquals(0, IMJniWrapper.jniGetAnimationDistance());
-    return frame();
+    return app.settle();
   }
 
   static double[] pair(String text) {

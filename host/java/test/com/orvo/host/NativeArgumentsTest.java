@@ -64,18 +64,11 @@ class NativeArgumentsTest {
   }
 
   static int[] frame() throws Exception {
-    return onGl(() -> {
-      IMJniWrapper.jniOperateBeforDraw();
-      IMJniWrapper.jniDrawFrame(new int[4096]);
-      return gl.readArgb();
-    });
+    return app.frame();
   }
 
   static int[] settle() throws Exception {
-    frame();
-    for (int i = 0; i < 200 && IMJniWrapper.jniGetAnimationDistance() != 0; i++) frame();
-    assertEquals(0, IMJniWrapper.jniGetAnimationDistance());
-    return frame();
+    return app.settle();
   }
 
   // ARGB as the host holds it, RGBA bytes as the engine reads them: the

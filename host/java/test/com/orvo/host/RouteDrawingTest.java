@@ -44,18 +44,11 @@ class RouteDrawingTest {
   }
 
   static int[] frame() throws Exception {
-    return onGl(
-        () -> {
-          IMJniWrapper.jniOperateBeforDraw();
-          IMJniWrapper.jniDrawFrame(new int[1024]);
-          return gl.readArgb();
-        });
+    return app.frame();
   }
 
   static int[] settle() throws Exception {
-    int[] pixels = frame();
-    for (int i = 0; i < 120 && IMJniWrapper.jniGetAnimationDistance() != 0; i++) pixels = frame();
-    return frame();
+    return app.settle();
   }
 
   // The ribbon runs from blue at its edges to green along its middle; no

@@ -40,6 +40,18 @@ final class TestApp {
     return data;
   }
 
+  /**
+   * The usual start of a test class: the library with its own data folder,
+   * the sample building cached as a download, the sample styles, and the GL
+   * thread with an announced surface.
+   */
+  static TestApp startSample(String dataPrefix, int width, int height) throws Exception {
+    loadLibrary(dataPrefix);
+    parseSample();
+    loadSampleStyles();
+    return startGl(width, height);
+  }
+
   /** Starts the GL thread with a surface of the given size, already announced to the engine. */
   static TestApp startGl(int width, int height) throws Exception {
     TestApp app = startContext(width, height);
@@ -66,6 +78,25 @@ final class TestApp {
   /** Queues work on the GL thread without waiting, for tests that overlap threads. */
   <T> Future<T> submit(Callable<T> work) {
     return glThread.submit(work);
+  }
+
+  /** One frame as the host draws it (without a text exchange); the framebuffer as ARGB. */
+  int[] frame() throws Exception {
+    return onGl(() -> {
+      IMJniWrapper.jniOperateBeforDraw();
+      IMJniWrapper.jniDrawFrame(new int[4096]);
+      return gl.readArgb();
+    });
+  }
+
+  /** Frames until the camera has arrived where the gestures sent it; the last frame. */
+  int[] settle() throws Exception {
+    frame();
+    for (int i = 0; i < 200 && IMJniWrapper.jniGetAnimationDistance() != 0; i++) frame();
+    if (IMJniWrapper.jniGetAnimationDistance() != 0) {
+      throw new AssertionError("the camera is still moving after 200 frames");
+    }
+    return frame();
   }
 
   /** Releases the context on its own thread and ends the thread. */

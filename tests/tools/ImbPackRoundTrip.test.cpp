@@ -499,6 +499,17 @@ class ImbTools : public testing::Test {
     rmdir(mDir.c_str());
   }
   std::string file(const char* name) const { return mDir + "/" + name; }
+  // What a command prints on standard output.
+  static std::string output(const std::string& command) {
+    std::string text;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return "<popen failed>";
+    char chunk[256];
+    size_t n;
+    while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0) text.append(chunk, n);
+    pclose(pipe);
+    return text;
+  }
   static int run(const std::string& command) {
     const int status = std::system((command + " >/dev/null 2>&1").c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -526,6 +537,9 @@ TEST_F(ImbTools, ExitCodesScriptsCanTrust) {
 
   EXPECT_EQ(run(pack + " --check " + file("bad.json")), 1);
   EXPECT_EQ(run(pack + " --check --strict " + sample), 0);
+  EXPECT_EQ(output(pack + " --check " + sample),
+            "imb-pack: " + sample + " is sound, nothing written\n");
+  EXPECT_EQ(output(pack + " --check --quiet " + sample), "");
   EXPECT_EQ(run(pack + " --check " + sample + " " + file("out.imb")), 2);
   EXPECT_NE(access(file("out.imb").c_str(), F_OK), 0) << "--check writes nothing";
   EXPECT_EQ(run(pack + " --strict " + sample + " " + file("out.imb")), 0);

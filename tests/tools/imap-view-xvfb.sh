@@ -20,10 +20,17 @@ xvfb_pid=""
 viewer_pid=""
 failed=0
 
+# Any exit other than the last line's counts as a failure, also one that
+# set -e causes before fail() is reached: its screenshots and logs are kept.
 cleanup() {
+  local rc=$?
   if [ -n "$viewer_pid" ] && kill -0 "$viewer_pid" 2>/dev/null; then kill "$viewer_pid"; fi
   if [ -n "$xvfb_pid" ] && kill -0 "$xvfb_pid" 2>/dev/null; then kill "$xvfb_pid"; fi
   wait 2>/dev/null || true
+  if [ "$rc" != 0 ] && [ "$failed" = 0 ]; then
+    failed=1
+    echo "FAIL: exit $rc at line ${BASH_LINENO[0]:-?} (an unchecked command failed)"
+  fi
   if [ "$failed" = 0 ]; then rm -rf "$work"; else echo "imap-view-xvfb: kept $work"; fi
 }
 trap cleanup EXIT
@@ -58,6 +65,13 @@ expect_exit 3 "cannot read $work/missing.imb: No such file" "$work/missing.imb"
 expect_exit 3 "error while reading $work" "$work"
 expect_exit 3 "cannot read $work/missing.txt" "$sample" --style "$work/missing.txt" "$styles/style.json"
 expect_exit 1 "not a building blob" "$styles/style.json"
+# No display at all: SDL's window-less fallback drivers must not be taken
+# for a window the viewer then waits on forever.
+(unset DISPLAY WAYLAND_DISPLAY; SDL_VIDEODRIVER=offscreen timeout 30 "$viewer" "$sample" \
+  >"$work/cli.out" 2>&1) && rc=0 || rc=$?
+[ "$rc" = 1 ] || fail "imap-view with only the offscreen driver exited $rc, expected 1"
+grep -q "no display" "$work/cli.out" || fail "imap-view without a display did not say 'no display'"
+pass "imap-view without a display exits 1 (no display)"
 
 # --- A display --------------------------------------------------------------
 
@@ -115,6 +129,9 @@ start_viewer() {
   local name=$1; shift
   log="$work/$name.out"
   seen=0
+  # The log exists before the viewer starts, so reading it cannot race the
+  # shell that opens it for the background viewer.
+  : >"$log"
   "$viewer" --size 800x600 --screenshot-dir "$work" "$@" >"$log" 2>"$work/$name.err" &
   viewer_pid=$!
   expect "^ready "

@@ -45,6 +45,14 @@ bool ViewerWindow::open(const std::string& title, int width, int height, std::st
     *error = std::string("no display: ") + SDL_GetError();
     return false;
   }
+  // Without a display SDL falls back to drivers that open no window at all;
+  // the viewer would then wait for input that can never come.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver == nullptr || strcmp(driver, "offscreen") == 0 || strcmp(driver, "dummy") == 0) {
+    *error = std::string("no display: SDL has only the '") + (driver ? driver : "none") +
+             "' video driver, which opens no window";
+    return false;
+  }
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);

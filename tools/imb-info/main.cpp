@@ -17,14 +17,11 @@ const char kToolName[] = "imb-info";
 const imtool::ToolArguments kArguments(kToolName);
 const imtool::ToolFiles kFiles(kToolName);
 
-enum ExitCode {
-  kExitOk = 0,
-  kExitBadBlob = 1,       // not a building blob, or the decoder refused it
-  kExitUsage = 2,         // bad command line
-  kExitIo = 3,            // the file could not be read
-  kExitServiceError = 4,  // a response carrying a service error code
-};
-static_assert(kExitUsage == imtool::ToolArguments::kExitUsage, "the usage status scripts rely on");
+using imtool::ToolArguments;
+constexpr int kExitOk = ToolArguments::kExitOk;
+constexpr int kExitBadBlob = 1;  // not a building blob, or the decoder refused it
+constexpr int kExitIo = ToolArguments::kExitIo;
+constexpr int kExitServiceError = 4;  // a response carrying a service error code
 
 constexpr int kDefaultShopsPerFloor = 3;
 
@@ -74,35 +71,27 @@ bool parseCount(const std::string& text, int& count) {
 
 int parseArguments(int argc, char** argv, Options& options) {
   std::vector<std::string> positional;
-  bool endOfOptions = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (endOfOptions || arg == "-" || arg.empty() || arg[0] != '-') {
-      positional.push_back(arg);
-    } else if (arg == "--") {
-      endOfOptions = true;
-    } else if (arg == "-h" || arg == "--help") {
-      std::cout << kUsage;
-      return kExitOk;
-    } else if (arg == "--json") {
-      options.json = true;
-    } else if (arg == "--shops") {
-      if (i + 1 >= argc || !parseCount(argv[i + 1], options.shopsPerFloor)) {
-        return kArguments.usageError("--shops needs a count or 'all'");
-      }
-      ++i;
-    } else if (arg == "--key") {
-      if (i + 1 >= argc)
-        return kArguments.usageError("--key needs a value such as 0x0123456789ABCDEF");
-      if (!imtool::ToolArguments::parseKey(argv[++i], options.key)) {
-        return kArguments.usageError(std::string("--key: '") + argv[i] +
-                                     "' is not 0x followed by 1 to 16 hexadecimal digits");
-      }
-      options.haveKey = true;
-    } else {
-      return kArguments.usageError("unknown option '" + arg + "'");
-    }
-  }
+  const int walked = kArguments.walk(
+      argc, argv, kUsage,
+      [&](const std::string& arg, int& i) {
+        if (arg == "--json") {
+          options.json = true;
+        } else if (arg == "--shops") {
+          if (i + 1 >= argc || !parseCount(argv[i + 1], options.shopsPerFloor)) {
+            return kArguments.usageError("--shops needs a count or 'all'");
+          }
+          ++i;
+        } else if (arg == "--key") {
+          const int bad = kArguments.keyOption(argc, argv, i, options.key);
+          if (bad != ToolArguments::kTaken) return bad;
+          options.haveKey = true;
+        } else {
+          return ToolArguments::kUnknown;
+        }
+        return ToolArguments::kTaken;
+      },
+      positional);
+  if (walked != ToolArguments::kTaken) return walked;
   if (positional.size() != 1) return kArguments.usageError("expected one BLOB");
   options.input = positional[0];
   return -1;

@@ -15,13 +15,10 @@ const char kToolName[] = "imb-pack";
 const imtool::ToolArguments kArguments(kToolName);
 const imtool::ToolFiles kFiles(kToolName);
 
-enum ExitCode {
-  kExitOk = 0,
-  kExitBadInput = 1,  // the description was refused; nothing written
-  kExitUsage = 2,     // bad command line
-  kExitIo = 3,        // a file could not be read or written
-};
-static_assert(kExitUsage == imtool::ToolArguments::kExitUsage, "the usage status scripts rely on");
+using imtool::ToolArguments;
+constexpr int kExitOk = ToolArguments::kExitOk;
+constexpr int kExitBadInput = 1;  // the description was refused; nothing written
+constexpr int kExitIo = ToolArguments::kExitIo;
 
 const char kUsage[] =
     "usage: imb-pack [options] INPUT.json OUTPUT\n"
@@ -99,56 +96,54 @@ int numberOption(int argc, char** argv, int& i, long long min, long long max, lo
   return -1;
 }
 
+// Takes one option of argv (and its value); see ToolArguments::walk.
+int takeOption(int argc, char** argv, const std::string& arg, int& i, bool& formGiven,
+               Options& options) {
+  if (arg == "--key") {
+    const int bad = kArguments.keyOption(argc, argv, i, options.key);
+    if (bad != ToolArguments::kTaken) return bad;
+    options.haveKey = true;
+  } else if (arg == "--payload" || arg == "--records") {
+    if (formGiven) return kArguments.usageError("--payload and --records exclude each other");
+    formGiven = true;
+    options.form = arg == "--payload" ? imbjson::BlobForm::kPayload : imbjson::BlobForm::kRecords;
+  } else if (arg == "--check") {
+    options.check = true;
+  } else if (arg == "--generate") {
+    long long seed = 0;
+    const int bad = numberOption(argc, argv, i, 0, 4294967295LL, seed);
+    if (bad >= 0) return bad;
+    options.generate = true;
+    options.synthetic.seed = static_cast<uint32_t>(seed);
+  } else if (arg == "--floors" || arg == "--shops-per-floor") {
+    const bool floors = arg == "--floors";
+    long long n = 0;
+    const int bad =
+        numberOption(argc, argv, i, 1, floors ? imbgen::kMaxFloors : imbgen::kMaxShopsPerFloor, n);
+    if (bad >= 0) return bad;
+    (floors ? options.synthetic.floors : options.synthetic.shopsPerFloor) = static_cast<int>(n);
+    options.sizeGiven = true;
+  } else if (arg == "--strict") {
+    options.strict = true;
+  } else if (arg == "--quiet") {
+    options.quiet = true;
+  } else {
+    return ToolArguments::kUnknown;
+  }
+  return ToolArguments::kTaken;
+}
+
 // Returns -1 when the options are complete, else the exit code to end with.
 int parseArguments(int argc, char** argv, Options& options) {
   bool formGiven = false;
-  bool endOfOptions = false;
   std::vector<std::string> positional;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (endOfOptions || arg == "-" || arg.empty() || arg[0] != '-') {
-      positional.push_back(arg);
-    } else if (arg == "--") {
-      endOfOptions = true;
-    } else if (arg == "-h" || arg == "--help") {
-      std::cout << kUsage;
-      return kExitOk;
-    } else if (arg == "--key") {
-      if (i + 1 >= argc)
-        return kArguments.usageError("--key needs a value such as 0x0123456789ABCDEF");
-      if (!imtool::ToolArguments::parseKey(argv[++i], options.key)) {
-        return kArguments.usageError(std::string("--key: '") + argv[i] +
-                                     "' is not 0x followed by 1 to 16 hexadecimal digits");
-      }
-      options.haveKey = true;
-    } else if (arg == "--payload" || arg == "--records") {
-      if (formGiven) return kArguments.usageError("--payload and --records exclude each other");
-      formGiven = true;
-      options.form = arg == "--payload" ? imbjson::BlobForm::kPayload : imbjson::BlobForm::kRecords;
-    } else if (arg == "--check") {
-      options.check = true;
-    } else if (arg == "--generate") {
-      long long seed = 0;
-      const int bad = numberOption(argc, argv, i, 0, 4294967295LL, seed);
-      if (bad >= 0) return bad;
-      options.generate = true;
-      options.synthetic.seed = static_cast<uint32_t>(seed);
-    } else if (arg == "--floors" || arg == "--shops-per-floor") {
-      const bool floors = arg == "--floors";
-      long long n = 0;
-      const int bad = numberOption(argc, argv, i, 1,
-                                   floors ? imbgen::kMaxFloors : imbgen::kMaxShopsPerFloor, n);
-      if (bad >= 0) return bad;
-      (floors ? options.synthetic.floors : options.synthetic.shopsPerFloor) = static_cast<int>(n);
-      options.sizeGiven = true;
-    } else if (arg == "--strict") {
-      options.strict = true;
-    } else if (arg == "--quiet") {
-      options.quiet = true;
-    } else {
-      return kArguments.usageError("unknown option '" + arg + "'");
-    }
-  }
+  const int walked = kArguments.walk(
+      argc, argv, kUsage,
+      [&](const std::string& arg, int& i) {
+        return takeOption(argc, argv, arg, i, formGiven, options);
+      },
+      positional);
+  if (walked != ToolArguments::kTaken) return walked;
   if (options.sizeGiven && !options.generate) {
     return kArguments.usageError("--floors and --shops-per-floor go with --generate");
   }
@@ -216,6 +211,10 @@ int main(int argc, char** argv) {
     std::cerr << "imb-pack: " << where << " refused, nothing written\n";
     return kExitBadInput;
   }
-  if (options.check) return kExitOk;
+  if (options.check) {
+    // Silence would read as "nothing happened"; a sound file says so.
+    if (!options.quiet) std::cout << "imb-pack: " << where << " is sound, nothing written\n";
+    return kExitOk;
+  }
   return kFiles.write(options.output, blob) ? kExitOk : kExitIo;
 }

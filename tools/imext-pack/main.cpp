@@ -16,13 +16,10 @@ const char kToolName[] = "imext-pack";
 const imtool::ToolArguments kArguments(kToolName);
 const imtool::ToolFiles kFiles(kToolName);
 
-enum ExitCode {
-  kExitOk = 0,
-  kExitBadInput = 1,  // the description was refused; nothing written
-  kExitUsage = 2,     // bad command line
-  kExitIo = 3,        // a file could not be read or written
-};
-static_assert(kExitUsage == imtool::ToolArguments::kExitUsage, "the usage status scripts rely on");
+using imtool::ToolArguments;
+constexpr int kExitOk = ToolArguments::kExitOk;
+constexpr int kExitBadInput = 1;  // the description was refused; nothing written
+constexpr int kExitIo = ToolArguments::kExitIo;
 
 const char kUsage[] =
     "usage: imext-pack [options] INPUT.json OUTPUT\n"
@@ -57,27 +54,23 @@ struct Options {
 
 // Returns -1 when the options are complete, else the exit code to end with.
 int parseArguments(int argc, char** argv, Options& options) {
-  bool endOfOptions = false;
   std::vector<std::string> positional;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (endOfOptions || arg == "-" || arg.empty() || arg[0] != '-') {
-      positional.push_back(arg);
-    } else if (arg == "--") {
-      endOfOptions = true;
-    } else if (arg == "-h" || arg == "--help") {
-      std::cout << kUsage;
-      return kExitOk;
-    } else if (arg == "--check") {
-      options.check = true;
-    } else if (arg == "--strict") {
-      options.strict = true;
-    } else if (arg == "--quiet") {
-      options.quiet = true;
-    } else {
-      return kArguments.usageError("unknown option '" + arg + "'");
-    }
-  }
+  const int walked = kArguments.walk(
+      argc, argv, kUsage,
+      [&](const std::string& arg, int&) {
+        if (arg == "--check") {
+          options.check = true;
+        } else if (arg == "--strict") {
+          options.strict = true;
+        } else if (arg == "--quiet") {
+          options.quiet = true;
+        } else {
+          return ToolArguments::kUnknown;
+        }
+        return ToolArguments::kTaken;
+      },
+      positional);
+  if (walked != ToolArguments::kTaken) return walked;
   if (options.check) {
     if (positional.size() != 1) return kArguments.usageError("--check expects INPUT.json only");
     options.input = positional[0];
@@ -111,6 +104,9 @@ int main(int argc, char** argv) {
     return kExitBadInput;
   }
   const std::vector<uint8_t> bytes = imext::pack(blob);
-  if (options.check) return kExitOk;
+  if (options.check) {
+    if (!options.quiet) std::cout << "imext-pack: " << where << " is sound, nothing written\n";
+    return kExitOk;
+  }
   return kFiles.write(options.output, bytes) ? kExitOk : kExitIo;
 }

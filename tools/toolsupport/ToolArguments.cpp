@@ -25,6 +25,39 @@ int ToolArguments::usageError(const std::string& message) const {
   return kExitUsage;
 }
 
+int ToolArguments::walk(int argc, char** argv, const char* usage, const OptionHandler& handler,
+                        std::vector<std::string>& positional) const {
+  bool endOfOptions = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (endOfOptions || arg == "-" || arg.empty() || arg[0] != '-') {
+      positional.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      endOfOptions = true;
+      continue;
+    }
+    if (arg == "-h" || arg == "--help") {
+      std::cout << usage;
+      return kExitOk;
+    }
+    const int answer = handler(arg, i);
+    if (answer == kUnknown) return usageError("unknown option '" + arg + "'");
+    if (answer != kTaken) return answer;
+  }
+  return kTaken;
+}
+
+int ToolArguments::keyOption(int argc, char** argv, int& i, uint64_t& key) const {
+  if (i + 1 >= argc) return usageError("--key needs a value such as 0x0123456789ABCDEF");
+  if (!parseKey(argv[++i], key)) {
+    return usageError(std::string("--key: '") + argv[i] +
+                      "' is not 0x followed by 1 to 16 hexadecimal digits");
+  }
+  return kTaken;
+}
+
 bool ToolArguments::parseKey(const std::string& text, uint64_t& key) {
   if (text.size() < 3 || text.size() > 18 || text[0] != '0' || (text[1] != 'x' && text[1] != 'X')) {
     return false;

@@ -1,5 +1,6 @@
 package com.orvo.host;
 
+import static com.orvo.host.TestApp.source;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertNotEquals;
@@ -26,9 +27,6 @@ import java.util.List;
 import java.util.Set;
 import java.util.TreeSet;
 import java.util.concurrent.Callable;
-import java.util.concurrent.ExecutorService;
-import java.util.concurrent.Executors;
-import java.util.concurrent.TimeUnit;
 import java.util.regex.Matcher;
 import java.util.regex.Pattern;
 import java.util.stream.Stream;
@@ -55,29 +53,24 @@ class DocsExamplesTest {
   // Pages whose every code block must be an example file.
   static final Set<String> PAGES_OF_EXAMPLES = Set.of("getting-started.md", "README.md");
 
-  static ExecutorService glThread;
+  static TestApp app;
   static HeadlessGL gl;
   static MapRenderer renderer;
   static String buildingInfo;
 
   static <T> T onGl(Callable<T> work) throws Exception {
-    return glThread.submit(work).get(120, TimeUnit.SECONDS);
-  }
-
-  static Path source(String relative) {
-    return Path.of(System.getenv("IM_SOURCE_DIR"), relative);
+    return app.onGl(work);
   }
 
   @BeforeAll
   static void startApp() throws Exception {
     Path appData = Files.createTempDirectory("docs-examples");
     appData.toFile().deleteOnExit();
-    byte[] blob = Files.readAllBytes(Path.of(System.getenv("IM_DATA_BUILD_DIR"), "sample.imb"));
-    buildingInfo = StartUp.start(appData, blob, source("data/sample"), BUILDING);
-    glThread = Executors.newSingleThreadExecutor(r -> new Thread(r, "GLThread"));
+    buildingInfo = StartUp.start(appData, TestApp.built("sample.imb"), source("data/sample"), BUILDING);
+    app = TestApp.startContext(WIDTH, HEIGHT);
+    gl = app.gl;
     renderer = new MapRenderer();
     onGl(() -> {
-      gl = new HeadlessGL(WIDTH, HEIGHT);
       IconAtlas.install(SAMPLE_ICONS);
       renderer.onSurfaceChanged(WIDTH, HEIGHT);
       return null;
@@ -86,11 +79,7 @@ class DocsExamplesTest {
 
   @AfterAll
   static void stopApp() throws Exception {
-    onGl(() -> {
-      gl.close();
-      return null;
-    });
-    glThread.shutdown();
+    app.stop();
   }
 
   @BeforeEach

@@ -1,12 +1,12 @@
 package com.orvo.host;
 
+import static com.orvo.host.TestApp.text;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertNotEquals;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 import static org.junit.jupiter.api.Assertions.assertFalse;
 
 import com.orvo.api.im.mapcore.IMJniWrapper;
-import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.concurrent.Callable;
@@ -32,44 +32,23 @@ class EngineTest {
   // Background of the sample style (code 1902), as the framebuffer holds it.
   static final int BACKGROUND = 0xFFE9EDF2;
 
-  static ExecutorService glThread;
+  static TestApp app;
   static HeadlessGL gl;
 
   static <T> T onGl(Callable<T> work) throws Exception {
-    return glThread.submit(work).get(60, TimeUnit.SECONDS);
-  }
-
-  static String text(String relative) throws Exception {
-    return new String(Files.readAllBytes(Path.of(System.getenv("IM_SOURCE_DIR"), relative)),
-        StandardCharsets.UTF_8);
+    return app.onGl(work);
   }
 
   @BeforeAll
   static void startApp() throws Exception {
-    System.loadLibrary("indoormap");
-    IMJniWrapper.jniSetLogOpen(false);
-    Path data = Files.createTempDirectory("engine-test");
-    data.toFile().deleteOnExit();
-    IMJniWrapper.jniSetAppDataPath(data.toString());
-    // The download arrives on a worker thread and lands in the cache.
-    byte[] blob = Files.readAllBytes(Path.of(System.getenv("IM_DATA_BUILD_DIR"), "sample.imb"));
-    IMJniWrapper.jniParseBuildingData(blob, false);
-    IMJniWrapper.jniLoadStyle(text("data/sample/typemap.txt"), text("data/sample/style.json"));
-    glThread = Executors.newSingleThreadExecutor(r -> new Thread(r, "GLThread"));
-    onGl(() -> {
-      gl = new HeadlessGL(WIDTH, HEIGHT);
-      IMJniWrapper.jniSurfaceChanged(WIDTH, HEIGHT);
-      return null;
-    });
+    // The sample arrives as a download that is only cached, as from a worker thread.
+    app = TestApp.startSample("engine-test", WIDTH, HEIGHT);
+    gl = app.gl;
   }
 
   @AfterAll
   static void stopApp() throws Exception {
-    onGl(() -> {
-      gl.close();
-      return null;
-    });
-    glThread.shutdown();
+    app.stop();
   }
 
   // Every test starts from the building freshly loaded on floor 1.
@@ -79,19 +58,11 @@ class EngineTest {
   }
 
   static int[] frame() throws Exception {
-    return onGl(() -> {
-      IMJniWrapper.jniOperateBeforDraw();
-      IMJniWrapper.jniDrawFrame(new int[1024]);
-      return gl.readArgb();
-    });
+    return app.frame();
   }
 
-  // Frames until the camera has arrived where the gestures sent it.
   static int[] settle() throws Exception {
-    int[] pixels = frame();
-    for (int i = 0; i < 120 && IMJniWrapper.jniGetAnimationDistance() != 0; i++) pixels = frame();
-    assertEquals(0, IMJniWrapper.jniGetAnimationDistance());
-    return frame();
+    return app.settle();
   }
 
   static double[] pair(String text) {
@@ -160,7 +131,7 @@ class EngineTest {
       assertEquals(0, (int) onGl(() -> IMJniWrapper.jniSwitchFloor(1)));
       assertTrue(differing(json, settle()) > 100, "green fashion shops show");
     } finally {
-      IMJniWrapper.jniLoadStyle(text("data/sample/typemap.txt"), text("data/sample/style.json"));
+      TestApp.loadSampleStyles();
     }
   }
 
@@ -267,7 +238,7 @@ class EngineTest {
   @Test
   void gesturesAndTapsDuringFloorSwitches() throws Exception {
     final int switches = 80;
-    Future<Integer> gl = glThread.submit(() -> {
+    Future<Integer> gl = app.submit(() -> {
       int switched = 0;
       for (int i = 0; i < switches; i++) {
         if (IMJniWrapper.jniSwitchFloor(i % 2 == 0 ? 2 : 1) == 0) switched++;

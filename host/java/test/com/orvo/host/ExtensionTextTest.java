@@ -1,17 +1,14 @@
 package com.orvo.host;
 
+import static com.orvo.host.TestApp.text;
 import static org.junit.jupiter.api.Assertions.assertArrayEquals;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import com.orvo.api.im.mapcore.IMJniWrapper;
-import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.concurrent.Callable;
-import java.util.concurrent.ExecutorService;
-import java.util.concurrent.Executors;
-import java.util.concurrent.TimeUnit;
 import org.junit.jupiter.api.AfterAll;
 import org.junit.jupiter.api.BeforeAll;
 import org.junit.jupiter.api.Test;
@@ -36,49 +33,29 @@ class ExtensionTextTest {
           + "3902,ext area text,12,30,FF1E4A1E,0,0,0,0,0,\n"
           + "3903,ext point text,12,30,FFC01010,0,0,0,0,0,\n";
 
-  static ExecutorService glThread;
+  static TestApp app;
   static HeadlessGL gl;
   static final ExtensionTextRenderer texts = new ExtensionTextRenderer(32);
   static int delivered;
 
   static <T> T onGl(Callable<T> work) throws Exception {
-    return glThread.submit(work).get(60, TimeUnit.SECONDS);
-  }
-
-  static String text(String relative) throws Exception {
-    return new String(
-        Files.readAllBytes(Path.of(System.getenv("IM_SOURCE_DIR"), relative)),
-        StandardCharsets.UTF_8);
+    return app.onGl(work);
   }
 
   @BeforeAll
   static void startApp() throws Exception {
-    System.loadLibrary("indoormap");
-    Path data = Files.createTempDirectory("extension-text-test");
-    data.toFile().deleteOnExit();
-    IMJniWrapper.jniSetAppDataPath(data.toString());
-    byte[] blob = Files.readAllBytes(Path.of(System.getenv("IM_DATA_BUILD_DIR"), "sample.imb"));
-    IMJniWrapper.jniParseBuildingData(blob, false);
+    TestApp.loadLibrary("extension-text-test");
+    TestApp.parseSample();
     IMJniWrapper.jniLoadStyle(
         text("data/sample/typemap.txt") + EXTENSION_TYPEMAP,
         text("data/sample/style.csv") + EXTENSION_STYLES);
-    glThread = Executors.newSingleThreadExecutor(r -> new Thread(r, "GLThread"));
-    onGl(
-        () -> {
-          gl = new HeadlessGL(WIDTH, HEIGHT);
-          IMJniWrapper.jniSurfaceChanged(WIDTH, HEIGHT);
-          return null;
-        });
+    app = TestApp.startGl(WIDTH, HEIGHT);
+    gl = app.gl;
   }
 
   @AfterAll
   static void stopApp() throws Exception {
-    onGl(
-        () -> {
-          gl.close();
-          return null;
-        });
-    glThread.shutdown();
+    app.stop();
   }
 
   // The host's frame: extension geometry and text exchange, then the map.

@@ -7,14 +7,10 @@ import static org.junit.jupiter.api.Assertions.assertTrue;
 import com.orvo.api.im.mapcore.IMJniWrapper;
 import java.awt.image.BufferedImage;
 import java.io.File;
-import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.List;
 import java.util.concurrent.Callable;
-import java.util.concurrent.ExecutorService;
-import java.util.concurrent.Executors;
-import java.util.concurrent.TimeUnit;
 import javax.imageio.ImageIO;
 import org.junit.jupiter.api.AfterAll;
 import org.junit.jupiter.api.BeforeAll;
@@ -33,47 +29,29 @@ class LabelsTest {
   static final String BUILDING = "CBM0001";
   static final String STORE = "CBM-S0025";
 
-  static ExecutorService glThread;
+  static TestApp app;
   static HeadlessGL gl;
   static final TextRenderer texts = new TextRenderer();
 
   static <T> T onGl(Callable<T> work) throws Exception {
-    return glThread.submit(work).get(120, TimeUnit.SECONDS);
-  }
-
-  static String text(String relative) throws Exception {
-    return new String(Files.readAllBytes(Path.of(System.getenv("IM_SOURCE_DIR"), relative)),
-        StandardCharsets.UTF_8);
+    return app.onGl(work);
   }
 
   @BeforeAll
   static void startApp() throws Exception {
-    System.loadLibrary("indoormap");
-    IMJniWrapper.jniSetLogOpen(false);
-    Path data = Files.createTempDirectory("labels-test");
-    data.toFile().deleteOnExit();
-    IMJniWrapper.jniSetAppDataPath(data.toString());
-    byte[] blob = Files.readAllBytes(Path.of(System.getenv("IM_DATA_BUILD_DIR"), "sample.imb"));
-    IMJniWrapper.jniParseBuildingData(blob, false);
-    IMJniWrapper.jniLoadStyle(text("data/sample/typemap.txt"), text("data/sample/style.json"));
+    TestApp.loadLibrary("labels-test");
+    TestApp.parseSample();
+    TestApp.loadSampleStyles();
     IconPainter.Atlas icons = IconPainter.sampleAtlas();
     IMJniWrapper.jniSetIconsImage(icons.pixels, icons.widths, icons.heights, icons.count(),
         icons.names);
-    glThread = Executors.newSingleThreadExecutor(r -> new Thread(r, "GLThread"));
-    onGl(() -> {
-      gl = new HeadlessGL(WIDTH, HEIGHT);
-      IMJniWrapper.jniSurfaceChanged(WIDTH, HEIGHT);
-      return null;
-    });
+    app = TestApp.startGl(WIDTH, HEIGHT);
+    gl = app.gl;
   }
 
   @AfterAll
   static void stopApp() throws Exception {
-    onGl(() -> {
-      gl.close();
-      return null;
-    });
-    glThread.shutdown();
+    app.stop();
   }
 
   @BeforeEach

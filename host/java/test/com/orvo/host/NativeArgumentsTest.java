@@ -6,14 +6,10 @@ import static org.junit.jupiter.api.Assertions.assertNotEquals;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import com.orvo.api.im.mapcore.IMJniWrapper;
-import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.Arrays;
 import java.util.concurrent.Callable;
-import java.util.concurrent.ExecutorService;
-import java.util.concurrent.Executors;
-import java.util.concurrent.TimeUnit;
 import java.util.function.Consumer;
 import java.util.stream.Stream;
 import org.junit.jupiter.api.AfterAll;
@@ -40,43 +36,26 @@ class NativeArgumentsTest {
   // Four pixels with distinct bytes, so any misplaced byte shows.
   static final int[] ARGB = {0x11223344, 0x55667788, 0x99AABBCC, 0xDDEEFF01};
 
-  static ExecutorService glThread;
+  static TestApp app;
   static HeadlessGL gl;
 
   static <T> T onGl(Callable<T> work) throws Exception {
-    return glThread.submit(work).get(60, TimeUnit.SECONDS);
-  }
-
-  static String text(String relative) throws Exception {
-    return new String(Files.readAllBytes(Path.of(System.getenv("IM_SOURCE_DIR"), relative)),
-        StandardCharsets.UTF_8);
+    return app.onGl(work);
   }
 
   @BeforeAll
   static void start() throws Exception {
-    System.loadLibrary("indoormap");
-    IMJniWrapper.jniSetLogOpen(false);
-    Path data = Files.createTempDirectory("native-arguments");
-    data.toFile().deleteOnExit();
-    IMJniWrapper.jniSetAppDataPath(data.toString());
+    TestApp.loadLibrary("native-arguments");
     IMJniWrapper.jniParseBuildingData(
         Files.readAllBytes(Path.of(System.getenv("IM_DATA_BUILD_DIR"), "sample.imb")), false);
-    IMJniWrapper.jniLoadStyle(text("data/sample/typemap.txt"), text("data/sample/style.json"));
-    glThread = Executors.newSingleThreadExecutor(r -> new Thread(r, "GLThread"));
-    onGl(() -> {
-      gl = new HeadlessGL(WIDTH, HEIGHT);
-      IMJniWrapper.jniSurfaceChanged(WIDTH, HEIGHT);
-      return null;
-    });
+    TestApp.loadSampleStyles();
+    app = TestApp.startGl(WIDTH, HEIGHT);
+    gl = app.gl;
   }
 
   @AfterAll
   static void stop() throws Exception {
-    onGl(() -> {
-      gl.close();
-      return null;
-    });
-    glThread.shutdown();
+    app.stop();
   }
 
   @BeforeEach
@@ -85,18 +64,11 @@ class NativeArgumentsTest {
   }
 
   static int[] frame() throws Exception {
-    return onGl(() -> {
-      IMJniWrapper.jniOperateBeforDraw();
-      IMJniWrapper.jniDrawFrame(new int[4096]);
-      return gl.readArgb();
-    });
+    return app.frame();
   }
 
   static int[] settle() throws Exception {
-    frame();
-    for (int i = 0; i < 200 && IMJniWrapper.jniGetAnimationDistance() != 0; i++) frame();
-    assertEquals(0, IMJniWrapper.jniGetAnimationDistance());
-    return frame();
+    return app.settle();
   }
 
   // ARGB as the host holds it, RGBA bytes as the engine reads them: the

@@ -1,5 +1,6 @@
 package com.orvo.host;
 
+import static com.orvo.host.TestApp.text;
 import static org.junit.jupiter.api.Assertions.assertArrayEquals;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertFalse;
@@ -15,9 +16,6 @@ import java.util.Arrays;
 import java.util.List;
 import java.util.TreeSet;
 import java.util.concurrent.Callable;
-import java.util.concurrent.ExecutorService;
-import java.util.concurrent.Executors;
-import java.util.concurrent.TimeUnit;
 import java.util.function.Supplier;
 import java.util.stream.Stream;
 import org.junit.jupiter.api.AfterAll;
@@ -51,7 +49,7 @@ class NativeFormatsTest {
   static final String PAIR = "-?\\d+\\.\\d{6},-?\\d+\\.\\d{6}";
   static final int SENTINEL = -7;
 
-  static ExecutorService glThread;
+  static TestApp app;
   static HeadlessGL gl;
   static Path appData;
   static byte[] sampleBlob;
@@ -61,12 +59,7 @@ class NativeFormatsTest {
   static int[] arrayBeforeLoad;
 
   static <T> T onGl(Callable<T> work) throws Exception {
-    return glThread.submit(work).get(60, TimeUnit.SECONDS);
-  }
-
-  static String text(String relative) throws Exception {
-    return new String(Files.readAllBytes(Path.of(System.getenv("IM_SOURCE_DIR"), relative)),
-        StandardCharsets.UTF_8);
+    return app.onGl(work);
   }
 
   static byte[] packVariant() throws Exception {
@@ -95,18 +88,13 @@ class NativeFormatsTest {
 
   @BeforeAll
   static void start() throws Exception {
-    System.loadLibrary("indoormap");
-    IMJniWrapper.jniSetLogOpen(false);
-    appData = Files.createTempDirectory("native-formats-data");
-    appData.toFile().deleteOnExit();
-    IMJniWrapper.jniSetAppDataPath(appData.toString());
-    sampleBlob = Files.readAllBytes(Path.of(System.getenv("IM_DATA_BUILD_DIR"), "sample.imb"));
+    appData = TestApp.loadLibrary("native-formats-data");
+    sampleBlob = TestApp.built("sample.imb");
     variantBlob = packVariant();
-    IMJniWrapper.jniLoadStyle(text("data/sample/typemap.txt"), text("data/sample/style.json"));
-    glThread = Executors.newSingleThreadExecutor(r -> new Thread(r, "GLThread"));
+    TestApp.loadSampleStyles();
+    app = TestApp.startGl(480, 360);
+    gl = app.gl;
     onGl(() -> {
-      gl = new HeadlessGL(480, 360);
-      IMJniWrapper.jniSurfaceChanged(480, 360);
       // Downloads that are only cached never start drawing.
       IMJniWrapper.jniParseBuildingData(sampleBlob, false);
       IMJniWrapper.jniParseBuildingData(variantBlob, false);
@@ -120,11 +108,7 @@ class NativeFormatsTest {
 
   @AfterAll
   static void stop() throws Exception {
-    onGl(() -> {
-      gl.close();
-      return null;
-    });
-    glThread.shutdown();
+    app.stop();
   }
 
   static void load(String building) throws Exception {

@@ -1,5 +1,6 @@
 package com.orvo.host;
 
+import static com.orvo.host.TestApp.source;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertNotNull;
@@ -51,7 +52,7 @@ class NativeServicesTest {
   static final String STORE = "CBM-S0025";
   static final String NUMBER = "-?\\d+\\.\\d{6}";
 
-  static ExecutorService glThread;
+  static TestApp app;
   static HeadlessGL gl;
   static SampleBuilding sample;
   static SampleBuilding variant;
@@ -61,15 +62,7 @@ class NativeServicesTest {
   static final Map<String, Object> beforeLoad = new HashMap<>();
 
   static <T> T onGl(Callable<T> work) throws Exception {
-    return glThread.submit(work).get(60, TimeUnit.SECONDS);
-  }
-
-  static Path source(String relative) {
-    return Path.of(System.getenv("IM_SOURCE_DIR"), relative);
-  }
-
-  static String text(String relative) throws Exception {
-    return Files.readString(source(relative), StandardCharsets.UTF_8);
+    return app.onGl(work);
   }
 
   @SuppressWarnings("unchecked")
@@ -110,26 +103,18 @@ class NativeServicesTest {
 
   @BeforeAll
   static void start() throws Exception {
-    System.loadLibrary("indoormap");
-    IMJniWrapper.jniSetLogOpen(false);
+    TestApp.loadLibrary("native-services-data");
     recordAnswersWithoutABuilding();
-    Path appData = Files.createTempDirectory("native-services-data");
-    appData.toFile().deleteOnExit();
-    IMJniWrapper.jniSetAppDataPath(appData.toString());
     sample = SampleBuilding.read(source("data/sample/building.json"));
     Map<String, Object> json = variantJson();
     variant = SampleBuilding.of(json);
     variantBlob = pack(json);
-    sampleBlob = Files.readAllBytes(Path.of(System.getenv("IM_DATA_BUILD_DIR"), "sample.imb"));
+    sampleBlob = TestApp.built("sample.imb");
     IMJniWrapper.jniParseBuildingData(sampleBlob, false);
     IMJniWrapper.jniParseBuildingData(variantBlob, false);
-    IMJniWrapper.jniLoadStyle(text("data/sample/typemap.txt"), text("data/sample/style.json"));
-    glThread = Executors.newSingleThreadExecutor(r -> new Thread(r, "GLThread"));
-    onGl(() -> {
-      gl = new HeadlessGL(WIDTH, HEIGHT);
-      IMJniWrapper.jniSurfaceChanged(WIDTH, HEIGHT);
-      return null;
-    });
+    TestApp.loadSampleStyles();
+    app = TestApp.startGl(WIDTH, HEIGHT);
+    gl = app.gl;
   }
 
   static void recordAnswersWithoutABuilding() {
@@ -147,11 +132,7 @@ class NativeServicesTest {
 
   @AfterAll
   static void stop() throws Exception {
-    onGl(() -> {
-      gl.close();
-      return null;
-    });
-    glThread.shutdown();
+    app.stop();
   }
 
   // Every test starts on floor 1 of the sample, its index built, the view

@@ -8,8 +8,6 @@ import com.orvo.api.im.mapcore.IMJniWrapper;
 import java.lang.reflect.InvocationTargetException;
 import java.lang.reflect.Method;
 import java.lang.reflect.Modifier;
-import java.nio.charset.StandardCharsets;
-import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.LinkedHashMap;
@@ -18,9 +16,6 @@ import java.util.Map;
 import java.util.Set;
 import java.util.TreeSet;
 import java.util.concurrent.Callable;
-import java.util.concurrent.ExecutorService;
-import java.util.concurrent.Executors;
-import java.util.concurrent.TimeUnit;
 import org.junit.jupiter.api.AfterAll;
 import org.junit.jupiter.api.BeforeAll;
 import org.junit.jupiter.api.Test;
@@ -141,40 +136,26 @@ class NativeTableTest {
   static final int WIDTH = 320;
   static final int HEIGHT = 240;
 
-  static ExecutorService glThread;
+  static TestApp app;
   static HeadlessGL gl;
   static Path appData;
   static byte[] blob;
 
   static <T> T onGl(Callable<T> work) throws Exception {
-    return glThread.submit(work).get(120, TimeUnit.SECONDS);
-  }
-
-  static String text(String relative) throws Exception {
-    return new String(Files.readAllBytes(Path.of(System.getenv("IM_SOURCE_DIR"), relative)),
-        StandardCharsets.UTF_8);
+    return app.onGl(work);
   }
 
   @BeforeAll
   static void start() throws Exception {
-    System.loadLibrary("indoormap");
-    appData = Files.createTempDirectory("native-table");
-    appData.toFile().deleteOnExit();
-    blob = Files.readAllBytes(Path.of(System.getenv("IM_DATA_BUILD_DIR"), "sample.imb"));
-    glThread = Executors.newSingleThreadExecutor(r -> new Thread(r, "GLThread"));
-    onGl(() -> {
-      gl = new HeadlessGL(WIDTH, HEIGHT);
-      return null;
-    });
+    appData = TestApp.loadLibrary("native-table");
+    blob = TestApp.built("sample.imb");
+    app = TestApp.startContext(WIDTH, HEIGHT);
+    gl = app.gl;
   }
 
   @AfterAll
   static void stop() throws Exception {
-    onGl(() -> {
-      gl.close();
-      return null;
-    });
-    glThread.shutdown();
+    app.stop();
   }
 
   static String descriptor(Class<?> type) {
@@ -305,7 +286,7 @@ class NativeTableTest {
   @EnumSource(Arguments.class)
   void everyNativeTakesDegenerateArgumentsWithABuildingOnScreen(Arguments kind) throws Exception {
     List<String> unbound = onGl(() -> {
-      IMJniWrapper.jniLoadStyle(text("data/sample/typemap.txt"), text("data/sample/style.json"));
+      TestApp.loadSampleStyles();
       restore(true);
       IMJniWrapper.jniSetupBuildingSearch();
       IMJniWrapper.jniOperateBeforDraw();

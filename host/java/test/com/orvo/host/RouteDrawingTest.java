@@ -1,17 +1,12 @@
 package com.orvo.host;
 
+import static com.orvo.host.TestApp.text;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import com.orvo.api.im.mapcore.IMJniWrapper;
-import java.nio.charset.StandardCharsets;
-import java.nio.file.Files;
-import java.nio.file.Path;
 import java.util.concurrent.Callable;
-import java.util.concurrent.ExecutorService;
-import java.util.concurrent.Executors;
-import java.util.concurrent.TimeUnit;
 import org.junit.jupiter.api.AfterAll;
 import org.junit.jupiter.api.BeforeAll;
 import org.junit.jupiter.api.Test;
@@ -25,62 +20,35 @@ class RouteDrawingTest {
   static final int WIDTH = 480;
   static final int HEIGHT = 360;
 
-  static ExecutorService glThread;
+  static TestApp app;
   static HeadlessGL gl;
   static String route;
 
   static <T> T onGl(Callable<T> work) throws Exception {
-    return glThread.submit(work).get(60, TimeUnit.SECONDS);
-  }
-
-  static String text(String relative) throws Exception {
-    return new String(
-        Files.readAllBytes(Path.of(System.getenv("IM_SOURCE_DIR"), relative)),
-        StandardCharsets.UTF_8);
+    return app.onGl(work);
   }
 
   @BeforeAll
   static void startApp() throws Exception {
-    System.loadLibrary("indoormap");
-    Path data = Files.createTempDirectory("route-test");
-    data.toFile().deleteOnExit();
-    IMJniWrapper.jniSetAppDataPath(data.toString());
-    byte[] blob = Files.readAllBytes(Path.of(System.getenv("IM_DATA_BUILD_DIR"), "sample.imb"));
-    IMJniWrapper.jniParseBuildingData(blob, false);
-    IMJniWrapper.jniLoadStyle(text("data/sample/typemap.txt"), text("data/sample/style.json"));
+    TestApp.loadLibrary("route-test");
+    TestApp.parseSample();
+    TestApp.loadSampleStyles();
     route = text("data/sample/route.json");
-    glThread = Executors.newSingleThreadExecutor(r -> new Thread(r, "GLThread"));
-    onGl(
-        () -> {
-          gl = new HeadlessGL(WIDTH, HEIGHT);
-          IMJniWrapper.jniSurfaceChanged(WIDTH, HEIGHT);
-          return null;
-        });
+    app = TestApp.startGl(WIDTH, HEIGHT);
+    gl = app.gl;
   }
 
   @AfterAll
   static void stopApp() throws Exception {
-    onGl(
-        () -> {
-          gl.close();
-          return null;
-        });
-    glThread.shutdown();
+    app.stop();
   }
 
   static int[] frame() throws Exception {
-    return onGl(
-        () -> {
-          IMJniWrapper.jniOperateBeforDraw();
-          IMJniWrapper.jniDrawFrame(new int[1024]);
-          return gl.readArgb();
-        });
+    return app.frame();
   }
 
   static int[] settle() throws Exception {
-    int[] pixels = frame();
-    for (int i = 0; i < 120 && IMJniWrapper.jniGetAnimationDistance() != 0; i++) pixels = frame();
-    return frame();
+    return app.settle();
   }
 
   // The ribbon runs from blue at its edges to green along its middle; no

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "CaseName.h"
 #include "imbwriter.h"
 #include "indoorparser.h"
 
@@ -373,7 +374,14 @@ INSTANTIATE_TEST_SUITE_P(
                                "\xE8\xA1\x97\xE8\xA7\x92\xE5\x92\x96\xE5\x95\xA1", 6},
                       RankCase{"cafe", "Coffee", -1}, RankCase{"", "Coffee", -1},
                       RankCase{"coffee", "", -1}, RankCase{"coffee", nullptr, -1},
-                      RankCase{"Corner Coffee Bar", "Corner Coffee", -1}));
+                      RankCase{"Corner Coffee Bar", "Corner Coffee", -1}),
+    [](const auto& info) {
+      const auto& c = info.param;
+      return imtest::caseName("words", c.words, "in",
+                              c.name == nullptr ? "no name"
+                              : *c.name         ? c.name
+                                                : "empty name");
+    });
 
 TEST(IMSearchCentre, BoundingBoxMidpointOrFarAwayWithoutPoints) {
   indoor_parser::Geo_Point origin = {39.9, 116.1};

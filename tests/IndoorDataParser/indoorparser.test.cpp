@@ -20,6 +20,7 @@
 #include "IndoorLog.h"
 #include "LogCapture.h"
 #include "imbwriter.h"
+#include "CaseName.h"
 
 namespace {
 
@@ -325,7 +326,11 @@ INSTANTIATE_TEST_SUITE_P(IndoorParser, Decryption,
                              UnscrambleCase{13,
                                             {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x11,
                                              0x22, 0x33, 0x44, 0x55}},
-                             UnscrambleCase{3, {0x11, 0x22, 0x33}}));
+                             UnscrambleCase{3, {0x11, 0x22, 0x33}}),
+                         [](const auto& info) {
+                           const auto& c = info.param;
+                           return imtest::caseName("length", c.length);
+                         });
 
 TEST(IndoorParser, DecodesWithTheKeySetAtRunTime) {
   const uint64_t otherKey = 0x0123456789ABCDEFULL;

@@ -8,6 +8,7 @@
 #include "IMVertex.h"
 #include "IndoorLog.h"
 #include "LogCapture.h"
+#include "CaseName.h"
 
 namespace IndoorMap {
 namespace {
@@ -153,7 +154,11 @@ TEST_P(REProgramFlag, ChoosesBetweenVertexColourAndTexture) {
 
 INSTANTIATE_TEST_SUITE_P(Flags, REProgramFlag,
                          ::testing::Values(FlagCase{0.0f, false}, FlagCase{0.1f, false},
-                                           FlagCase{1.0f, true}));
+                                           FlagCase{1.0f, true}),
+                         [](const auto& info) {
+                           const auto& c = info.param;
+                           return imtest::caseName("flag", c.flag);
+                         });
 
 TEST_F(REProgramTest, ColouredMapVerticesGoThroughBothMatrices) {
   REProgram program;

@@ -16,6 +16,7 @@
 #include "RERenderTranslator.h"
 #include "REUtils.h"
 #include "customVector.h"
+#include "CaseName.h"
 
 namespace {
 
@@ -164,7 +165,11 @@ INSTANTIATE_TEST_SUITE_P(Heights, LayerHeights,
                          ::testing::Values(HeightCase{0.2f, 10, 6, 30, 20, 0},
                                            HeightCase{0.19f, 5, 6, 0, 10, 0},
                                            HeightCase{0.0f, 5, 6, 0, 10, 0},
-                                           HeightCase{-0.01f, 10, 0, 30, 10, 6}));
+                                           HeightCase{-0.01f, 10, 0, 30, 10, 6}),
+                         [](const auto& info) {
+                           const auto& c = info.param;
+                           return imtest::caseName("height", c.height);
+                         });
 
 TEST_F(LayerTest, LabelOfAnLShapedShopSitsInsideIt) {
   // Clockwise L whose envelope centre (5, 5) lies in the notch.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "IMString.h"
+#include "CaseName.h"
 
 using tessaryn_indoor::irrAllocator;
 using tessaryn_indoor::string;
@@ -90,7 +91,11 @@ INSTANTIATE_TEST_SUITE_P(Positions, IMArraySelfInsert,
                          ::testing::Values(SelfInsertCase{0, 0, 0}, SelfInsertCase{0, 3, 0},
                                            SelfInsertCase{0, 1, 2}, SelfInsertCase{0, 2, 4},
                                            SelfInsertCase{8, 0, 0}, SelfInsertCase{8, 3, 1},
-                                           SelfInsertCase{8, 1, 4}));
+                                           SelfInsertCase{8, 1, 4}),
+                         [](const auto& info) {
+                           const auto& c = info.param;
+                           return imtest::caseName("reserve", c.reserve, "element", c.from, "at", c.at);
+                         });
 
 TEST(IMArray, InsertInMiddleAndErase) {
   vector<int> v;

@@ -1,4 +1,5 @@
 #include "IMBuffer.h"
+#include "CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -101,7 +102,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, IMBufferClasses,
                                            ClassCase{"aBcDeF", false, true, true, false},
                                            ClassCase{"a b", false, false, false, false},
                                            ClassCase{"1,2", false, false, false, false},
-                                           ClassCase{"12\n", false, false, false, false}));
+                                           ClassCase{"12\n", false, false, false, false}),
+                         [](const auto& info) {
+                           const auto& c = info.param;
+                           return imtest::caseName("text", c.text);
+                         });
 
 namespace {
 
@@ -126,7 +131,11 @@ INSTANTIATE_TEST_SUITE_P(
                       IntCase{"1-2", 1}, IntCase{"-", 0}, IntCase{"--5", 0}, IntCase{" 5", 0},
                       IntCase{"007", 7}, IntCase{"1000000002", 1000000002},
                       IntCase{"9223372036854775807", 9223372036854775807LL},
-                      IntCase{"-9223372036854775807", -9223372036854775807LL}));
+                      IntCase{"-9223372036854775807", -9223372036854775807LL}),
+    [](const auto& info) {
+      const auto& c = info.param;
+      return imtest::caseName("text", c.text);
+    });
 
 namespace {
 
@@ -149,7 +158,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, IMBufferToHex,
                                            HexCase{"0x1f", 0x1F}, HexCase{"12x4", 0x12},
                                            HexCase{"x12", 0}, HexCase{"0X12", 0},
                                            HexCase{"aBcD", 0xABCD}, HexCase{"7fg1", 0x7F},
-                                           HexCase{"0xCC336699", 0xCC336699ULL}));
+                                           HexCase{"0xCC336699", 0xCC336699ULL}),
+                         [](const auto& info) {
+                           const auto& c = info.param;
+                           return imtest::caseName("text", c.text);
+                         });
 
 namespace {
 
@@ -173,7 +186,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, IMBufferToDouble,
                                            DoubleCase{".5", 0.5}, DoubleCase{"2e3", 2.0},
                                            DoubleCase{"1.5.5", 2.0}, DoubleCase{"-.5", -0.5},
                                            DoubleCase{"3-1", 3.0}, DoubleCase{"12", 12.0},
-                                           DoubleCase{"0.125x", 0.125}, DoubleCase{"-", 0.0}));
+                                           DoubleCase{"0.125x", 0.125}, DoubleCase{"-", 0.0}),
+                         [](const auto& info) {
+                           const auto& c = info.param;
+                           return imtest::caseName("text", c.text);
+                         });
 
 TEST(IMBuffer, ToStringStopsAtNulAndEmptyHasNoStorage) {
   const char bytes[] = {'a', 'b', '\0', 'c'};

@@ -11,6 +11,7 @@
 
 #include "IndoorLog.h"
 #include "LogCapture.h"
+#include "CaseName.h"
 
 using IndoorMap::IMBuffer;
 using IndoorMap::IMParser;
@@ -152,7 +153,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, IMParserCount,
                          ::testing::Values(CountCase{"a,b\nc,d", 0, 3}, CountCase{"a,b\nc,d", 2, 2},
                                            CountCase{"a,b\nc,d", 6, 1}, CountCase{"abc", 0, 1},
                                            CountCase{",,", 0, 3}, CountCase{"a,b", 3, 0},
-                                           CountCase{"a,b", -2, 0}, CountCase{"", 0, 0}));
+                                           CountCase{"a,b", -2, 0}, CountCase{"", 0, 0}),
+                         [](const auto& info) {
+                           const auto& c = info.param;
+                           return imtest::caseName("text", c.text, "from", c.position);
+                         });
 
 TEST(IMParser, CountWordUsesAndKeepsTheCurrentPosition) {
   IMParser p("a,b,c");

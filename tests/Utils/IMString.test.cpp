@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ContainerReports.h"
+#include "CaseName.h"
 
 using tessaryn_indoor::string;
 
@@ -132,7 +133,11 @@ TEST_P(IMStringReuse, ReusesBlockOnlyWhenNotTooLarge) {
 INSTANTIATE_TEST_SUITE_P(Capacities, IMStringReuse,
                          ::testing::Values(ReuseCase{60, 10, false}, ReuseCase{54, 10, true},
                                            ReuseCase{55, 10, false}, ReuseCase{10, 10, true},
-                                           ReuseCase{9, 10, false}));
+                                           ReuseCase{9, 10, false}),
+                         [](const auto& info) {
+                           const auto& c = info.param;
+                           return imtest::caseName("capacity", c.capacity, "assigned", c.assigned);
+                         });
 
 TEST(IMString, AssignFromInsideOwnBlock) {
   string s("hello world");

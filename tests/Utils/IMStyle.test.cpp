@@ -6,6 +6,7 @@
 
 #include "IndoorLog.h"
 #include "LogCapture.h"
+#include "CaseName.h"
 
 using IndoorMap::IMStyle;
 
@@ -115,7 +116,11 @@ INSTANTIATE_TEST_SUITE_P(
                       HighlightCase{rgba(1.0f, 1.0f, 1.0f, 1.0f), rgba(1.0f, 1.0f, 1.0f, 1.0f)},
                       HighlightCase{rgba(0.0f, 0.0f, 0.0f, 0.0f), rgba(0.0f, 0.0f, 0.0f, 0.0f)},
                       // Only capped, never raised: an alpha above 1 stays.
-                      HighlightCase{rgba(0.8f, 0.85f, 0.0f, 1.5f), rgba(0.96f, 1.0f, 0.0f, 1.5f)}));
+                      HighlightCase{rgba(0.8f, 0.85f, 0.0f, 1.5f), rgba(0.96f, 1.0f, 0.0f, 1.5f)}),
+    [](const auto& info) {
+      const auto& c = info.param;
+      return imtest::caseName("red", c.in.x, "green", c.in.y, "blue", c.in.z);
+    });
 
 TEST(IMStyle, DebugWritesOneLineWithTheMainMembers) {
   bool wasOn = IndoorLog::getDebug();

@@ -1,4 +1,5 @@
 #include "IMStyleLevel.h"
+#include "CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -58,7 +59,11 @@ INSTANTIATE_TEST_SUITE_P(
                       FacetCase{5000, 0}, FacetCase{8000, 3}, FacetCase{11000, 0},
                       FacetCase{190100000000L, 3}, FacetCase{-1500, 2}, FacetCase{-3500, 0},
                       // Would be -2 with a plain remainder.
-                      FacetCase{-5000, 2}, FacetCase{-9999, 2}));
+                      FacetCase{-5000, 2}, FacetCase{-9999, 2}),
+    [](const auto& info) {
+      const auto& c = info.param;
+      return imtest::caseName("code", c.code);
+    });
 
 TEST(IMStyleLevel, AddStyleAppendsToTheFacetOfTheCode) {
   IMStyleLevel level;
@@ -98,7 +103,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, IMStyleLevelScale,
                          ::testing::Values(ScaleCase{1.0f, 16, 15}, ScaleCase{0.1f, 19, 18},
                                            ScaleCase{20.0f, 20, 18}, ScaleCase{15.0f, 15, 15},
                                            ScaleCase{18.0f, 18, 18}, ScaleCase{10001.0f, 12, 0},
-                                           ScaleCase{0.004f, 23, 18}));
+                                           ScaleCase{0.004f, 23, 18}),
+                         [](const auto& info) {
+                           const auto& c = info.param;
+                           return imtest::caseName("scale", c.scale);
+                         });
 
 TEST(IMStyleLevel, FacetWithoutFittingRecordKeepsDefaults) {
   IMStyleLevel level;

@@ -1,4 +1,5 @@
 #include "IMUtils.h"
+#include "CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -88,7 +89,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, IMUtilsDegrees,
                                            AngleCase{180, false, 180}, AngleCase{-180, false, -180},
                                            AngleCase{190, false, -170},
                                            AngleCase{725.5, false, 5.5},
-                                           AngleCase{3600000000.0 + 30, false, 30}));
+                                           AngleCase{3600000000.0 + 30, false, 30}),
+                         [](const auto& info) {
+                           const auto& c = info.param;
+                           return imtest::caseName(c.degrees, c.positive ? "into 0 to 360" : "into minus 180 to 180");
+                         });
 
 TEST(IMUtils, NonFiniteAnglesDoNotHang) {
   EXPECT_TRUE(std::isnan(IMDegreeToDegree(INFINITY, true)));
@@ -129,7 +134,11 @@ INSTANTIATE_TEST_SUITE_P(
                       ScaleCase{9.0f, 13}, ScaleCase{10001.0f, 12}, ScaleCase{0.01f, 22},
                       ScaleCase{0.004f, 23}, ScaleCase{1.0f, 16}, ScaleCase{15.625f, 12},
                       ScaleCase{7.8125f, 13}, ScaleCase{7.8f, 14}, ScaleCase{0.0f, 23},
-                      ScaleCase{-5.0f, 23}, ScaleCase{1.0f / 128, 22}));
+                      ScaleCase{-5.0f, 23}, ScaleCase{1.0f / 128, 22}),
+    [](const auto& info) {
+      const auto& c = info.param;
+      return imtest::caseName("unit", c.unit);
+    });
 
 TEST(IMUtils, ToStringFormats) {
   EXPECT_EQ(text(IMToString(42)), "42");
@@ -161,7 +170,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, IMUtilsToLong,
                          ::testing::Values(LongCase{"-5", 0}, LongCase{"42abc", 42},
                                            LongCase{" 7", 0}, LongCase{"", 0}, LongCase{"x1", 0},
                                            LongCase{"1000000002", 1000000002L},
-                                           LongCase{"0012", 12}));
+                                           LongCase{"0012", 12}),
+                         [](const auto& info) {
+                           const auto& c = info.param;
+                           return imtest::caseName("text", c.text);
+                         });
 
 TEST(IMUtils, ToLongOfNullIsZero) {
   EXPECT_EQ(IMToLong(static_cast<const char*>(nullptr)), 0);

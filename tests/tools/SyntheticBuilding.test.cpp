@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "indoorparser.h"
+#include "CaseName.h"
 
 namespace {
 
@@ -97,7 +98,11 @@ TEST_P(SyntheticFloors, HaveFillableShopsApartFromEachOther) {
 INSTANTIATE_TEST_SUITE_P(Sizes, SyntheticFloors,
                          testing::Values(SyntheticOptions{1, 10, 2000}, SyntheticOptions{7, 1, 1},
                                          SyntheticOptions{99, 2, 37},
-                                         SyntheticOptions{4294967295u, 3, 2500}));
+                                         SyntheticOptions{4294967295u, 3, 2500}),
+                         [](const auto& info) {
+                           const auto& c = info.param;
+                           return imtest::caseName("seed", c.seed, "floors", c.floors, "shops", c.shopsPerFloor);
+                         });
 
 TEST(SyntheticBuilding, SameSeedSameBytesOtherSeedOtherBuilding) {
   const SyntheticOptions a{42, 2, 150};

@@ -10,6 +10,7 @@
 
 #include "HostFonts.h"
 #include "TextRuns.h"
+#include "CaseName.h"
 
 namespace {
 
@@ -101,7 +102,11 @@ INSTANTIATE_TEST_SUITE_P(Texts, TextRunsTest,
                                            RunCase{"琥珀 Bank", {true, false}},
                                            RunCase{"咖啡（二楼）", {true}},
                                            // Hiragana is not Han, and DejaVu lacks it.
-                                           RunCase{"Cafe ひらがな", {true}}, RunCase{"", {}}));
+                                           RunCase{"Cafe ひらがな", {true}}, RunCase{"", {}}),
+    [](const auto& info) {
+      const auto& c = info.param;
+      return imtest::caseName("runs", c.chinese.size(), "text", c.text);
+    });
 
 // Three texts whose widths overflow a row: the third starts row two, as the
 // engine's own packing places it.

@@ -439,8 +439,7 @@ bool ImdfImporter::readPolygons(const ImdfFeature& feature, std::vector<Polygon>
     if (!parts.empty()) {
       mReport.changed(feature.file, feature.id,
                       plural(static_cast<int>(parts.size()), "ring") +
-                          " after the first lie outside it: read as parts of their own, not "
-                          "holes");
+                          " after the first outside it: read as parts of their own, not holes");
       mReport.count("changed", "outside ring read as a part", static_cast<int>(parts.size()));
     }
     out.push_back(polygon);
@@ -1005,8 +1004,8 @@ void ImdfImporter::readOpenings(const imbwriter::Ring& outline) {
   if (interior > 0) {
     mReport.leftOut("opening.geojson", "",
                     plural(interior, "opening") +
-                        " inside the building (farther than 1.5 m from the outside wall) are "
-                        "interior doors, not entrances: not imported");
+                        " farther than 1.5 m from the outside wall: interior doors, not "
+                        "entrances; not imported");
   }
   reportOpeningTagging(categories, interiorVehicle, total);
 }

@@ -19,6 +19,8 @@
 #include <vector>
 
 #include "IMDataManager.h"
+#include "IMStyleMap.h"
+#include "ImdfCategories.h"
 #include "ImdfConversion.h"
 #include "ImdfDataset.h"
 #include "ImdfImporter.h"
@@ -30,6 +32,11 @@
 namespace {
 
 using Kind = imdf::ImportReport::Kind;
+
+std::string readText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 std::string fixture(const std::string& name) {
   return imtest::sourcePath("tests/fixtures/" + name);
@@ -254,6 +261,36 @@ TEST_F(ImdfRussian, ASearchInRussianFindsTheRoom) {
   EXPECT_EQ(namesFound(dm, "Lecture"),
             (std::vector<std::string>{"Аудитория 101 Lecture Hall 101"}));
   EXPECT_EQ(namesFound(dm, "Деканат").size(), 1u);
+}
+
+// --- The venue style ------------------------------------------------------------
+
+TEST(ImdfVenueStyle, EveryCategoryTheImportGivesIsStyledAndDocumented) {
+  const std::string typemap = readText(imtest::sourcePath("data/imdf-venue/typemap.txt"));
+  const std::string style = readText(imtest::sourcePath("data/imdf-venue/style.json"));
+  const std::string docs = readText(imtest::sourcePath("docs/imdf-import.md"));
+  IndoorMap::IMStyleMap styles;
+  ASSERT_EQ(styles.loadStyle(typemap.c_str(), style.c_str()), 0);
+  int numbers = 0;
+  for (int n = 100; n < 1000; ++n) {
+    const imdf::OurCategory* c = imdf::findOurCategory(n);
+    if (c == nullptr) continue;
+    ++numbers;
+    const std::string key = "\n" + std::to_string(n) + ",";
+    const size_t at = typemap.find(key);
+    ASSERT_NE(at, std::string::npos) << n << " has no line in the venue type map";
+    int area = 0, line = 0, label = 0;
+    ASSERT_EQ(std::sscanf(typemap.c_str() + at + key.size(), "%d,%d,%d", &area, &line, &label), 3);
+    EXPECT_NE(label, 0) << n << " has no label";
+    EXPECT_NE(style.find("\"" + std::to_string(label) + "\""), std::string::npos) << label;
+    // Shop categories are blocks with a colour; facilities may be points.
+    if (imdf::defaultNameTexts(*c).empty()) {
+      EXPECT_NE(area, 0) << n << " has no colour";
+    }
+    EXPECT_NE(docs.find("| " + std::to_string(n) + " | "), std::string::npos)
+        << n << " is missing from the category table of docs/imdf-import.md";
+  }
+  EXPECT_GE(numbers, 36);
 }
 
 // --- Archives -----------------------------------------------------------------------

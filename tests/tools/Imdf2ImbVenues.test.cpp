@@ -4,6 +4,7 @@
 // disjoint wing, a Russian and English venue in a subfolder with odd file
 // names and door tagging, the same venue as a .zip archive, and manifests
 // that must be refused.
+#include <cJSON.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <zip.h>
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -24,6 +26,7 @@
 #include "ImdfConversion.h"
 #include "ImdfDataset.h"
 #include "ImdfImporter.h"
+#include "ImdfNames.h"
 #include "Rings.h"
 #include "TestPaths.h"
 #include "imbwriter.h"
@@ -246,7 +249,7 @@ TEST_F(ImdfRussian, InteriorDoorsTaggedAutomobileAreNotCarParksAndAreReported) {
   EXPECT_EQ(main.location.dx, west);
   EXPECT_NEAR(main.location.dy - south, 15.0 / 0.111195, 1.0);
   EXPECT_TRUE(mentions(mConversion.report, Kind::kNote,
-                       "12 openings inside the building are tagged \"automobile\""));
+                       "12 openings inside the building tagged \"automobile\""));
   EXPECT_TRUE(mentions(mConversion.report, Kind::kNote, "12 of 13 openings are tagged"));
 }
 
@@ -261,6 +264,125 @@ TEST_F(ImdfRussian, ASearchInRussianFindsTheRoom) {
   EXPECT_EQ(namesFound(dm, "Lecture"),
             (std::vector<std::string>{"Аудитория 101 Lecture Hall 101"}));
   EXPECT_EQ(namesFound(dm, "Деканат").size(), 1u);
+}
+
+// --- Rules, one by one ------------------------------------------------------------
+
+TEST(ImdfLanguages, TagsMatchTheirLanguageRegionAndScript) {
+  struct Case {
+    const char* tag;
+    const char* language;
+    int rank;  // -1: another language
+  } const cases[] = {
+      {"ru", "ru", 0},       {"ru-ru", "ru", 1},      {"ru", "ru-ru", 2},
+      {"ru-by", "ru-ru", 3}, {"en", "ru", -1},        {"zh-hans", "zh", 1},
+      {"zh-hant", "zh", 6},  {"zh-tw", "zh-hans", 6}, {"de", "zh", -1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(imdf::languageRank(c.tag, c.language), c.rank) << c.tag << " for " << c.language;
+  }
+  std::unique_ptr<cJSON, void (*)(cJSON*)> labels(
+      cJSON_Parse(R"({"en": "Physics Lab", "de": "Physiklabor", "ru-RU": "Лаборатория"})"),
+      cJSON_Delete);
+  imdf::NameLanguages russian;
+  russian.first = "ru";
+  russian.second = "en";
+  EXPECT_EQ(imdf::combinedName(imdf::pickNames(labels.get(), russian)), "Лаборатория Physics Lab");
+  imdf::NameLanguages german;
+  german.first = "de";
+  german.second = "";
+  EXPECT_EQ(imdf::combinedName(imdf::pickNames(labels.get(), german)), "Physiklabor");
+  imdf::NameLanguages japanese;
+  japanese.first = "ja";
+  japanese.second = "ru";
+  EXPECT_EQ(imdf::combinedName(imdf::pickNames(labels.get(), japanese)), "Physics Lab Лаборатория")
+      << "without the first language, English comes first";
+}
+
+TEST(ImdfRings, InsideOutsideAndDistanceToTheWall) {
+  const imbwriter::Ring square = {{0, 0}, {0, 100}, {100, 100}, {100, 0}, {0, 0}};
+  const imbwriter::Ring inner = {{40, 40}, {40, 60}, {60, 60}, {60, 40}, {40, 40}};
+  const imbwriter::Ring apart = {{200, 0}, {200, 100}, {300, 100}, {300, 0}, {200, 0}};
+  const imbwriter::Ring touching = {{100, 0}, {100, 100}, {150, 100}, {150, 0}, {100, 0}};
+  EXPECT_TRUE(imdf::ringInsideRing(inner, square));
+  EXPECT_FALSE(imdf::ringInsideRing(apart, square));
+  EXPECT_FALSE(imdf::ringInsideRing(touching, square)) << "a wing sharing a wall is a part";
+  EXPECT_TRUE(imdf::pointInRing({0, 50}, square)) << "on the wall counts as inside";
+  EXPECT_FALSE(imdf::pointInRing({101, 50}, square));
+  EXPECT_DOUBLE_EQ(imdf::distanceToBoundary({50, 50}, square, 1.0), 50.0);
+  EXPECT_DOUBLE_EQ(imdf::distanceToBoundary({0, 30}, square, 1.0), 0.0);
+  EXPECT_DOUBLE_EQ(imdf::distanceToBoundary({110, 50}, square, 0.5), 5.0) << "x is scaled";
+}
+
+// A venue of one level in memory, with openings and amenities of the given
+// geometries (offsets in metres from the level's south-west corner).
+class OpeningVenue {
+ public:
+  explicit OpeningVenue(const std::string& features) {
+    const std::string level =
+        R"({"type": "FeatureCollection", "features": [{"id": "L", "type": "Feature", "geometry": )" +
+        polygon() + R"(, "properties": {"ordinal": 0, "name": {"en": "Ground"}}}]})";
+    mDataset.addCollection(
+        "venue",
+        R"({"type": "FeatureCollection", "features": [{"id": "V", "type": "Feature",
+        "geometry": null, "properties": {"name": {"en": "Hall"}}}]})",
+        mReport);
+    mDataset.addCollection("level", level, mReport);
+    mDataset.addCollection(
+        "unit",
+        R"({"type": "FeatureCollection", "features": [{"id": "U", "type": "Feature",
+        "geometry": )" +
+            polygon() + R"(, "properties": {"category": "room", "level_id": "L"}}]})",
+        mReport);
+    mDataset.addCollection(
+        "opening", R"({"type": "FeatureCollection", "features": [)" + features + "]}", mReport);
+    mOk = imdf::ImdfImporter(mDataset, mReport, {}).run(mBuilding);
+  }
+
+  // [lon, lat] of a point x metres east and y metres north of the corner.
+  static std::string at(double x, double y) {
+    char text[64];
+    std::snprintf(text, sizeof text, "[%.7f, %.7f]",
+                  10.0 + x / (111195.0 * std::cos(50.0 * M_PI / 180)), 50.0 + y / 111195.0);
+    return text;
+  }
+  static std::string polygon() {
+    return R"({"type": "Polygon", "coordinates": [[)" + at(0, 0) + "," + at(40, 0) + "," +
+           at(40, 20) + "," + at(0, 20) + "," + at(0, 0) + "]]}";
+  }
+
+  bool mOk = false;
+  imdf::ImdfDataset mDataset;
+  imdf::ImportReport mReport;
+  imbwriter::BuildingRecord mBuilding;
+};
+
+TEST(ImdfOpenings, MultiLineStringsAndMissingGeometriesArePlacedAndSorted) {
+  const std::string display = R"("display_point": {"type": "Point", "coordinates": )";
+  OpeningVenue v(
+      // Two strokes on the west wall, no display_point: the middle of the longer.
+      R"({"id": "west", "type": "Feature", "geometry": {"type": "MultiLineString", "coordinates": [[)" +
+      OpeningVenue::at(0, 2) + "," + OpeningVenue::at(0, 3) + "],[" + OpeningVenue::at(0, 10) +
+      "," + OpeningVenue::at(0, 14) +
+      R"(]]}, "properties": {"category": "pedestrian", "level_id": "L"}},)"
+      // No geometry at all, but a display_point on the east wall.
+      R"({"id": "east", "type": "Feature", "geometry": null, "properties": {"category": "service", )" +
+      display + OpeningVenue::at(40, 10) +
+      R"(}, "level_id": "L"}},)"
+      // A car door in the middle of the hall.
+      R"({"id": "inner", "type": "Feature", "geometry": {"type": "LineString", "coordinates": [)" +
+      OpeningVenue::at(20, 9) + "," + OpeningVenue::at(20, 11) +
+      R"(]}, "properties": {"category": "automobile", "level_id": "L"}})");
+  ASSERT_TRUE(v.mOk) << v.mReport.format(false);
+  const imbwriter::FloorRecord& floor = v.mBuilding.floors[0];
+  ASSERT_EQ(floor.cons.size(), 2u) << v.mReport.format(false);
+  int south = INT32_MAX;
+  for (const imbwriter::Point& p : floor.regions[0]) south = std::min(south, p.dy);
+  EXPECT_NEAR(floor.cons[0].location.dy - south, 12.0 / 0.111195, 1.0) << "west door";
+  EXPECT_NEAR(floor.cons[1].location.dy - south, 10.0 / 0.111195, 1.0) << "east door";
+  EXPECT_EQ(floor.cons[0].name, "Entrance");
+  EXPECT_EQ(v.mReport.counted("left out", "interior opening"), 1);
+  EXPECT_TRUE(mentions(v.mReport, Kind::kNote, "1 opening inside the building tagged"));
 }
 
 // --- The venue style ------------------------------------------------------------

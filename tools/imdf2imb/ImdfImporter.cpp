@@ -1030,7 +1030,7 @@ void ImdfImporter::reportOpeningTagging(const std::map<std::string, int>& catego
   if (interiorVehicle > 0) {
     mReport.note("opening.geojson", "",
                  plural(interiorVehicle, "opening") +
-                     " inside the building are tagged \"automobile\": vehicles do not drive "
+                     " inside the building tagged \"automobile\": vehicles do not drive "
                      "through interior doors, so the tagging is implausible; they are treated as "
                      "interior doors");
   }

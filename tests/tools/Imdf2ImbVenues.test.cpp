@@ -123,10 +123,8 @@ TEST(ImdfCampus, OneBuildingIsImportedAloneWithItsNameAndOutline) {
             imdf::ImdfDataset::LoadResult::kLoaded);
   std::string north;
   for (const imdf::ImdfFeature& b : dataset.features("building")) {
-    if (std::string(cJSON_Print(cJSON_GetObjectItem(b.properties, "name"))).find("North") !=
-        std::string::npos) {
-      north = b.id;
-    }
+    const cJSON* name = cJSON_GetObjectItemCaseSensitive(b.properties, "name");
+    if (imdf::singleName(imdf::pickNames(name)) == "North Hall") north = b.id;
   }
   ASSERT_FALSE(north.empty());
   imdf::ImportOptions options;

@@ -465,15 +465,16 @@ bool zipFolder(const std::string& folder, const std::string& zipPath) {
 
 TEST(ImdfArchive, AZipArchiveOfTheVenueImportsLikeItsFolder) {
   TempDir dir;
-  // The archive holds imdf-russian/export-2026/..., a venue two folders deep
-  // of which only the inner one counts; zip the inner folder's parent.
+  // The archive holds imdf-russian/export-2026/...: the venue two folders
+  // deep, found by its venue.geojson.
   const std::string archive = dir / "venue.zip";
-  ASSERT_TRUE(zipFolder(fixture("imdf-russian/export-2026"), archive));
+  ASSERT_TRUE(zipFolder(fixture("imdf-russian"), archive));
   imdf::Conversion fromZip = convert(archive);
   ASSERT_EQ(fromZip.status, imdf::Conversion::Status::kOk) << fromZip.report.format(false);
   imdf::Conversion fromFolder = convert(fixture("imdf-russian"));
   EXPECT_EQ(fromZip.response, fromFolder.response);
-  EXPECT_TRUE(mentions(fromZip.report, Kind::kChanged, "archive's folder export-2026/"));
+  EXPECT_TRUE(
+      mentions(fromZip.report, Kind::kChanged, "archive's folder imdf-russian/export-2026/"));
 
   // A damaged archive is unreadable, not an empty venue.
   std::string bytes = readFile(archive);

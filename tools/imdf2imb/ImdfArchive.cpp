@@ -47,19 +47,25 @@ bool ignoredFolder(const std::string& name) {
 }
 
 // The folder inside an archive or directory that holds the venue: "" when
-// venue.geojson is at the top, else the one top-level folder everything is
-// in. `paths` are relative, with '/' between folders.
+// venue.geojson is at the top, else the folder of the one venue.geojson
+// below it, else the one top-level folder everything is in. `paths` are
+// relative, with '/' between folders.
 std::string venueFolder(const std::vector<std::string>& paths) {
   std::set<std::string> folders;
+  std::vector<std::string> venues;
   for (const std::string& p : paths) {
-    const size_t slash = p.find('/');
-    if (slash == std::string::npos) {
-      if (lowerAscii(p) == "venue.geojson") return "";
-      continue;
+    const size_t slash = p.rfind('/');
+    const std::string base = slash == std::string::npos ? p : p.substr(slash + 1);
+    if (lowerAscii(base) == "venue.geojson") {
+      if (slash == std::string::npos) return "";
+      if (!ignoredFolder(p.substr(0, p.find('/')))) venues.push_back(p.substr(0, slash + 1));
     }
-    const std::string top = p.substr(0, slash);
-    if (!ignoredFolder(top)) folders.insert(top);
+    const size_t first = p.find('/');
+    if (first != std::string::npos && !ignoredFolder(p.substr(0, first))) {
+      folders.insert(p.substr(0, first));
+    }
   }
+  if (venues.size() == 1) return venues.front();
   return folders.size() == 1 ? *folders.begin() + "/" : "";
 }
 

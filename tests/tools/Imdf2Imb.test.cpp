@@ -134,8 +134,8 @@ TEST(ImdfNames, LongNamesAreCutAtCharactersKeepingTheChineseWhole) {
   };
   for (const FitCase& c : cases) {
     imdf::PickedNames names;
-    names.english = c.english;
-    names.chinese = c.chinese;
+    names.first = c.english;
+    names.second = c.chinese;
     bool cut = false;
     const std::string fitted = imdf::fitName(names, c.width, &cut);
     EXPECT_EQ(fitted, c.expected) << c.english << " / " << c.width;
@@ -169,7 +169,15 @@ TEST(ImdfCategories, TablesGiveOurNumbersAndDottedVariantsFallBack) {
       {"unit", "restroom.female.wheelchair", 602},
       {"unit", "restroom.male", 601},
       {"unit", "movietheater", 301},
-      {"unit", "room", 0},
+      {"unit", "room", 807},
+      {"unit", "classroom", 801},
+      {"unit", "auditorium", 802},  // a lecture hall, not a cinema
+      {"unit", "office", 803},
+      {"unit", "laboratory", 805},
+      {"unit", "library", 806},
+      {"unit", "elevator", 701},
+      {"unit", "parking", 705},
+      {"unit", "spaceship", 0},
       {"amenity", "restroom.unisex.wheelchair", 602},
       {"amenity", "babychanging", 603},
       {"amenity", "elevator", 701},
@@ -185,7 +193,9 @@ TEST(ImdfCategories, TablesGiveOurNumbersAndDottedVariantsFallBack) {
     if (found != nullptr) {
       EXPECT_EQ(imdf::findOurCategory(found->number), found);
       EXPECT_LE(std::string(found->typeCode).size(), imbwriter::kTypeCodeWidth);
-      EXPECT_LE(std::string(found->defaultName).size(), imbwriter::kPubConNameWidth);
+      for (const auto& text : imdf::defaultNameTexts(*found)) {
+        EXPECT_LE(text.second.size(), imbwriter::kPubConNameWidth) << text.second;
+      }
     }
   }
 }
@@ -372,8 +382,11 @@ TEST(ImdfImport, LevelsSharingAnOrdinalBecomeOneFloorWithTheLargestAreaFirst) {
   EXPECT_EQ(b.floors[1].number, 1);
   EXPECT_EQ(b.defaultFloor, 1);
   const imbwriter::FloorRecord& ground = b.floors[1];
-  EXPECT_EQ(ground.floorId, "west") << "the first level in the file names the floor";
-  EXPECT_EQ(ground.name, "Level west");
+  EXPECT_EQ(ground.floorId, "west") << "the first level in the file identifies the floor";
+  EXPECT_EQ(ground.name, "1F") << "neither level's name is right for both";
+  EXPECT_EQ(ground.shortName, "1F");
+  EXPECT_TRUE(reportMentions(report, imdf::ImportReport::Kind::kChanged, "level.geojson", "west",
+                             "named \"1F\" from its ordinal"));
   ASSERT_EQ(ground.regions.size(), 2u);
   EXPECT_GT(std::fabs(imdf::signedArea2(ground.regions[0])),
             std::fabs(imdf::signedArea2(ground.regions[1])));
@@ -567,7 +580,7 @@ TEST_F(ImdfSample, ShopsTakeOccupantNamesAndMappedCategories) {
       {"Inkwell Books 墨香书店", "109"},                                      // en-GB
       {"The Grand Imperial Harbourfront Tea House and 皇家海滨茶楼", "201"},  // cut to 64 bytes
       {"Starlight Cinema 星光影城", "301"},
-      {"Community Room 社区活动室", ""},  // the unit's own name, category "room"
+      {"Community Room 社区活动室", "807"},  // the unit's own name, category "room"
       {"Restroom 洗手间", "601"},
       {"Pearl Bubble Tea 珍珠奶茶", "202"},  // a kiosk, named by its occupant
   };
@@ -586,11 +599,16 @@ TEST_F(ImdfSample, ShopsTakeOccupantNamesAndMappedCategories) {
   EXPECT_EQ(report.counted("dropped", "occupant"), 1);
   EXPECT_EQ(report.counted("left out", "unit"), 4);  // three corridors and the atrium
   EXPECT_EQ(report.counted("dropped", "unit"), 0);
+  // The cinema's second polygon is a shop of its own.
+  EXPECT_EQ(report.counted("changed", "polygon part as a shop"), 1);
   EXPECT_EQ(report.counted("written", "shop"),
-            report.counted("read", "unit") - 4 + report.counted("read", "kiosk"));
+            report.counted("read", "unit") - 4 + report.counted("read", "kiosk") + 1);
   // The lift amenity serves all three floors.
   EXPECT_EQ(report.counted("written", "pub (amenity)"), report.counted("read", "amenity") + 2);
-  EXPECT_EQ(report.counted("written", "con (opening)"), report.counted("read", "opening"));
+  // The three entrances in the outside wall; the doors of shops and of the
+  // basement corridor are interior.
+  EXPECT_EQ(report.counted("written", "con (opening)"), 3);
+  EXPECT_EQ(report.counted("left out", "interior opening"), 3);
   EXPECT_EQ(report.counted("not imported", "address"), 1);
 }
 
@@ -603,8 +621,8 @@ TEST_F(ImdfSample, FacilitiesWithoutNamesGetTheirCategorysName) {
   EXPECT_EQ(pubs.count("Information 服务台|604"), 1u);
   std::set<std::string> cons;
   for (const imbwriter::PubConRecord& c : ground.cons) cons.insert(c.name + "|" + c.category);
-  EXPECT_EQ(cons.count("Main Entrance 正门|704"), 1u);
-  EXPECT_EQ(cons.count("Entrance 入口|704"), 1u);  // the unnamed shop door
+  EXPECT_EQ(cons, (std::set<std::string>{"Main Entrance 正门|704", "East Entrance 东门|704"}))
+      << "the unnamed shop door is an interior door";
 }
 
 TEST_F(ImdfSample, AnAmenityOfUnitsOnSeveralFloorsIsOnEachOfThem) {

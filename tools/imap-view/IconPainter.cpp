@@ -117,6 +117,10 @@ unsigned discColour(const std::string& n) {
   if (is({"ic_toilet", "ic_accessible", "ic_nursery", "ic_info"})) return 0x00838F;
   if (is({"ic_atm", "ic_services"})) return 0x546E7A;
   if (is({"ic_lift", "ic_escalator", "ic_stairs", "ic_entrance", "ic_parking"})) return 0x1565C0;
+  if (is({"ic_classroom", "ic_lecture", "ic_library"})) return 0x558B2F;
+  if (is({"ic_office", "ic_meeting", "ic_room"})) return 0x455A64;
+  if (is({"ic_lab"})) return 0x00897B;
+  if (is({"ic_lobby"})) return 0x8D6E63;
   return 0x757575;
 }
 
@@ -176,15 +180,29 @@ void locationDot(cairo_t* cr) {
 
 const std::vector<std::string>& IconPainter::sampleNames() {
   static const std::vector<std::string> names = {
-      "ic_fashion",     "ic_shoes",          "ic_jewellery",      "ic_beauty",
-      "ic_electronics", "ic_home",           "ic_kids",           "ic_sports",
-      "ic_books",       "ic_supermarket",    "ic_restaurant",     "ic_cafe",
-      "ic_fastfood",    "ic_cinema",         "ic_fitness",        "ic_services",
-      "ic_department",  "ic_brand_freshway", "ic_brand_meridian", "ic_toilet",
-      "ic_accessible",  "ic_nursery",        "ic_info",           "ic_atm",
-      "ic_lift",        "ic_escalator",      "ic_stairs",         "ic_entrance",
-      "ic_parking",     "ic_marker",         "ic_zone",           "LocationUI",
-      "SelectedUI",     "SearchResult",      "RouteStart",        "RouteStop",
+      "ic_fashion",        "ic_shoes",
+      "ic_jewellery",      "ic_beauty",
+      "ic_electronics",    "ic_home",
+      "ic_kids",           "ic_sports",
+      "ic_books",          "ic_supermarket",
+      "ic_restaurant",     "ic_cafe",
+      "ic_fastfood",       "ic_cinema",
+      "ic_fitness",        "ic_services",
+      "ic_department",     "ic_brand_freshway",
+      "ic_brand_meridian", "ic_toilet",
+      "ic_accessible",     "ic_nursery",
+      "ic_info",           "ic_atm",
+      "ic_lift",           "ic_escalator",
+      "ic_stairs",         "ic_entrance",
+      "ic_parking",        "ic_classroom",
+      "ic_lecture",        "ic_office",
+      "ic_meeting",        "ic_lab",
+      "ic_library",        "ic_room",
+      "ic_lobby",          "ic_staff",
+      "ic_marker",         "ic_zone",
+      "LocationUI",        "SelectedUI",
+      "SearchResult",      "RouteStart",
+      "RouteStop",
   };
   return names;
 }
@@ -422,6 +440,68 @@ void IconPainter::glyph(cairo_t* cr, const std::string& n) const {
     fill();
   } else if (n == "ic_parking") {
     letter(cr, "P", 20);
+  } else if (n == "ic_classroom") {  // a blackboard on its stand
+    cairo_rectangle(cr, 7, 7, 18, 12);
+    line(cr, 12, 19, 10, 26);
+    line(cr, 20, 19, 22, 26);
+    line(cr, 10, 11, 17, 11);
+    draw();
+  } else if (n == "ic_lecture") {  // a graduation cap
+    polyline(cr, {4, 13, 16, 8, 28, 13, 16, 18}, true);
+    fill();
+    polyline(cr, {10, 16, 10, 22, 16, 25, 22, 22, 22, 16, 16, 19}, false);
+    fill();
+    line(cr, 26, 14, 26, 21);
+    draw();
+  } else if (n == "ic_office") {  // a briefcase
+    roundRect(cr, 6, 12, 20, 13, 3, 3);
+    fill();
+    roundRect(cr, 12.5, 8, 7, 5, 2, 2);
+    draw();
+  } else if (n == "ic_meeting") {  // three people round a table
+    ellipse(cr, 6, 8, 5, 5);
+    fill();
+    ellipse(cr, 13.5, 6, 5, 5);
+    fill();
+    ellipse(cr, 21, 8, 5, 5);
+    fill();
+    roundRect(cr, 5, 16, 22, 4, 2, 2);
+    fill();
+    line(cr, 9, 20, 9, 26);
+    line(cr, 23, 20, 23, 26);
+    draw();
+  } else if (n == "ic_lab") {  // a flask
+    polyline(cr, {13, 6, 19, 6, 19, 8, 18, 8, 18, 14, 25, 25, 7, 25, 14, 14, 14, 8, 13, 8}, true);
+    fill();
+  } else if (n == "ic_library") {  // books on a shelf
+    cairo_rectangle(cr, 7, 9, 4, 15);
+    cairo_rectangle(cr, 12, 7, 4, 17);
+    fill();
+    polyline(cr, {17, 10, 21, 9, 25, 23, 21, 24}, false);
+    fill();
+    cairo_rectangle(cr, 6, 25, 20, 2);
+    fill();
+  } else if (n == "ic_room") {  // a door with its handle
+    cairo_rectangle(cr, 10, 6, 12, 20);
+    draw();
+    ellipse(cr, 17, 15, 3, 3);
+    fill();
+  } else if (n == "ic_lobby") {  // an armchair
+    roundRect(cr, 9, 8, 14, 10, 3, 3);
+    fill();
+    roundRect(cr, 6, 14, 20, 7, 3, 3);
+    fill();
+    line(cr, 8, 21, 8, 25);
+    line(cr, 24, 21, 24, 25);
+    draw();
+  } else if (n == "ic_staff") {  // a padlock: staff only
+    roundRect(cr, 9, 15, 14, 11, 2, 2);
+    fill();
+    arc(cr, 11, 7, 10, 12, 0, 180, false);
+    draw();
+    line(cr, 11, 13, 11, 15);
+    line(cr, 21, 13, 21, 15);
+    draw();
   } else if (n == "ic_zone") {
     stroke(cr, 2, CAIRO_LINE_CAP_BUTT, CAIRO_LINE_JOIN_MITER);
     const double dash[] = {3, 2};

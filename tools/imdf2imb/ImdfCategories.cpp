@@ -9,33 +9,44 @@ namespace {
 
 // Keep in step with docs/building-json.md (numbers) and docs/imdf-import.md.
 const OurCategory kOurCategories[] = {
-    {101, "RETAIL", ""},
-    {102, "RETAIL", ""},
-    {103, "RETAIL", ""},
-    {104, "RETAIL", ""},
-    {105, "RETAIL", ""},
-    {106, "RETAIL", ""},
-    {107, "RETAIL", ""},
-    {108, "RETAIL", ""},
-    {109, "RETAIL", ""},
-    {110, "GROCERY", ""},
-    {201, "DINING", ""},
-    {202, "DINING", ""},
-    {203, "DINING", ""},
-    {301, "LEISURE", ""},
-    {302, "LEISURE", ""},
-    {401, "SERVICE", ""},
-    {501, "ANCHOR", ""},
-    {601, "TOILET", "Restroom \xE6\xB4\x97\xE6\x89\x8B\xE9\x97\xB4"},         // 洗手间
-    {602, "TOILETAC", "Accessible WC \xE6\x97\xA0\xE9\x9A\x9C\xE7\xA2\x8D"},  // 无障碍
-    {603, "NURSERY", "Nursing room \xE6\xAF\x8D\xE5\xA9\xB4\xE5\xAE\xA4"},    // 母婴室
-    {604, "INFO", "Service desk \xE6\x9C\x8D\xE5\x8A\xA1\xE5\x8F\xB0"},       // 服务台
-    {605, "ATM", "ATM \xE5\x8F\x96\xE6\xAC\xBE\xE6\x9C\xBA"},                 // 取款机
-    {701, "LIFT", "Lift \xE7\x94\xB5\xE6\xA2\xAF"},                           // 电梯
-    {702, "ESCALATR", "Escalator \xE6\x89\xB6\xE6\xA2\xAF"},                  // 扶梯
-    {703, "STAIRS", "Stairs \xE6\xA5\xBC\xE6\xA2\xAF"},                       // 楼梯
-    {704, "ENTRANCE", "Entrance \xE5\x85\xA5\xE5\x8F\xA3"},                   // 入口
-    {705, "PARKING", "Car park \xE5\x81\x9C\xE8\xBD\xA6\xE5\x9C\xBA"},        // 停车场
+    {101, "RETAIL", {}},
+    {102, "RETAIL", {}},
+    {103, "RETAIL", {}},
+    {104, "RETAIL", {}},
+    {105, "RETAIL", {}},
+    {106, "RETAIL", {}},
+    {107, "RETAIL", {}},
+    {108, "RETAIL", {}},
+    {109, "RETAIL", {}},
+    {110, "GROCERY", {}},
+    {201, "DINING", {}},
+    {202, "DINING", {}},
+    {203, "DINING", {}},
+    {301, "LEISURE", {}},
+    {302, "LEISURE", {}},
+    {401, "SERVICE", {}},
+    {501, "ANCHOR", {}},
+    {601, "TOILET", {"Restroom", "洗手间", "Туалет", "WC", "Toilettes"}},
+    {602, "TOILETAC", {"Accessible WC", "无障碍", "Туалет МГН", "WC barrierefrei", "WC PMR"}},
+    {603, "NURSERY", {"Nursing room", "母婴室", "Мать и дитя", "Wickelraum", "Espace bébé"}},
+    {604, "INFO", {"Service desk", "服务台", "Информация", "Information", "Accueil"}},
+    {605, "ATM", {"ATM", "取款机", "Банкомат", "Geldautomat", "DAB"}},
+    {701, "LIFT", {"Lift", "电梯", "Лифт", "Aufzug", "Ascenseur"}},
+    {702, "ESCALATR", {"Escalator", "扶梯", "Эскалатор", "Rolltreppe", "Escalator"}},
+    {703, "STAIRS", {"Stairs", "楼梯", "Лестница", "Treppe", "Escalier"}},
+    {704, "ENTRANCE", {"Entrance", "入口", "Вход", "Eingang", "Entrée"}},
+    {705, "PARKING", {"Car park", "停车场", "Парковка", "Parkplatz", "Parking"}},
+    // Rooms of offices, schools and hospitals: named by the venue, so no
+    // default name.
+    {801, "CLASS", {}},
+    {802, "LECTURE", {}},
+    {803, "OFFICE", {}},
+    {804, "MEETING", {}},
+    {805, "LAB", {}},
+    {806, "LIBRARY", {}},
+    {807, "ROOM", {}},
+    {808, "LOBBY", {}},
+    {809, "STAFF", {}},
 };
 
 struct NumberRule {
@@ -57,12 +68,12 @@ const char kVoid[] = "open to the floor below; the format has no holes in a floo
 const char kOpenArea[] = "open area without walls; the floor region covers it";
 
 const UnitRule kUnitRules[] = {
-    {"auditorium", 301, ""},
+    {"auditorium", 802, ""},
     {"brick", -1, kStructure},
-    {"classroom", 0, ""},
+    {"classroom", 801, ""},
     {"column", -1, kStructure},
     {"concrete", -1, kStructure},
-    {"conferenceroom", 0, ""},
+    {"conferenceroom", 804, ""},
     {"drywall", -1, kStructure},
     {"elevator", 701, ""},
     {"escalator", 702, ""},
@@ -72,23 +83,23 @@ const UnitRule kUnitRules[] = {
     {"foodservice", 203, ""},
     {"footbridge", -1, kCirculation},
     {"glass", -1, kStructure},
-    {"huddleroom", 0, ""},
-    {"kitchen", 0, ""},
-    {"laboratory", 0, ""},
-    {"library", 109, ""},
-    {"lobby", 0, ""},
-    {"lounge", 0, ""},
-    {"mailroom", 0, ""},
+    {"huddleroom", 804, ""},
+    {"kitchen", 809, ""},
+    {"laboratory", 805, ""},
+    {"library", 806, ""},
+    {"lobby", 808, ""},
+    {"lounge", 808, ""},
+    {"mailroom", 809, ""},
     {"mothersroom", 603, ""},
     {"movietheater", 301, ""},
     {"movingwalkway", -1, kCirculation},
-    {"nonpublic", 0, ""},
-    {"office", 0, ""},
+    {"nonpublic", 809, ""},
+    {"office", 803, ""},
     {"opentobelow", -1, kVoid},
     {"parking", 705, ""},
-    {"phoneroom", 0, ""},
+    {"phoneroom", 804, ""},
     {"platform", -1, kOpenArea},
-    {"privatelounge", 0, ""},
+    {"privatelounge", 808, ""},
     {"ramp", -1, kCirculation},
     {"recreation", 301, ""},
     {"restroom", 601, ""},
@@ -103,20 +114,20 @@ const UnitRule kUnitRules[] = {
     {"restroom.unisex.wheelchair", 602, ""},
     {"restroom.wheelchair", 602, ""},
     {"road", -1, kCirculation},
-    {"room", 0, ""},
-    {"serverroom", 0, ""},
-    {"shower", 0, ""},
-    {"smokingarea", 0, ""},
+    {"room", 807, ""},
+    {"serverroom", 809, ""},
+    {"shower", 809, ""},
+    {"smokingarea", 807, ""},
     {"stairs", 703, ""},
     {"steps", -1, kCirculation},
-    {"storage", 0, ""},
+    {"storage", 809, ""},
     {"structure", -1, kStructure},
     {"terrace", -1, kOpenArea},
     {"theater", 301, ""},
     {"unenclosedarea", -1, kOpenArea},
-    {"unspecified", 0, ""},
+    {"unspecified", 807, ""},
     {"vegetation", -1, kOpenArea},
-    {"waitingroom", 0, ""},
+    {"waitingroom", 808, ""},
     {"walkway", -1, kCirculation},
     {"walkway.island", -1, kCirculation},
     {"wood", -1, kStructure},
@@ -277,6 +288,17 @@ const OurCategory* numberFor(const NumberRule (&rules)[N], const std::string& im
 }
 
 }  // namespace
+
+std::vector<std::pair<std::string, std::string>> defaultNameTexts(const OurCategory& category) {
+  std::vector<std::pair<std::string, std::string>> texts;
+  const DefaultName& d = category.defaultName;
+  const std::pair<const char*, const char*> all[] = {
+      {"en", d.en}, {"zh-hans", d.zh}, {"ru", d.ru}, {"de", d.de}, {"fr", d.fr}};
+  for (const auto& t : all) {
+    if (t.second != nullptr && t.second[0] != '\0') texts.emplace_back(t.first, t.second);
+  }
+  return texts;
+}
 
 const OurCategory* findOurCategory(int number) {
   for (const OurCategory& c : kOurCategories) {

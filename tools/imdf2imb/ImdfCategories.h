@@ -5,16 +5,32 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace imdf {
+
+// A name this tool gives a facility that brings none, in the languages our
+// table has; empty texts are languages the table lacks.
+struct DefaultName {
+  const char* en;
+  const char* zh;
+  const char* ru;
+  const char* de;
+  const char* fr;
+};
 
 // One of our category numbers with the type code the sample data pairs with
 // it and, for facilities, a name for records that bring none.
 struct OurCategory {
   int number;
   const char* typeCode;
-  const char* defaultName;  // "English 中文", empty for shop categories
+  DefaultName defaultName;  // all empty for shop categories
 };
+
+// The default name's (tag, text) pairs, English first; empty for categories
+// without one.
+std::vector<std::pair<std::string, std::string>> defaultNameTexts(const OurCategory& category);
 
 // The entry for one of our numbers; null when there is none.
 const OurCategory* findOurCategory(int number);

@@ -1,14 +1,14 @@
 #include "ImdfDataset.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <set>
 
+#include "ImdfArchive.h"
 #include "Utf8.h"
 
 namespace imdf {
@@ -30,11 +30,6 @@ std::string lineAndColumn(const std::string& text, size_t offset) {
     }
   }
   return "line " + std::to_string(line) + ", column " + std::to_string(column);
-}
-
-bool isRegularFile(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 }  // namespace
@@ -63,50 +58,89 @@ const std::vector<std::string>& ImdfDataset::otherTypes() {
 
 ImdfDataset::LoadResult ImdfDataset::loadDirectory(const std::string& directory,
                                                    ImportReport& report) {
-  DIR* dir = opendir(directory.c_str());
-  if (dir == nullptr) {
-    report.error(directory, "", std::string("cannot read the directory: ") + std::strerror(errno));
+  ImdfArchive archive;
+  if (archive.read(directory, report) != ImdfArchive::Result::kRead) {
     return LoadResult::kUnreadable;
   }
-  std::set<std::string> names;
-  while (dirent* entry = readdir(dir)) names.insert(entry->d_name);
-  closedir(dir);
-
-  std::set<std::string> known;
+  const std::map<std::string, ImdfArchive::File>& files = archive.files();
   bool refused = false;
+  auto manifest = files.find("manifest.json");
+  if (manifest == files.end()) {
+    report.error("manifest.json", "",
+                 "missing; every IMDF archive has one, and it gives the venue's language");
+    refused = true;
+  } else if (!addManifest(manifest->second.text, report)) {
+    refused = true;
+  }
+  std::set<std::string> known = {"manifest.json"};
   std::vector<std::string> types = importedTypes();
   types.insert(types.end(), otherTypes().begin(), otherTypes().end());
   for (const std::string& type : types) {
     const std::string file = type + ".geojson";
     known.insert(file);
-    if (names.count(file) == 0) continue;
-    const std::string path = directory + "/" + file;
-    if (!isRegularFile(path)) {
-      report.error(file, "", "cannot read " + path + ": not a regular file");
-      return LoadResult::kUnreadable;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-      report.error(file, "", std::string("cannot read ") + path + ": " + std::strerror(errno));
-      return LoadResult::kUnreadable;
-    }
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-      report.error(file, "", "error while reading " + path);
-      return LoadResult::kUnreadable;
-    }
-    if (!addCollection(type, text, report)) refused = true;
+    auto found = files.find(file);
+    if (found == files.end()) continue;
+    if (!addCollection(type, found->second.text, report)) refused = true;
   }
-  known.insert("manifest.json");
-  for (const std::string& name : names) {
-    const bool geojson = name.size() > 8 && name.compare(name.size() - 8, 8, ".geojson") == 0;
-    if (geojson && known.count(name) == 0) {
-      report.leftOut(name, "", "not an IMDF feature type this tool knows; file ignored");
-      report.count("not imported", name);
+  for (const auto& entry : files) {
+    if (known.count(entry.first) == 0) {
+      report.leftOut(entry.second.name, "",
+                     "not an IMDF feature type this tool knows; file ignored");
+      report.count("not imported", entry.first);
     }
   }
   if (!checkComplete(report)) refused = true;
   return refused ? LoadResult::kRefused : LoadResult::kLoaded;
+}
+
+namespace {
+
+// A language tag as IMDF writes them: a 2 or 3 letter language, then
+// subtags of 1 to 8 letters and digits ("en", "ru-RU", "zh-Hant-TW").
+bool plausibleLanguageTag(const std::string& tag) {
+  size_t i = 0;
+  while (i < tag.size() && std::isalpha(static_cast<unsigned char>(tag[i]))) ++i;
+  if (i < 2 || i > 3) return false;
+  while (i < tag.size()) {
+    if (tag[i] != '-') return false;
+    size_t part = 0;
+    for (++i; i < tag.size() && std::isalnum(static_cast<unsigned char>(tag[i])); ++i) ++part;
+    if (part < 1 || part > 8) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ImdfDataset::addManifest(const std::string& text, ImportReport& report) {
+  const char* file = "manifest.json";
+  std::unique_ptr<cJSON, void (*)(cJSON*)> root(cJSON_ParseWithLength(text.data(), text.size()),
+                                                cJSON_Delete);
+  if (!cJSON_IsObject(root.get())) {
+    report.error(file, "", "not a JSON object");
+    return false;
+  }
+  const std::string version = stringProperty(root.get(), "version");
+  if (version.empty()) {
+    report.error(file, "", "has no \"version\" string");
+    return false;
+  }
+  if (version != "1" && version.compare(0, 2, "1.") != 0) {
+    report.error(file, "",
+                 "version \"" + imbjson::printableUtf8(version) +
+                     "\": this tool reads IMDF 1.x, whose files it knows");
+    return false;
+  }
+  const std::string language = stringProperty(root.get(), "language");
+  if (!plausibleLanguageTag(language)) {
+    report.error(file, "",
+                 language.empty() ? std::string("has no \"language\" (the venue's language tag)")
+                                  : "\"language\" \"" + imbjson::printableUtf8(language) +
+                                        "\" is not a language tag such as \"en\" or \"ru-RU\"");
+    return false;
+  }
+  mLanguage = language;
+  return true;
 }
 
 bool ImdfDataset::checkComplete(ImportReport& report) const {

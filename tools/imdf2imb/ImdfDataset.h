@@ -39,14 +39,23 @@ class ImdfDataset {
   static const std::vector<std::string>& importedTypes();
   static const std::vector<std::string>& otherTypes();
 
-  // Reads every known file of `directory` that exists. level.geojson and
-  // venue.geojson are required.
+  // Reads every known file of the venue at `directory` (a directory, one
+  // with the venue in a single subfolder, or a .zip archive of either).
+  // manifest.json, level.geojson and venue.geojson are required.
   LoadResult loadDirectory(const std::string& directory, ImportReport& report);
 
   // Adds the collection `text` of `featureType` ("unit"); used by
   // loadDirectory and by tests that build a venue in memory. False when the
   // text was refused.
   bool addCollection(const std::string& featureType, const std::string& text, ImportReport& report);
+
+  // Reads and checks manifest.json: an IMDF 1.x version and the venue's
+  // language tag. False when it was refused.
+  bool addManifest(const std::string& text, ImportReport& report);
+
+  // The manifest's language tag as written ("ru-RU"); empty before a
+  // manifest was read.
+  const std::string& language() const { return mLanguage; }
 
   // Checks what must exist once every file is in; false on errors.
   bool checkComplete(ImportReport& report) const;
@@ -58,6 +67,7 @@ class ImdfDataset {
   bool addFeature(const std::string& featureType, const std::string& file, const cJSON* node,
                   int index, ImportReport& report);
 
+  std::string mLanguage;
   std::vector<cJSON*> mDocuments;
   cJSON* mEmptyObject = nullptr;  // stands in for null properties; owned in mDocuments
   std::map<std::string, std::vector<ImdfFeature>> mFeatures;

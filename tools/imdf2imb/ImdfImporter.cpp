@@ -17,6 +17,10 @@ namespace {
 constexpr size_t kShopIdWidth = imbwriter::kShopSourceIdWidth;
 constexpr size_t kFacilityIdWidth = imbwriter::kPubConSourceIdWidth;
 constexpr size_t kFloorIdWidth = imbwriter::kFloorIdWidth;
+// How far from the outside wall an entrance may be drawn: walls are drawn
+// as lines along their middle or their outer face, doors across them.
+constexpr double kWallToleranceMetres = 1.5;
+constexpr double kMetresPerMicroDegree = 0.111195;
 
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 
@@ -91,6 +95,8 @@ bool ImdfImporter::run(imbwriter::BuildingRecord& building) {
     mData.checkComplete(mReport);
     return false;
   }
+  chooseLanguages();
+  if (!selectBuildings()) return false;
   readVenue(building);
   if (!chooseOrigin(building)) return false;
   readLevels();
@@ -102,7 +108,6 @@ bool ImdfImporter::run(imbwriter::BuildingRecord& building) {
   readUnits();
   readKiosks();
   readAmenities();
-  readOpenings();
   countOthers();
   buildOutline(building);
   if (building.outline.empty()) {
@@ -110,7 +115,10 @@ bool ImdfImporter::run(imbwriter::BuildingRecord& building) {
                   "no footprint and no level has a usable area, so there is nothing to draw");
     return false;
   }
+  // Openings are sorted into entrances and interior doors by the outline.
+  readOpenings(building.outline);
   finishFloors(building);
+  reportLanguages();
   applyIdentifiers(building);
   return !mReport.hasErrors();
 }
@@ -121,6 +129,124 @@ std::vector<IdentifierMap::Entry> ImdfImporter::writtenIdentifiers() const {
     if (mWritten.count(e.imdfId) != 0) out.push_back(e);
   }
   return out;
+}
+
+// --- Languages and buildings ----------------------------------------------
+
+void ImdfImporter::chooseLanguages() {
+  static const char* const kNamed[] = {"venue", "building", "level",   "unit",
+                                       "kiosk", "occupant", "amenity", "opening"};
+  for (const char* type : kNamed) {
+    for (const ImdfFeature& f : mData.features(type)) {
+      for (const char* key : {"name", "alt_name"}) {
+        std::set<std::string> bases;
+        for (const auto& t : labelTexts(cJSON_GetObjectItemCaseSensitive(f.properties, key))) {
+          bases.insert(baseLanguage(t.first));
+        }
+        for (const std::string& base : bases) ++mNamesByLanguage[base];
+      }
+    }
+  }
+  std::string first;
+  for (char c : mData.language())
+    first += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  mLanguages.first = first.empty() ? "en" : first;
+  mLanguages.second.clear();
+  const std::string base = baseLanguage(mLanguages.first);
+  // English second for every other language, since most visitors read it;
+  // else the language the venue's names use most after its own.
+  if (base != "en" && mNamesByLanguage.count("en") != 0) {
+    mLanguages.second = "en";
+    return;
+  }
+  int most = 0;
+  for (const auto& l : mNamesByLanguage) {
+    if (l.first != base && l.second > most) {
+      most = l.second;
+      mLanguages.second = l.first;
+    }
+  }
+}
+
+void ImdfImporter::reportLanguages() {
+  const std::string first = baseLanguage(mLanguages.first);
+  const std::string second = baseLanguage(mLanguages.second);
+  std::string kept;
+  std::string dropped;
+  int droppedNames = 0;
+  for (const auto& l : mNamesByLanguage) {
+    const std::string entry = l.first + " (" + plural(l.second, "name") + ")";
+    if (l.first == first || l.first == second) {
+      kept += (kept.empty() ? "" : ", ") + entry;
+    } else {
+      dropped += (dropped.empty() ? "" : ", ") + entry;
+      droppedNames += l.second;
+    }
+  }
+  mReport.note("manifest.json", "",
+               "the venue's language is " +
+                   quoted(mData.language().empty() ? mLanguages.first : mData.language()) +
+                   "; names are written in " + mLanguages.first +
+                   (mLanguages.second.empty() ? "" : " then " + mLanguages.second) +
+                   "; languages kept: " + (kept.empty() ? "none" : kept));
+  if (!dropped.empty()) {
+    mReport.dropped("", "",
+                    "texts in " + dropped +
+                        " are not written: a name field holds the venue's language and one more");
+    mReport.count("dropped", "name in a third language", droppedNames);
+  }
+}
+
+bool ImdfImporter::selectBuildings() {
+  std::map<std::string, int> levelsOf;
+  for (const ImdfFeature& level : mData.features("level")) {
+    const cJSON* ids = cJSON_GetObjectItemCaseSensitive(level.properties, "building_ids");
+    for (const cJSON* id = cJSON_IsArray(ids) ? ids->child : nullptr; id != nullptr;
+         id = id->next) {
+      if (cJSON_IsString(id)) ++levelsOf[id->valuestring];
+    }
+  }
+  std::string list;
+  for (const auto& b : levelsOf) {
+    const ImdfFeature* building = mData.find(b.first);
+    std::string name;
+    if (building != nullptr) {
+      name = singleName(
+          pickNames(cJSON_GetObjectItemCaseSensitive(building->properties, "name"), mLanguages));
+    }
+    list += (list.empty() ? "" : "; ") + b.first + (name.empty() ? "" : " " + quoted(name)) + " (" +
+            plural(b.second, "level") + ")";
+  }
+  if (!mOptions.building.empty()) {
+    if (levelsOf.count(mOptions.building) == 0) {
+      mReport.error("building.geojson", mOptions.building,
+                    "--building: no level of this venue belongs to it; the buildings with levels "
+                    "are: " +
+                        (list.empty() ? std::string("none") : list));
+      return false;
+    }
+    mBuildings.insert(mOptions.building);
+  } else {
+    for (const auto& b : levelsOf) mBuildings.insert(b.first);
+  }
+  if (levelsOf.size() > 1) {
+    mReport.note(
+        "building.geojson", "",
+        "the venue has " + plural(static_cast<int>(levelsOf.size()), "building") +
+            " with levels: " + list +
+            (mOptions.building.empty() ? "; all are imported (--building ID imports one alone)"
+                                       : "; " + mOptions.building + " is imported alone"));
+  }
+  return true;
+}
+
+bool ImdfImporter::levelWanted(const ImdfFeature& level) const {
+  if (mOptions.building.empty()) return true;
+  const cJSON* ids = cJSON_GetObjectItemCaseSensitive(level.properties, "building_ids");
+  for (const cJSON* id = cJSON_IsArray(ids) ? ids->child : nullptr; id != nullptr; id = id->next) {
+    if (cJSON_IsString(id) && mOptions.building == id->valuestring) return true;
+  }
+  return false;
 }
 
 // --- Venue and origin -------------------------------------------------------
@@ -139,14 +265,26 @@ void ImdfImporter::readVenue(imbwriter::BuildingRecord& b) {
     mReport.changed(venue.file, venue.id, "building identifier is " + quoted(b.buildingId));
   }
 
-  const PickedNames names = pickNames(cJSON_GetObjectItemCaseSensitive(venue.properties, "name"));
-  const PickedNames alt = pickNames(cJSON_GetObjectItemCaseSensitive(venue.properties, "alt_name"));
+  const PickedNames names =
+      pickNames(cJSON_GetObjectItemCaseSensitive(venue.properties, "name"), mLanguages);
+  const PickedNames alt =
+      pickNames(cJSON_GetObjectItemCaseSensitive(venue.properties, "alt_name"), mLanguages);
   std::string name = singleName(names);
   std::string altName;
-  if (!names.english.empty() && !names.chinese.empty() && names.english != names.chinese) {
-    altName = names.chinese;
+  if (!names.first.empty() && !names.second.empty()) {
+    altName = names.second;
   } else {
     altName = singleName(alt);
+  }
+  // One building of a campus is called by its own name, the venue's second.
+  const ImdfFeature* building = mOptions.building.empty() ? nullptr : mData.find(mOptions.building);
+  if (building != nullptr) {
+    const std::string own = singleName(
+        pickNames(cJSON_GetObjectItemCaseSensitive(building->properties, "name"), mLanguages));
+    if (!own.empty()) {
+      altName = name;
+      name = own;
+    }
   }
   if (name.empty()) {
     name = b.buildingId;
@@ -275,13 +413,37 @@ bool ImdfImporter::readPolygons(const ImdfFeature& feature, std::vector<Polygon>
                       "polygon " + std::to_string(i) + " of the MultiPolygon lost: " + partWhy);
       continue;
     }
-    polygon.holes = cJSON_GetArraySize(rings) - 1;
+    // Later rings are holes only when they lie inside the outer ring:
+    // exporters also write disjoint parts of one floor or room that way.
+    std::vector<Polygon> parts;
+    int ringIndex = 1;
+    for (const cJSON* r = rings->child->next; r != nullptr; r = r->next, ++ringIndex) {
+      Polygon extra;
+      std::string ringWhy;
+      if (!readRing(r, extra.outer, ringWhy)) {
+        mReport.dropped(feature.file, feature.id,
+                        "ring " + std::to_string(ringIndex) + " of polygon " + std::to_string(i) +
+                            " lost: " + ringWhy);
+        mReport.count("dropped", "ring");
+      } else if (ringInsideRing(extra.outer, polygon.outer)) {
+        ++polygon.holes;
+      } else {
+        parts.push_back(extra);
+      }
+    }
     if (polygon.holes > 0) {
       mReport.dropped(feature.file, feature.id,
                       plural(polygon.holes, "hole") + " lost: the records hold no holes");
       mReport.count("dropped", "hole", polygon.holes);
     }
+    if (!parts.empty()) {
+      mReport.changed(feature.file, feature.id,
+                      plural(static_cast<int>(parts.size()), "ring") +
+                          " after the first outside it: read as parts of their own, not holes");
+      mReport.count("changed", "outside ring read as a part", static_cast<int>(parts.size()));
+    }
     out.push_back(polygon);
+    out.insert(out.end(), parts.begin(), parts.end());
   }
   if (out.empty()) {
     why = "no polygon of the MultiPolygon is usable";
@@ -290,22 +452,27 @@ bool ImdfImporter::readPolygons(const ImdfFeature& feature, std::vector<Polygon>
   return true;
 }
 
-bool ImdfImporter::mainRing(const ImdfFeature& feature, const std::vector<Polygon>& polygons,
-                            imbwriter::Ring& out) {
+size_t ImdfImporter::namedPart(const ImdfFeature& feature,
+                               const std::vector<Polygon>& polygons) const {
+  imbwriter::Point label;
+  if (readDisplayPoint(feature, label)) {
+    for (size_t i = 0; i < polygons.size(); ++i) {
+      if (pointInRing(label, polygons[i].outer)) return i;
+    }
+  }
   size_t best = 0;
   for (size_t i = 1; i < polygons.size(); ++i) {
     if (std::fabs(signedArea2(polygons[i].outer)) > std::fabs(signedArea2(polygons[best].outer))) {
       best = i;
     }
   }
-  if (polygons.size() > 1) {
-    mReport.dropped(feature.file, feature.id,
-                    plural(static_cast<int>(polygons.size()) - 1, "smaller polygon") +
-                        " of the MultiPolygon lost: a shop has one outline (the largest kept)");
-    mReport.count("dropped", "polygon part", static_cast<int>(polygons.size()) - 1);
-  }
-  out = polygons[best].outer;
-  return true;
+  return best;
+}
+
+bool ImdfImporter::readDisplayPoint(const ImdfFeature& feature, imbwriter::Point& out) const {
+  const cJSON* point = cJSON_GetObjectItemCaseSensitive(feature.properties, "display_point");
+  if (!cJSON_IsObject(point) || std::strcmp(geometryType(point), "Point") != 0) return false;
+  return readPoint(coordinatesOf(point), out);
 }
 
 bool ImdfImporter::readPointGeometry(const ImdfFeature& feature, imbwriter::Point& out,
@@ -326,27 +493,53 @@ bool ImdfImporter::readLineCentre(const ImdfFeature& feature, imbwriter::Point& 
   if (feature.geometry != nullptr && std::strcmp(geometryType(feature.geometry), "Point") == 0) {
     return readPointGeometry(feature, out, why);
   }
-  if (feature.geometry == nullptr ||
-      std::strcmp(geometryType(feature.geometry), "LineString") != 0) {
-    why = feature.geometry == nullptr ? "has no geometry" : "geometry is not a LineString";
+  const char* type = feature.geometry != nullptr ? geometryType(feature.geometry) : "";
+  const bool multi = std::strcmp(type, "MultiLineString") == 0;
+  // A door drawn as several lines (or not drawn) is where its label is.
+  if ((feature.geometry == nullptr || multi) && readDisplayPoint(feature, out)) return true;
+  if (!multi && std::strcmp(type, "LineString") != 0) {
+    why = feature.geometry == nullptr
+              ? "has no geometry and no display_point"
+              : "geometry is not a LineString or MultiLineString, and there is no display_point";
     return false;
   }
-  std::vector<imbwriter::Point> line;
+  std::vector<const cJSON*> parts;
   const cJSON* coordinates = coordinatesOf(feature.geometry);
-  for (const cJSON* p = cJSON_IsArray(coordinates) ? coordinates->child : nullptr; p != nullptr;
-       p = p->next) {
-    imbwriter::Point point;
-    if (!readPoint(p, point)) {
-      why = "a position is not [longitude, latitude] in degrees within range";
-      return false;
+  if (!multi) {
+    parts.push_back(coordinates);
+  } else {
+    for (const cJSON* l = cJSON_IsArray(coordinates) ? coordinates->child : nullptr; l != nullptr;
+         l = l->next) {
+      parts.push_back(l);
     }
-    line.push_back(point);
   }
-  if (line.empty()) {
-    why = "the LineString has no positions";
+  // Without a display_point, the middle of the longest line.
+  std::vector<imbwriter::Point> best;
+  double bestLength = -1;
+  for (const cJSON* part : parts) {
+    std::vector<imbwriter::Point> line;
+    for (const cJSON* p = cJSON_IsArray(part) ? part->child : nullptr; p != nullptr; p = p->next) {
+      imbwriter::Point point;
+      if (!readPoint(p, point)) {
+        why = "a position is not [longitude, latitude] in degrees within range";
+        return false;
+      }
+      line.push_back(point);
+    }
+    double length = 0;
+    for (size_t i = 1; i < line.size(); ++i) {
+      length += std::hypot((line[i].dx - line[i - 1].dx) * mXScale, line[i].dy - line[i - 1].dy);
+    }
+    if (!line.empty() && length > bestLength) {
+      bestLength = length;
+      best = line;
+    }
+  }
+  if (best.empty()) {
+    why = multi ? "the MultiLineString has no positions" : "the LineString has no positions";
     return false;
   }
-  out = pointHalfwayAlong(line, mXScale);
+  out = pointHalfwayAlong(best, mXScale);
   return true;
 }
 
@@ -355,7 +548,7 @@ bool ImdfImporter::readLineCentre(const ImdfFeature& feature, imbwriter::Point& 
 std::string ImdfImporter::fittedName(const ImdfFeature& feature, const cJSON* labels, size_t width,
                                      const char* field) {
   bool cut = false;
-  const PickedNames names = pickNames(labels);
+  const PickedNames names = pickNames(labels, mLanguages);
   const std::string name = fitName(names, width, &cut);
   if (cut) {
     mReport.changed(feature.file, feature.id,
@@ -367,10 +560,23 @@ std::string ImdfImporter::fittedName(const ImdfFeature& feature, const cJSON* la
   return name;
 }
 
+std::string ImdfImporter::defaultName(const OurCategory& category) const {
+  const PickedNames names = pickNames(defaultNameTexts(category), mLanguages);
+  // Our own texts: the second language only where it fits whole.
+  const std::string both = combinedName(names);
+  if (both.size() <= imbwriter::kPubConNameWidth) return both;
+  return cutUtf8(singleName(names), imbwriter::kPubConNameWidth);
+}
+
 // --- Levels -----------------------------------------------------------------
 
 void ImdfImporter::readLevels() {
   for (const ImdfFeature& level : mData.features("level")) {
+    if (!levelWanted(level)) {
+      mOtherLevels.insert(level.id);
+      mReport.count("left out", "level of another building");
+      continue;
+    }
     const cJSON* ordinal = cJSON_GetObjectItemCaseSensitive(level.properties, "ordinal");
     int number = 0;
     if (!cJSON_IsNumber(ordinal) || ordinal->valuedouble != std::floor(ordinal->valuedouble)) {
@@ -394,6 +600,21 @@ void ImdfImporter::readLevels() {
     }
     addLevelToFloor(level, number);
   }
+  // Levels of several buildings (or differently named parts of one storey)
+  // on one floor: no level's name is right for all of them.
+  for (const auto& merged : mLevelNamesOfFloor) {
+    if (merged.second.size() < 2) continue;
+    imbwriter::FloorRecord& floor = mFloors[merged.first];
+    std::string names;
+    for (const std::string& n : merged.second) names += (names.empty() ? "" : ", ") + quoted(n);
+    floor.name = derivedShortName(floor.number);
+    floor.shortName = floor.name;
+    mReport.changed("level.geojson", floor.floorId,
+                    "floor " + std::to_string(floor.number) + " merges levels named " + names +
+                        ": named " + quoted(floor.name) +
+                        " from its ordinal (--building ID imports one building with its names)");
+    mReport.count("changed", "merged floor named from its ordinal");
+  }
 }
 
 void ImdfImporter::addLevelToFloor(const ImdfFeature& level, int number) {
@@ -409,7 +630,8 @@ void ImdfImporter::addLevelToFloor(const ImdfFeature& level, int number) {
     imbwriter::FloorRecord floor;
     floor.number = static_cast<int8_t>(number);
     floor.floorId = level.id;  // replaced by its short form once all are known
-    const PickedNames names = pickNames(cJSON_GetObjectItemCaseSensitive(level.properties, "name"));
+    const PickedNames names =
+        pickNames(cJSON_GetObjectItemCaseSensitive(level.properties, "name"), mLanguages);
     std::string name = singleName(names);
     if (name.empty()) name = derivedShortName(number);
     floor.name = cutUtf8(name, imbwriter::kFloorNameWidth);
@@ -418,7 +640,7 @@ void ImdfImporter::addLevelToFloor(const ImdfFeature& level, int number) {
                       "name " + quoted(name) + " shortened to " + quoted(floor.name));
     }
     const PickedNames shortNames =
-        pickNames(cJSON_GetObjectItemCaseSensitive(level.properties, "short_name"));
+        pickNames(cJSON_GetObjectItemCaseSensitive(level.properties, "short_name"), mLanguages);
     floor.shortName = singleName(shortNames);
     if (floor.shortName.size() > imbwriter::kFloorShortNameWidth || floor.shortName.empty()) {
       if (!floor.shortName.empty()) {
@@ -434,7 +656,11 @@ void ImdfImporter::addLevelToFloor(const ImdfFeature& level, int number) {
     mFloorByLevel[level.id] = mFloors.size();
     mFloors.push_back(floor);
   }
-  imbwriter::FloorRecord& floor = mFloors[mFloorByLevel[level.id]];
+  const size_t index = mFloorByLevel[level.id];
+  imbwriter::FloorRecord& floor = mFloors[index];
+  const std::string levelName =
+      singleName(pickNames(cJSON_GetObjectItemCaseSensitive(level.properties, "name"), mLanguages));
+  mLevelNamesOfFloor[index].insert(levelName.empty() ? derivedShortName(number) : levelName);
   std::vector<Polygon> polygons;
   std::string why;
   if (!readPolygons(level, polygons, why)) {
@@ -452,6 +678,11 @@ ImdfImporter::Place ImdfImporter::placeOnLevel(const ImdfFeature& feature,
   if (it != mFloorByLevel.end()) {
     place.floor = it->second;
     place.valid = true;
+    return place;
+  }
+  if (mOtherLevels.count(levelId) != 0) {
+    place.otherBuilding = true;
+    mReport.count("left out", "feature of another building");
     return place;
   }
   const ImdfFeature* level = mData.find(levelId);
@@ -547,6 +778,10 @@ void ImdfImporter::readUnits() {
       }
     };
     const Place place = placeOnLevel(unit, stringProperty(unit.properties, "level_id"));
+    if (place.otherBuilding) {
+      mOtherUnits.insert(unit.id);
+      continue;
+    }
     if (!place.valid) {
       mReport.count("dropped", "unit");
       dropOccupants("no level");
@@ -569,13 +804,13 @@ void ImdfImporter::readUnits() {
     std::vector<Polygon> polygons;
     std::string why;
     imbwriter::ShopRecord shop;
-    if (!readPolygons(unit, polygons, why) || !mainRing(unit, polygons, shop.outline)) {
+    if (!readPolygons(unit, polygons, why)) {
       mReport.dropped(unit.file, unit.id, why);
       mReport.count("dropped", "unit");
       dropOccupants("no usable outline");
       continue;
     }
-    addShop(unit, place.floor, "unit", "S", shop);
+    addShopParts(unit, polygons, place.floor, "unit", "S", shop);
   }
 }
 
@@ -584,17 +819,47 @@ void ImdfImporter::readUnits() {
 void ImdfImporter::readKiosks() {
   for (const ImdfFeature& kiosk : mData.features("kiosk")) {
     const Place place = placeOnLevel(kiosk, stringProperty(kiosk.properties, "level_id"));
+    if (place.otherBuilding) continue;
     std::vector<Polygon> polygons;
     std::string why;
     imbwriter::ShopRecord shop;
-    if (!place.valid || !readPolygons(kiosk, polygons, why) ||
-        !mainRing(kiosk, polygons, shop.outline)) {
+    if (!place.valid || !readPolygons(kiosk, polygons, why)) {
       if (!why.empty()) mReport.dropped(kiosk.file, kiosk.id, why);
       mReport.count("dropped", "kiosk");
       continue;
     }
-    addShop(kiosk, place.floor, "kiosk", "K", shop);
+    addShopParts(kiosk, polygons, place.floor, "kiosk", "K", shop);
   }
+}
+
+// A shop has one outline: the part that carries the name becomes the shop,
+// and every other part a shop of its own with the same category and no name
+// (drawn and selectable, but listed once in the search).
+void ImdfImporter::addShopParts(const ImdfFeature& feature, const std::vector<Polygon>& polygons,
+                                size_t floor, const char* kind, const char* prefix,
+                                imbwriter::ShopRecord& shop) {
+  const size_t named = namedPart(feature, polygons);
+  shop.outline = polygons[named].outer;
+  addShop(feature, floor, kind, prefix, shop);
+  if (polygons.size() < 2) return;
+  int number = 1;
+  for (size_t i = 0; i < polygons.size(); ++i) {
+    if (i == named) continue;
+    imbwriter::ShopRecord part;
+    part.category = shop.category;
+    part.typeCode = shop.typeCode;
+    part.outline = polygons[i].outer;
+    part.sourceId = feature.id + "#" + std::to_string(++number);
+    mIds.add(part.sourceId, kind, prefix, kShopIdWidth);
+    mWritten.insert(part.sourceId);
+    mFloors[floor].shops.push_back(part);
+  }
+  const int extra = static_cast<int>(polygons.size()) - 1;
+  mReport.changed(feature.file, feature.id,
+                  plural(extra, "more polygon") + " of the " + kind +
+                      ": each a shop of its own (same category, no name, identifiers " +
+                      feature.id + "#2...), since a shop has one outline");
+  mReport.count("changed", "polygon part as a shop", extra);
 }
 
 // A unit or kiosk with its outline read becomes a shop of floor: named by
@@ -644,10 +909,19 @@ void ImdfImporter::readAmenities() {
         floorsOfUnits(cJSON_GetObjectItemCaseSensitive(amenity.properties, "unit_ids"));
     std::string why;
     imbwriter::PubConRecord pub;
+    if (floors.empty() && !mOtherUnits.empty()) {
+      const cJSON* ids = cJSON_GetObjectItemCaseSensitive(amenity.properties, "unit_ids");
+      const cJSON* first = cJSON_IsArray(ids) ? ids->child : nullptr;
+      if (cJSON_IsString(first) && mOtherUnits.count(first->valuestring) != 0) {
+        mReport.count("left out", "feature of another building");
+        continue;
+      }
+    }
     if (floors.empty()) {
       why = "none of its \"unit_ids\" is a unit on an imported level, so it has no floor";
-    } else {
-      readPointGeometry(amenity, pub.location, why);
+    } else if (!readPointGeometry(amenity, pub.location, why) &&
+               readDisplayPoint(amenity, pub.location)) {
+      why.clear();  // its display_point stands in for a geometry that is not a Point
     }
     if (!why.empty()) {
       mReport.dropped(amenity.file, amenity.id, why);
@@ -665,7 +939,7 @@ void ImdfImporter::readAmenities() {
     pub.typeCode = ours != nullptr ? ours->typeCode : "";
     pub.name = fittedName(amenity, cJSON_GetObjectItemCaseSensitive(amenity.properties, "name"),
                           imbwriter::kPubConNameWidth, "name");
-    if (pub.name.empty() && ours != nullptr) pub.name = ours->defaultName;
+    if (pub.name.empty() && ours != nullptr) pub.name = defaultName(*ours);
     std::string copies;
     for (size_t k = 0; k < floors.size(); ++k) {
       // The first floor keeps the amenity's identifier; the others get
@@ -686,9 +960,15 @@ void ImdfImporter::readAmenities() {
   }
 }
 
-void ImdfImporter::readOpenings() {
+// Only openings in the outside wall are entrances: every labelled interior
+// door would hide the labels of the rooms behind it.
+void ImdfImporter::readOpenings(const imbwriter::Ring& outline) {
+  std::map<std::string, int> categories;
+  int interiorVehicle = 0;
+  int total = 0;
   for (const ImdfFeature& opening : mData.features("opening")) {
     const Place place = placeOnLevel(opening, stringProperty(opening.properties, "level_id"));
+    if (place.otherBuilding) continue;
     std::string why;
     imbwriter::PubConRecord con;
     if (!place.valid || !readLineCentre(opening, con.location, why)) {
@@ -698,6 +978,13 @@ void ImdfImporter::readOpenings() {
     }
     const std::string category = stringProperty(opening.properties, "category");
     const OurCategory* ours = openingCategory(category);
+    ++total;
+    ++categories[category];
+    if (!onOutsideWall(con.location, place.floor, outline)) {
+      if (ours != nullptr && ours->number == 705) ++interiorVehicle;
+      mReport.count("left out", "interior opening");
+      continue;
+    }
     if (ours == nullptr) {
       mReport.changed(opening.file, opening.id,
                       "opening category " + quoted(category) + " has no category number");
@@ -707,11 +994,55 @@ void ImdfImporter::readOpenings() {
     con.typeCode = ours != nullptr ? ours->typeCode : "";
     con.name = fittedName(opening, cJSON_GetObjectItemCaseSensitive(opening.properties, "name"),
                           imbwriter::kPubConNameWidth, "name");
-    if (con.name.empty() && ours != nullptr) con.name = ours->defaultName;
+    if (con.name.empty() && ours != nullptr) con.name = defaultName(*ours);
     con.sourceId = opening.id;
     mIds.add(opening.id, "opening", "O", kFacilityIdWidth);
     mWritten.insert(opening.id);
     mFloors[place.floor].cons.push_back(con);
+  }
+  const int interior = mReport.counted("left out", "interior opening");
+  if (interior > 0) {
+    mReport.leftOut("opening.geojson", "",
+                    plural(interior, "opening") +
+                        " farther than 1.5 m from the outside wall: interior doors, not "
+                        "entrances; not imported");
+  }
+  reportOpeningTagging(categories, interiorVehicle, total);
+}
+
+bool ImdfImporter::onOutsideWall(const imbwriter::Point& point, size_t floor,
+                                 const imbwriter::Ring& outline) const {
+  // Offsets are millionths of a degree: 0.111 m of latitude each.
+  const double tolerance = kWallToleranceMetres / kMetresPerMicroDegree;
+  const std::vector<imbwriter::Ring>& regions = mFloors[floor].regions;
+  bool inside = false;
+  for (const imbwriter::Ring& region : regions) {
+    if (distanceToBoundary(point, region, mXScale) <= tolerance) return true;
+    inside = inside || pointInRing(point, region);
+  }
+  if (!outline.empty() && distanceToBoundary(point, outline, mXScale) <= tolerance) return true;
+  // A door drawn beyond the floor's walls still leads outside.
+  return !inside && (outline.empty() || !pointInRing(point, outline));
+}
+
+void ImdfImporter::reportOpeningTagging(const std::map<std::string, int>& categories,
+                                        int interiorVehicle, int total) {
+  if (interiorVehicle > 0) {
+    mReport.note("opening.geojson", "",
+                 plural(interiorVehicle, "opening") +
+                     " inside the building tagged \"automobile\": vehicles do not drive "
+                     "through interior doors, so the tagging is implausible; they are treated as "
+                     "interior doors");
+  }
+  // A venue whose doors are nearly all of one category was tagged by
+  // default, not by looking: say so, since the entrances depend on it.
+  for (const auto& c : categories) {
+    if (total >= 10 && c.first != "pedestrian" && c.second * 5 >= total * 4) {
+      mReport.note("opening.geojson", "",
+                   std::to_string(c.second) + " of " + std::to_string(total) +
+                       " openings are tagged " + quoted(c.first) +
+                       ": implausible for a whole venue; check the exporter's tagging");
+    }
   }
 }
 
@@ -722,7 +1053,7 @@ void ImdfImporter::countOthers() {
   };
   static const Other kOthers[] = {
       {"address", "postal addresses have no place in a building blob"},
-      {"building", "the venue names the building; building features add nothing drawn"},
+      {"building", "buildings give their names to --building and its list, nothing drawn"},
       {"section", "sections are not imported"},
       {"fixture", "fixtures are not imported"},
       {"geofence", "geofences are not imported"},
@@ -740,12 +1071,36 @@ void ImdfImporter::countOthers() {
 
 // --- Building outline and floors --------------------------------------------------
 
+// A campus holds footprints of every building on it; the outline (which the
+// camera fits) is the footprints of the buildings whose levels are imported.
+// Footprints without building_ids, or a venue whose levels name no
+// building, keep the older rule: every footprint.
+bool ImdfImporter::footprintWanted(const ImdfFeature& footprint) const {
+  if (mBuildings.empty()) return true;
+  const cJSON* ids = cJSON_GetObjectItemCaseSensitive(footprint.properties, "building_ids");
+  if (!cJSON_IsArray(ids) || cJSON_GetArraySize(ids) == 0) return mOptions.building.empty();
+  for (const cJSON* id = ids->child; id != nullptr; id = id->next) {
+    if (cJSON_IsString(id) && mBuildings.count(id->valuestring) != 0) return true;
+  }
+  return false;
+}
+
 void ImdfImporter::buildOutline(imbwriter::BuildingRecord& b) {
   std::vector<imbwriter::Ring> rings;
+  int others = 0;
+  for (const ImdfFeature& footprint : mData.features("footprint")) {
+    if (!footprintWanted(footprint)) ++others;
+  }
+  if (others > 0) {
+    mReport.changed("footprint.geojson", "",
+                    plural(others, "footprint") +
+                        " of buildings without imported levels left out of the building outline");
+  }
   for (bool groundOnly : {true, false}) {
     for (const ImdfFeature& footprint : mData.features("footprint")) {
       const std::string category = stringProperty(footprint.properties, "category");
       if (groundOnly && category != "ground") continue;
+      if (!footprintWanted(footprint)) continue;
       std::vector<Polygon> polygons;
       std::string why;
       if (!readPolygons(footprint, polygons, why)) {

@@ -15,14 +15,18 @@
 
 #include "IdentifierMap.h"
 #include "ImdfDataset.h"
+#include "ImdfNames.h"
 #include "ImportReport.h"
 #include "imbwriter.h"
 
 namespace imdf {
 
+struct OurCategory;
+
 struct ImportOptions {
   std::string buildingId;   // empty: derived from the venue's identifier
   int32_t dataVersion = 1;  // the version the disk cache compares
+  std::string building;     // an IMDF building identifier: import its levels alone
 };
 
 class ImdfImporter {
@@ -56,8 +60,17 @@ class ImdfImporter {
   struct Place {
     size_t floor = 0;  // index into mFloors
     bool valid = false;
+    bool otherBuilding = false;  // on a level of a building --building leaves out
   };
 
+  // The venue's language (manifest.json) first, and the second language its
+  // names use most; counts the names of each language for the report.
+  void chooseLanguages();
+  void reportLanguages();
+  // Which buildings' levels are imported (--building, else all) and the
+  // list of buildings when there are several. False on an unknown --building.
+  bool selectBuildings();
+  bool levelWanted(const ImdfFeature& level) const;
   void readVenue(imbwriter::BuildingRecord& b);
   bool chooseOrigin(imbwriter::BuildingRecord& b);
   void readLevels();
@@ -67,12 +80,21 @@ class ImdfImporter {
   // Names, categorises and records a unit or kiosk whose outline is read.
   void addShop(const ImdfFeature& feature, size_t floor, const char* kind, const char* prefix,
                imbwriter::ShopRecord& shop);
+  void addShopParts(const ImdfFeature& feature, const std::vector<Polygon>& polygons, size_t floor,
+                    const char* kind, const char* prefix, imbwriter::ShopRecord& shop);
   void indexOccupants();
   void readAmenities();
   std::vector<size_t> floorsOfUnits(const cJSON* unitIds) const;
-  void readOpenings();
+  void readOpenings(const imbwriter::Ring& outline);
+  // Whether a point of floor lies on the outside wall: near the boundary of
+  // one of the floor's regions or of the building outline.
+  bool onOutsideWall(const imbwriter::Point& point, size_t floor,
+                     const imbwriter::Ring& outline) const;
+  void reportOpeningTagging(const std::map<std::string, int>& categories, int interiorVehicle,
+                            int total);
   void countOthers();
   void buildOutline(imbwriter::BuildingRecord& b);
+  bool footprintWanted(const ImdfFeature& footprint) const;
   void finishFloors(imbwriter::BuildingRecord& b);
   void applyIdentifiers(imbwriter::BuildingRecord& b);
 
@@ -87,12 +109,18 @@ class ImdfImporter {
   bool readRing(const cJSON* coordinates, imbwriter::Ring& out, std::string& why);
   bool readPointGeometry(const ImdfFeature& feature, imbwriter::Point& out, std::string& why);
   bool readLineCentre(const ImdfFeature& feature, imbwriter::Point& out, std::string& why);
-  // The largest polygon of a feature, cleaned; the others are reported.
-  bool mainRing(const ImdfFeature& feature, const std::vector<Polygon>& polygons,
-                imbwriter::Ring& out);
+  // The IMDF display_point of a feature (where its label belongs); false
+  // when it has none.
+  bool readDisplayPoint(const ImdfFeature& feature, imbwriter::Point& out) const;
+  // The polygon of a feature that carries its name: the one holding its
+  // display_point, else the largest.
+  size_t namedPart(const ImdfFeature& feature, const std::vector<Polygon>& polygons) const;
 
   std::string fittedName(const ImdfFeature& feature, const cJSON* labels, size_t width,
                          const char* field);
+  // The name of a facility that brings none: our category's name in the
+  // venue's languages where our table has them.
+  std::string defaultName(const OurCategory& category) const;
 
   const ImdfDataset& mData;
   ImportReport& mReport;
@@ -101,10 +129,17 @@ class ImdfImporter {
   long long mOriginMicroLat = 0;
   double mXScale = 1.0;  // cosine of the origin's latitude: metres east per metre north
 
+  NameLanguages mLanguages;
+  std::map<std::string, int> mNamesByLanguage;  // base language -> names that have it
+  std::set<std::string> mBuildings;             // IMDF buildings whose levels are imported
+  std::map<size_t, std::set<std::string>> mLevelNamesOfFloor;  // floor index -> level names
+
   std::vector<imbwriter::FloorRecord> mFloors;  // ascending floor numbers once finished
   std::map<int, size_t> mFloorByNumber;
   std::map<std::string, size_t> mFloorByLevel;  // IMDF level id -> floor index
   std::map<std::string, size_t> mFloorOfUnit;   // units on an imported level -> floor index
+  std::set<std::string> mOtherLevels;           // levels of buildings --building leaves out
+  std::set<std::string> mOtherUnits;            // units on those levels
   std::map<std::string, std::vector<const ImdfFeature*>> mOccupantsByUnit;
   IdentifierMap mIds;
   std::set<std::string> mWritten;  // IMDF identifiers of written features

@@ -26,14 +26,7 @@ std::string trimBlanks(const std::string& text) {
   return text.substr(begin, end - begin);
 }
 
-// Lower is better; -1 for tags that are not English.
-int englishRank(const std::string& tag) {
-  if (tag == "en") return 0;
-  if (startsWith(tag, "en-")) return 1;
-  return -1;
-}
-
-// Simplified script first: it is what the search index's users type.
+// Simplified script first: it is what most of the search index's users type.
 int chineseRank(const std::string& tag) {
   if (tag == "zh-hans") return 0;
   if (tag == "zh-cn") return 1;
@@ -44,46 +37,87 @@ int chineseRank(const std::string& tag) {
   return -1;
 }
 
+// The best text for `language` among `texts`, or empty.
+std::string bestText(const std::vector<std::pair<std::string, std::string>>& texts,
+                     const std::string& language) {
+  if (language.empty()) return "";
+  int best = 1000;
+  std::string found;
+  for (const auto& t : texts) {
+    const int rank = languageRank(t.first, language);
+    if (rank >= 0 && rank < best) {
+      best = rank;
+      found = t.second;
+    }
+  }
+  return found;
+}
+
 }  // namespace
 
-PickedNames pickNames(const cJSON* labels) {
-  PickedNames names;
-  if (!cJSON_IsObject(labels)) return names;
-  int bestEnglish = 100;
-  int bestChinese = 100;
+std::string baseLanguage(const std::string& tag) {
+  const std::string lower = lowerAscii(tag);
+  return lower.substr(0, lower.find('-'));
+}
+
+int languageRank(const std::string& tag, const std::string& language) {
+  if (tag == language) return 0;
+  const std::string base = baseLanguage(language);
+  if (base == "zh") {
+    const int z = chineseRank(tag);
+    return z < 0 ? -1 : 1 + z;
+  }
+  if (startsWith(tag, language + "-")) return 1;
+  if (tag == base) return 2;
+  if (startsWith(tag, base + "-")) return 3;
+  return -1;
+}
+
+std::vector<std::pair<std::string, std::string>> labelTexts(const cJSON* labels) {
+  std::vector<std::pair<std::string, std::string>> texts;
+  if (!cJSON_IsObject(labels)) return texts;
   for (const cJSON* item = labels->child; item != nullptr; item = item->next) {
     if (!cJSON_IsString(item) || item->valuestring == nullptr || item->string == nullptr) continue;
     const std::string text = trimBlanks(item->valuestring);
     if (text.empty() || !imbjson::isValidUtf8(text, nullptr)) continue;
-    const std::string tag = lowerAscii(item->string);
-    if (names.fallback.empty()) names.fallback = text;
-    const int e = englishRank(tag);
-    if (e >= 0 && e < bestEnglish) {
-      bestEnglish = e;
-      names.english = text;
-    }
-    const int z = chineseRank(tag);
-    if (z >= 0 && z < bestChinese) {
-      bestChinese = z;
-      names.chinese = text;
-    }
+    texts.emplace_back(lowerAscii(item->string), text);
   }
+  return texts;
+}
+
+PickedNames pickNames(const std::vector<std::pair<std::string, std::string>>& texts,
+                      const NameLanguages& languages) {
+  PickedNames names;
+  if (texts.empty()) return names;
+  names.fallback = texts.front().second;
+  const std::string first = bestText(texts, languages.first);
+  const std::string second = bestText(texts, languages.second);
+  names.first = first;
+  // A name without the venue's language keeps English before the second
+  // language, so that it stays readable to most visitors.
+  if (names.first.empty()) names.first = bestText(texts, "en");
+  if (names.first.empty()) names.first = second;
+  if (second != names.first) names.second = second;
   return names;
 }
 
+PickedNames pickNames(const cJSON* labels, const NameLanguages& languages) {
+  return pickNames(labelTexts(labels), languages);
+}
+
 std::string combinedName(const PickedNames& names) {
-  if (!names.english.empty() && !names.chinese.empty()) {
-    if (names.english == names.chinese) return names.english;
-    return names.english + " " + names.chinese;
+  if (!names.first.empty() && !names.second.empty()) {
+    if (names.first == names.second) return names.first;
+    return names.first + " " + names.second;
   }
-  if (!names.english.empty()) return names.english;
-  if (!names.chinese.empty()) return names.chinese;
+  if (!names.first.empty()) return names.first;
+  if (!names.second.empty()) return names.second;
   return names.fallback;
 }
 
 std::string singleName(const PickedNames& names) {
-  if (!names.english.empty()) return names.english;
-  if (!names.chinese.empty()) return names.chinese;
+  if (!names.first.empty()) return names.first;
+  if (!names.second.empty()) return names.second;
   return names.fallback;
 }
 
@@ -98,11 +132,10 @@ std::string fitName(const PickedNames& names, size_t width, bool* cut) {
   const std::string full = combinedName(names);
   if (cut != nullptr) *cut = full.size() > width;
   if (full.size() <= width) return full;
-  const bool both =
-      !names.english.empty() && !names.chinese.empty() && names.english != names.chinese;
-  if (both && names.chinese.size() * 2 <= width) {
-    const std::string english = cutUtf8(names.english, width - names.chinese.size() - 1);
-    if (!english.empty()) return english + " " + names.chinese;
+  const bool both = !names.first.empty() && !names.second.empty() && names.first != names.second;
+  if (both && names.second.size() * 2 <= width) {
+    const std::string first = cutUtf8(names.first, width - names.second.size() - 1);
+    if (!first.empty()) return first + " " + names.second;
   }
   return cutUtf8(full, width);
 }

@@ -1,43 +1,70 @@
 // Names from IMDF labels. An IMDF name is an object of language-tagged texts
 // ({"en": "Harbour Coffee", "zh-Hans": "海港咖啡"}); the building records hold
-// one text per name field, and the sample data's convention is "English 中文"
-// so that a search in either language finds the shop.
+// one text per name field. A name is written in the venue's own language
+// first and, where the field has room, a second language after it
+// ("Harbour Coffee 海港咖啡", "Аудитория 101 Lecture hall 101"), so that a
+// search in either language finds it.
 #pragma once
 
 #include <cJSON.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace imdf {
 
+// The two languages a venue's names are written in: lower-case tags ("ru",
+// "en", "zh-hans"); `second` is empty when the venue has only one.
+struct NameLanguages {
+  std::string first = "en";
+  std::string second = "zh";
+};
+
+// How well `tag` stands for `language` (both lower case): 0 is the language
+// itself, higher numbers are looser matches (a region or script of it);
+// -1 when it is another language. Chinese prefers the simplified script:
+// zh-Hans, zh-CN, zh-SG, zh, zh-Hans-*, then other zh-* tags.
+int languageRank(const std::string& tag, const std::string& language);
+
+// The base language of a tag: "zh" for "zh-Hant-TW".
+std::string baseLanguage(const std::string& tag);
+
 // The texts picked from one labels object.
 struct PickedNames {
-  std::string english;   // "en", else the first "en-*" tag
-  std::string chinese;   // by preference zh-Hans, zh-CN, zh-SG, zh, zh-Hans-*, other zh-*
-  std::string fallback;  // the first text of any language, used when neither exists
+  std::string first;     // the first language's text, else English, else the second's, else any
+  std::string second;    // the second language's text when it differs from `first`
+  std::string fallback;  // the first text of any language
 
-  bool empty() const { return english.empty() && chinese.empty() && fallback.empty(); }
+  bool empty() const { return first.empty() && second.empty() && fallback.empty(); }
 };
 
 // Reads a labels object. Tags compare without regard to case; texts that
 // are not strings, not valid UTF-8 or only blanks are skipped; surrounding
 // blanks are trimmed. Among equally good tags the first in the file wins.
-PickedNames pickNames(const cJSON* labels);
+PickedNames pickNames(const cJSON* labels, const NameLanguages& languages = NameLanguages());
 
-// "English 中文" when both exist and differ, else whichever exists, else the
+// The same from (tag, text) pairs, for names this tool supplies itself.
+PickedNames pickNames(const std::vector<std::pair<std::string, std::string>>& texts,
+                      const NameLanguages& languages);
+
+// The valid (lower-case tag, trimmed text) pairs of a labels object.
+std::vector<std::pair<std::string, std::string>> labelTexts(const cJSON* labels);
+
+// "first second" when both exist and differ, else whichever exists, else the
 // fallback.
 std::string combinedName(const PickedNames& names);
 
-// English, else Chinese, else the fallback: for fields where one language
-// reads better (floor names, which the engine appends "层" to).
+// The first language's text, else the second's, else the fallback: for
+// fields where one language reads better (floor and building names).
 std::string singleName(const PickedNames& names);
 
 // The combined name fitted into `width` bytes, deterministically:
 //  1. the combined name when it fits;
-//  2. else, when both languages exist and the Chinese text takes at most
-//     half the field, the English part is shortened so that it, a blank and
-//     the whole Chinese text fit (the Chinese text is what Chinese users
-//     search for, and half the field leaves the English readable);
+//  2. else, when both languages exist and the second text takes at most
+//     half the field, the first part is shortened so that it, a blank and
+//     the whole second text fit (the second text is what the other group of
+//     visitors searches for, and half the field leaves the first readable);
 //  3. else the combined name shortened.
 // Shortening cuts at a character boundary and drops trailing blanks; no
 // ellipsis is added (it would take 3 of the few bytes). `cut` (optional)

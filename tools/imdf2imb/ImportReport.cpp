@@ -1,5 +1,7 @@
 #include "ImportReport.h"
 
+#include <algorithm>
+
 #include "Utf8.h"
 
 namespace imdf {
@@ -16,6 +18,8 @@ const char* kindWord(ImportReport::Kind kind) {
       return "left out";
     case ImportReport::Kind::kChanged:
       return "changed";
+    case ImportReport::Kind::kNote:
+      return "note";
   }
   return "";
 }
@@ -51,6 +55,11 @@ void ImportReport::changed(const std::string& file, const std::string& featureId
   mLines.push_back({Kind::kChanged, file, featureId, message});
 }
 
+void ImportReport::note(const std::string& file, const std::string& featureId,
+                        const std::string& message) {
+  mLines.push_back({Kind::kNote, file, featureId, message});
+}
+
 void ImportReport::count(const std::string& group, const std::string& what, int n) {
   mCounts[group][what] += n;
 }
@@ -71,16 +80,22 @@ int ImportReport::numberOf(Kind kind) const {
 }
 
 std::string ImportReport::format(bool brief) const {
+  return brief ? formatLines({Kind::kError}) : formatLines({}) + summary();
+}
+
+std::string ImportReport::formatLines(std::initializer_list<Kind> kinds) const {
   std::string out;
   for (const Line& line : mLines) {
-    if (brief && line.kind != Kind::kError) continue;
+    if (kinds.size() != 0 && std::find(kinds.begin(), kinds.end(), line.kind) == kinds.end()) {
+      continue;
+    }
     // Identifiers and names come from the venue's files: control characters
     // in them must not reach the terminal as they are.
     if (!line.file.empty()) out += imbjson::printableUtf8(line.file) + ": ";
     if (!line.featureId.empty()) out += imbjson::printableUtf8(line.featureId) + ": ";
     out += std::string(kindWord(line.kind)) + ": " + imbjson::printableUtf8(line.message) + "\n";
   }
-  return brief ? out : out + summary();
+  return out;
 }
 
 std::string ImportReport::summary() const {

@@ -4,6 +4,7 @@
 // whether the blob holds what the venue holds.
 #pragma once
 
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@ class ImportReport {
     kDropped,  // a feature (or part of one) is lost: it cannot be placed or held
     kLeftOut,  // left out by the mapping itself (corridors, addresses, ...)
     kChanged,  // a value was changed to fit the records
+    kNote,     // what the reader should know about the venue (its buildings, languages)
   };
 
   struct Line {
@@ -30,6 +32,7 @@ class ImportReport {
   void dropped(const std::string& file, const std::string& featureId, const std::string& message);
   void leftOut(const std::string& file, const std::string& featureId, const std::string& message);
   void changed(const std::string& file, const std::string& featureId, const std::string& message);
+  void note(const std::string& file, const std::string& featureId, const std::string& message);
 
   // Counters of the summary, e.g. count("read", "unit") or
   // count("dropped", "unit"); groups are "read", "written", "dropped",
@@ -46,6 +49,9 @@ class ImportReport {
   // are made printable (control characters as \xNN, bad UTF-8 as U+FFFD).
   std::string format(bool brief) const;
   std::string summary() const;
+  // The lines of the given kinds (all lines when `kinds` is empty), without
+  // the summary: what --strict --quiet prints when it refuses a venue.
+  std::string formatLines(std::initializer_list<Kind> kinds) const;
 
  private:
   std::vector<Line> mLines;

@@ -102,4 +102,48 @@ imbwriter::Point pointHalfwayAlong(const std::vector<imbwriter::Point>& line, do
   return line.back();
 }
 
+bool pointInRing(const imbwriter::Point& point, const imbwriter::Ring& ring) {
+  bool inside = false;
+  const double px = point.dx;
+  const double py = point.dy;
+  for (size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
+    const double xi = ring[i].dx, yi = ring[i].dy, xj = ring[j].dx, yj = ring[j].dy;
+    // On an edge counts as inside: a door on the wall, a vertex shared with it.
+    const double cross = (xj - xi) * (py - yi) - (yj - yi) * (px - xi);
+    if (cross == 0 && px >= std::min(xi, xj) && px <= std::max(xi, xj) && py >= std::min(yi, yj) &&
+        py <= std::max(yi, yj)) {
+      return true;
+    }
+    if ((yi > py) != (yj > py) && px < (xj - xi) * (py - yi) / (yj - yi) + xi) inside = !inside;
+  }
+  return inside;
+}
+
+bool ringInsideRing(const imbwriter::Ring& inner, const imbwriter::Ring& outer) {
+  if (inner.empty() || outer.size() < 3) return false;
+  // The closing point repeats the first: count it once.
+  const size_t n =
+      inner.size() > 1 && samePoint(inner.front(), inner.back()) ? inner.size() - 1 : inner.size();
+  size_t in = 0;
+  for (size_t i = 0; i < n; ++i) in += pointInRing(inner[i], outer) ? 1 : 0;
+  return 2 * in > n;
+}
+
+double distanceToBoundary(const imbwriter::Point& point, const imbwriter::Ring& ring,
+                          double xScale) {
+  double best = HUGE_VAL;
+  const double px = point.dx * xScale;
+  const double py = point.dy;
+  for (size_t i = 1; i < ring.size(); ++i) {
+    const double ax = ring[i - 1].dx * xScale, ay = ring[i - 1].dy;
+    const double bx = ring[i].dx * xScale, by = ring[i].dy;
+    const double dx = bx - ax, dy = by - ay;
+    const double length2 = dx * dx + dy * dy;
+    double t = length2 > 0 ? ((px - ax) * dx + (py - ay) * dy) / length2 : 0;
+    t = std::max(0.0, std::min(1.0, t));
+    best = std::min(best, std::hypot(px - (ax + t * dx), py - (ay + t * dy)));
+  }
+  return best;
+}
+
 }  // namespace imdf

@@ -35,4 +35,17 @@ imbwriter::Ring convexHull(std::vector<imbwriter::Point> points);
 // as a line gets its marker in the middle of the doorway.
 imbwriter::Point pointHalfwayAlong(const std::vector<imbwriter::Point>& line, double xScale);
 
+// Whether the point lies inside the closed ring or on its boundary.
+bool pointInRing(const imbwriter::Point& point, const imbwriter::Ring& ring);
+
+// Whether `inner` lies inside `outer`: most of its points do. A ring after
+// the first of a GeoJSON polygon is a hole only then; exporters also write
+// disjoint parts of one floor as such rings.
+bool ringInsideRing(const imbwriter::Ring& inner, const imbwriter::Ring& outer);
+
+// The distance from the point to the ring's boundary, in units of the
+// offsets' y axis, with x scaled by `xScale` (the cosine of the latitude).
+double distanceToBoundary(const imbwriter::Point& point, const imbwriter::Ring& ring,
+                          double xScale);
+
 }  // namespace imdf

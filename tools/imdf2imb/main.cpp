@@ -29,7 +29,8 @@ static_assert(kExitUsage == imtool::ToolArguments::kExitUsage, "the usage status
 const char kUsage[] =
     "usage: imdf2imb [options] DIR OUTPUT.imb\n"
     "\n"
-    "Converts the IMDF venue in DIR (venue.geojson, level.geojson, unit.geojson,\n"
+    "Converts the IMDF venue in DIR (a directory or a .zip archive: manifest.json,\n"
+    "venue.geojson, level.geojson, unit.geojson,\n"
     "opening.geojson, amenity.geojson, occupant.geojson, anchor.geojson,\n"
     "footprint.geojson, ...) into a building blob (status byte 0 and the payload).\n"
     "OUTPUT may be - for standard output. docs/imdf-import.md describes the mapping.\n"
@@ -39,6 +40,8 @@ const char kUsage[] =
     "                       imb-pack reads; docs/building-json.md)\n"
     "  --id-map FILE        also write the identifier table: kind, short identifier\n"
     "                       in the blob, IMDF identifier (tab-separated)\n"
+    "  --building ID        import the levels of this IMDF building alone (a venue\n"
+    "                       with several lists them, with their level counts)\n"
     "  --building-id ID     the building identifier (1 to 12 of A-Z a-z 0-9 . _ -);\n"
     "                       default: derived from the venue's identifier\n"
     "  --data-version N     the data version (default 1); raise it when the venue\n"
@@ -116,6 +119,10 @@ int parseArguments(int argc, char** argv, Options& o) {
       if (!value(o.json)) return kArguments.usageError("--json needs a file name");
     } else if (arg == "--id-map") {
       if (!value(o.idMap)) return kArguments.usageError("--id-map needs a file name");
+    } else if (arg == "--building") {
+      if (!value(v) || v.empty())
+        return kArguments.usageError("--building needs an IMDF building id");
+      o.import.building = v;
     } else if (arg == "--building-id") {
       if (!value(v) || !validBuildingId(v)) {
         return kArguments.usageError(
@@ -166,7 +173,16 @@ int main(int argc, char** argv) {
     }
     return kExitIo;
   }
-  std::cerr << c.report.format(o.quiet);
+  // A refusal under --strict --quiet still says what was dropped: that is
+  // the reason for it.
+  const bool refusedForDrops =
+      o.strict && c.report.numberOf(imdf::ImportReport::Kind::kDropped) > 0;
+  if (o.quiet && c.status != imdf::Conversion::Status::kOk && refusedForDrops) {
+    std::cerr << c.report.formatLines(
+        {imdf::ImportReport::Kind::kError, imdf::ImportReport::Kind::kDropped});
+  } else {
+    std::cerr << c.report.format(o.quiet);
+  }
   if (c.status != imdf::Conversion::Status::kOk) {
     std::cerr << "imdf2imb: " << o.directory << " refused, nothing written\n";
     return kExitRefused;

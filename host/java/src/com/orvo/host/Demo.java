@@ -15,11 +15,19 @@ import java.nio.file.Path;
  * <p>Usage: Demo BLOB STYLE_DIR OUT_PNG [FLOOR|all [WIDTH HEIGHT]]. With "all"
  * every floor is drawn, each to OUT_PNG with "-floor" and its number in the
  * name; the first floor's selected-shop view is written beside it.
+ *
+ * <p>Demo --imdf BLOB STYLE_DIR OUT_PNG WORDS: a venue imported from IMDF,
+ * every floor from above and tilted, then a search for WORDS (a name from
+ * the venue, in its own language) and the toilets nearest to the first hit.
  */
 public final class Demo {
   private Demo() {}
 
   public static void main(String[] args) throws Exception {
+    if (args.length > 0 && args[0].equals("--imdf")) {
+      VenueDemo.run(args);
+      return;
+    }
     if (args.length < 3) {
       System.err.println("usage: Demo BLOB STYLE_DIR OUT_PNG [FLOOR|all [WIDTH HEIGHT]]");
       System.exit(2);

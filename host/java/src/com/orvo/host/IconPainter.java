@@ -28,14 +28,18 @@ public final class IconPainter {
   /** Side of an ordinary icon in pixels. */
   public static final int ICON_SIZE = 32;
 
-  /** The icon names of the sample style, then the engine's marker images. */
+  /**
+   * The icon names of the sample style and of the IMDF venue style (rooms of
+   * schools, offices and labs), then the engine's marker images.
+   */
   public static final String[] SAMPLE_NAMES = {
     "ic_fashion", "ic_shoes", "ic_jewellery", "ic_beauty", "ic_electronics", "ic_home",
     "ic_kids", "ic_sports", "ic_books", "ic_supermarket", "ic_restaurant", "ic_cafe",
     "ic_fastfood", "ic_cinema", "ic_fitness", "ic_services", "ic_department",
     "ic_brand_freshway", "ic_brand_meridian", "ic_toilet", "ic_accessible", "ic_nursery",
     "ic_info", "ic_atm", "ic_lift", "ic_escalator", "ic_stairs", "ic_entrance", "ic_parking",
-    "ic_marker", "ic_zone", "LocationUI", "SelectedUI", "SearchResult", "RouteStart", "RouteStop",
+    "ic_classroom", "ic_lecture", "ic_office", "ic_meeting", "ic_lab", "ic_library", "ic_room",
+    "ic_lobby", "ic_staff", "ic_marker", "ic_zone", "LocationUI", "SelectedUI", "SearchResult", "RouteStart", "RouteStop",
   };
 
   /** Pixels, sizes and names of a set of icons, in the engine's input layout. */
@@ -146,6 +150,14 @@ public final class IconPainter {
       case "ic_lift": case "ic_escalator": case "ic_stairs": case "ic_entrance":
       case "ic_parking":
         return new Color(0x1565C0);
+      case "ic_classroom": case "ic_lecture": case "ic_library":
+        return new Color(0x558B2F);
+      case "ic_office": case "ic_meeting": case "ic_room":
+        return new Color(0x455A64);
+      case "ic_lab":
+        return new Color(0x00897B);
+      case "ic_lobby":
+        return new Color(0x8D6E63);
       default:
         return new Color(0x757575);
     }
@@ -322,6 +334,61 @@ public final class IconPainter {
         break;
       case "ic_parking":
         letter(g, "P", 20);
+        break;
+      case "ic_classroom": // a blackboard on its stand
+        g.draw(new Rectangle2D.Float(7, 7, 18, 12));
+        g.draw(new Line2D.Float(12, 19, 10, 26));
+        g.draw(new Line2D.Float(20, 19, 22, 26));
+        g.draw(new Line2D.Float(10, 11, 17, 11));
+        break;
+      case "ic_lecture": { // a graduation cap
+        GeneralPath board = path(4, 13, 16, 8, 28, 13, 16, 18);
+        board.closePath();
+        g.fill(board);
+        g.fill(path(10, 16, 10, 22, 16, 25, 22, 22, 22, 16, 16, 19));
+        g.draw(new Line2D.Float(26, 14, 26, 21));
+        break;
+      }
+      case "ic_office": // a briefcase
+        g.fill(new RoundRectangle2D.Float(6, 12, 20, 13, 3, 3));
+        g.draw(new RoundRectangle2D.Float(12.5f, 8, 7, 5, 2, 2));
+        break;
+      case "ic_meeting": // three people round a table
+        g.fill(new Ellipse2D.Float(6, 8, 5, 5));
+        g.fill(new Ellipse2D.Float(13.5f, 6, 5, 5));
+        g.fill(new Ellipse2D.Float(21, 8, 5, 5));
+        g.fill(new RoundRectangle2D.Float(5, 16, 22, 4, 2, 2));
+        g.draw(new Line2D.Float(9, 20, 9, 26));
+        g.draw(new Line2D.Float(23, 20, 23, 26));
+        break;
+      case "ic_lab": { // a flask
+        GeneralPath flask = path(13, 6, 19, 6, 19, 8, 18, 8, 18, 14, 25, 25, 7, 25, 14, 14, 14, 8,
+            13, 8);
+        flask.closePath();
+        g.fill(flask);
+        break;
+      }
+      case "ic_library": // books on a shelf
+        g.fill(new Rectangle2D.Float(7, 9, 4, 15));
+        g.fill(new Rectangle2D.Float(12, 7, 4, 17));
+        g.fill(path(17, 10, 21, 9, 25, 23, 21, 24));
+        g.fill(new Rectangle2D.Float(6, 25, 20, 2));
+        break;
+      case "ic_room": // a door with its handle
+        g.draw(new Rectangle2D.Float(10, 6, 12, 20));
+        g.fill(new Ellipse2D.Float(17, 15, 3, 3));
+        break;
+      case "ic_lobby": // an armchair
+        g.fill(new RoundRectangle2D.Float(9, 8, 14, 10, 3, 3));
+        g.fill(new RoundRectangle2D.Float(6, 14, 20, 7, 3, 3));
+        g.draw(new Line2D.Float(8, 21, 8, 25));
+        g.draw(new Line2D.Float(24, 21, 24, 25));
+        break;
+      case "ic_staff": // a padlock: staff only
+        g.fill(new RoundRectangle2D.Float(9, 15, 14, 11, 2, 2));
+        g.draw(new java.awt.geom.Arc2D.Float(11, 7, 10, 12, 0, 180, java.awt.geom.Arc2D.OPEN));
+        g.draw(new Line2D.Float(11, 13, 11, 15));
+        g.draw(new Line2D.Float(21, 13, 21, 15));
         break;
       case "ic_zone": {
         g.setStroke(new BasicStroke(2f, BasicStroke.CAP_BUTT, BasicStroke.JOIN_MITER, 1f,

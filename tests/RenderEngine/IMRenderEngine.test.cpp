@@ -154,18 +154,24 @@ TEST_F(EngineStateTest, ConstructedEmpty) {
   EXPECT_EQ(mEngine.mFeatureStatus.bucket_count(), 16u);
 }
 
-TEST_F(EngineStateTest, SurfaceSizeIsTakenOnlyWhenBothDimensionsChange) {
-  mEngine.setScreenWidthHeight(800, 600);
-  EXPECT_EQ(mEngine.mRenderWidth, 800);
-  EXPECT_EQ(mEngine.mRenderHeight, 600);
-  EXPECT_TRUE(mEngine.mSizeChanged);
-  mEngine.setScreenWidthHeight(800, 700);
-  EXPECT_EQ(mEngine.mRenderHeight, 600);
-  mEngine.setScreenWidthHeight(900, 600);
-  EXPECT_EQ(mEngine.mRenderWidth, 800);
-  mEngine.setScreenWidthHeight(1024, 768);
-  EXPECT_EQ(mEngine.mRenderWidth, 1024);
-  EXPECT_EQ(mEngine.mRenderHeight, 768);
+// Split screen or a keyboard changes one dimension only: that is a new size
+// all the same, and the same size again is no change at all.
+TEST_F(EngineStateTest, ASurfaceSizeIsTakenWhenEitherDimensionChanges) {
+  struct Step {
+    int width, height;
+    bool changed;
+  };
+  const Step steps[] = {
+      {800, 600, true}, {800, 600, false}, {800, 700, true},
+      {900, 700, true}, {900, 700, false}, {1024, 768, true},
+  };
+  for (const Step& step : steps) {
+    mEngine.mSizeChanged = false;
+    mEngine.setScreenWidthHeight(step.width, step.height);
+    EXPECT_EQ(mEngine.mRenderWidth, step.width);
+    EXPECT_EQ(mEngine.mRenderHeight, step.height);
+    EXPECT_EQ(mEngine.mSizeChanged, step.changed) << step.width << "x" << step.height;
+  }
 }
 
 TEST_F(EngineStateTest, MissingCollaboratorsAreNamedAndFail) {
@@ -344,6 +350,20 @@ TEST_F(EngineTest, RebuildingFromTheSameTreeKeepsTheTree) {
   IMFeature* hit = mEngine.hitTest(p);
   ASSERT_NE(hit, nullptr);
   EXPECT_TRUE(hit == shop || hit->mType != IndoorMap::kFeatureShop) << hit->mId.text();
+}
+
+// A window that shrinks in height only draws into the new viewport, and the
+// scene on screen projects with the new size.
+TEST_F(EngineTest, AHeightOnlyResizeTakesTheNewViewportAndCamera) {
+  const int height = kHeight - 60;
+  mEngine.setScreenWidthHeight(kWidth, height);
+  frame();
+  GLint viewport[4] = {0, 0, 0, 0};
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  EXPECT_EQ(viewport[2], kWidth);
+  EXPECT_EQ(viewport[3], height);
+  EXPECT_EQ(mEngine.mRenderScene->mWidth, kWidth);
+  EXPECT_EQ(mEngine.mRenderScene->mHeight, height);
 }
 
 TEST_F(EngineTest, ATapOnAShopFindsIt) {

@@ -153,7 +153,14 @@ int IMDataManager::parseResponseData(unsigned char* data, int length, bool setCu
   if (ret != 0) return ret;
   cacheData(building, data + 1, length - 1);
   if (setCurrent) {
+    // Custom shapes and extension objects lie in the previous building's
+    // plane; like every other switch, this one drops them. The building
+    // mutex keeps the drop and the switch together.
+    pthread_mutex_lock(&mBuildingMutex);
+    deleteCustomFeatures();
+    deleteExtensionFeatures();
     setCurrentBuilding(building, 0);
+    pthread_mutex_unlock(&mBuildingMutex);
   } else {
     indoor_parser::release_building_data(building);
   }

@@ -64,8 +64,9 @@ class IMDataManager {
   // --- Building lifecycle -------------------------------------------------
 
   // Decodes a response (status byte, then payload), caches the payload and,
-  // with setCurrent, makes the building current. 0, or the service's status
-  // 1 to 3 (3 for any other non-zero status or an empty response).
+  // with setCurrent, makes the building current, dropping custom shapes and
+  // extension objects. 0, or the service's status 1 to 3 (3 for any other
+  // non-zero status or an empty response).
   int parseResponseData(unsigned char* data, int length, bool setCurrent);
   // Replaces *building by the decoded payload (null when malformed). Always 0.
   int parseRealData(unsigned char* payload, int size, indoor_parser::Building*& building);
@@ -210,16 +211,18 @@ class IMDataManager {
   // Marker pixels belong to the mCustomShapeProps entry of their image name;
   // the building switch retires them with the markers.
 
-  // New polyline (type 8) through count points; -1 for a used identifier or
-  // no points.
+  // New polyline (type 8) through count points; -1 for a used identifier, no
+  // points or a point that is not a finite position.
   int createCustomPolyline(double* lons, double* lats, int floor, int count,
                            tessaryn_indoor::string id);
-  // New polygon (type 9); -1 for a used identifier or no points.
+  // New polygon (type 9); -1 for a used identifier, no points or a point
+  // that is not a finite position.
   int createCustomPolygon(double* lons, double* lats, int floor, int count,
                           tessaryn_indoor::string id);
   // New marker (type 7) on one of the current building's floors. The first
   // marker of an image name copies width x height x 4 bytes of pixels; later
-  // markers of that name share them and their pixels are ignored.
+  // markers of that name share them and their pixels are ignored. -1 for a
+  // position that is not finite, as for any other refusal.
   int createCustomPointImage(tessaryn_indoor::string imageName, unsigned char* pixels, int width,
                              int height, int anchorX, int anchorY, tessaryn_indoor::string id,
                              double lon, double lat, int floor);
@@ -227,7 +230,8 @@ class IMDataManager {
   // (decimal text). Markers accept and ignore it.
   int modifyCustomShape(tessaryn_indoor::string id, int property, tessaryn_indoor::string value);
   // Moves a marker, listing or unlisting it when it changes floor. Other
-  // shapes accept and ignore it.
+  // shapes accept and ignore it; -1 for an unknown shape or a position that
+  // is not finite.
   int modifyMarkerPosition(tessaryn_indoor::string id, double lon, double lat, int floor);
   // Unlists and retires a custom shape.
   int deleteCustomShape(tessaryn_indoor::string id);

@@ -106,8 +106,9 @@ int IMRenderEngine::setup() {
 }
 
 int IMRenderEngine::setScreenWidthHeight(int width, int height) {
-  // A change in one dimension only is not taken over.
-  if (width == mRenderWidth || height == mRenderHeight) return 0;
+  // Split screen or a keyboard may change one dimension only: either change
+  // is a new viewport and aspect; the same size again changes nothing.
+  if (width == mRenderWidth && height == mRenderHeight) return 0;
   IMAutoLock sceneGuard(&mSceneLock);
   if (mRenderScene != nullptr) mRenderScene->setWidthHeight(width, height);
   mRenderWidth = width;

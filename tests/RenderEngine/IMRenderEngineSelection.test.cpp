@@ -170,6 +170,14 @@ TEST(EngineIconAtlas, IconsArePackedInShelvesAndNamedInOrder) {
   EXPECT_EQ(atlas.imagePositions[2], 512.0f) << "two halves share one row";
   EXPECT_EQ(atlas.imageHeight, 8);
 
+  // More names than bitmaps: "b" is named but has no rectangle to read (the
+  // sanitizer build sees a read past the one-icon arrays).
+  int side[1] = {16};
+  std::vector<unsigned char> single(16 * 16 * 4, 0);
+  engine.setIconsImage(single.data(), side, side, 1, "a;b");
+  EXPECT_EQ(atlas.imageCount, 1);
+  EXPECT_EQ(engine.mStyleMap->getStyle(101, 10000.0f).mIconIndex, 1);
+
   engine.setIconsImage(nullptr, nullptr, nullptr, 0, "");
   EXPECT_EQ(atlas.imageHeight, 0);
   EXPECT_TRUE(atlas.isReady);

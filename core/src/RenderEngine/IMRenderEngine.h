@@ -185,7 +185,9 @@ class IMRenderEngine {
   // ---- Icon atlas and label texts (IMRenderEngineTextures.cpp) -----------
 
   // Packs the host's icons (RGBA, one after another) into the 1024-pixel
-  // wide atlas and writes each style's icon index and rectangle.
+  // wide atlas and writes each style's icon index and rectangle. Host
+  // threads call it while frames draw: the atlas is built aside and swapped
+  // in under mLock and mSceneLock. 0, or -1 when it cannot be allocated.
   int setIconsImage(void* pixels, int* widths, int* heights, int count, const char* names);
   // Text texture parameters and the atlas for the current scene.
   void setTexureParams(float charHeight, int textureWidth, int textureHeight);

@@ -366,6 +366,26 @@ TEST_F(EngineTest, AHeightOnlyResizeTakesTheNewViewportAndCamera) {
   EXPECT_EQ(mEngine.mRenderScene->mHeight, height);
 }
 
+// Floor switches while no frame swaps the scenes in (GL paused): the trees
+// of skipped scenes are freed, but the tree on screen must outlive them all.
+TEST_F(EngineTest, TheTreeOnScreenOutlivesSwitchesMadeWhileNoFrameSwaps) {
+  IMFeature* onScreen = mEngine.mRenderScene->mRootFeature;
+  const int floors[] = {-1, 1, -1, 1, -1, 1, -1, 1};
+  for (int floor : floors) {
+    ASSERT_NE(mDm.loadFloor(floor), nullptr);
+    ASSERT_EQ(mEngine.loadFloor(), 0);
+  }
+  EXPECT_LE(mDm.mCachedFeatures.size(), IMDataManager::kMaxWaitingTrees + 2);
+  EXPECT_EQ(mEngine.mRenderScene->mRootFeature, onScreen);
+  frame();  // draws the old tree (the sanitizer build sees any freed read)
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  ASSERT_EQ(mEngine.loadDraw(), 0);
+  ASSERT_EQ(mEngine.createFeaturesIndex(), 0);
+  frame();
+  for (uint32_t k = 0; k < mDm.mCachedFeatures.size(); ++k)
+    EXPECT_NE(mDm.mCachedFeatures[k], onScreen) << "handed back once its scene went";
+}
+
 TEST_F(EngineTest, ATapOnAShopFindsIt) {
   IMFeature* shop = tappableShop(mDm.mCurrentRenderFeature);
   ASSERT_NE(shop, nullptr);

@@ -278,7 +278,26 @@ int IMDataManager::deleteCustomShape(string id) {
   unlistCurrentCustomFeature(f);
   mCustomFeatures.erase(static_cast<uint32_t>(at));
   mRetiredCustomFeatures.push_back(f);
+  trimRetiredCustomFeatures();
   return 0;
+}
+
+// The render layer never reads a retired feature: every retirement of a
+// listed shape marks the list changed under the custom lock, and the layer
+// rebuilds its lists before it draws or answers a tap. Only host threads
+// that were handed a feature may still read one, so a few wait for them and
+// older ones go even when no renderer ever hands anything back.
+void IMDataManager::trimRetiredCustomFeatures() {
+  uint32_t n = mRetiredCustomFeatures.size();
+  if (n > kMaxRetiredCustom) {
+    for (uint32_t i = 0; i < n - kMaxRetiredCustom; ++i) delete mRetiredCustomFeatures[i];
+    mRetiredCustomFeatures.erase(0, n - kMaxRetiredCustom);
+  }
+  n = mRetiredCustomPixels.size();
+  if (n > kMaxRetiredCustom) {
+    for (uint32_t i = 0; i < n - kMaxRetiredCustom; ++i) free(mRetiredCustomPixels[i]);
+    mRetiredCustomPixels.erase(0, n - kMaxRetiredCustom);
+  }
 }
 
 int IMDataManager::releaseRetiredCustomFeatures() {

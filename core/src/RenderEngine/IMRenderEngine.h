@@ -230,6 +230,12 @@ class IMRenderEngine {
 
  private:
   void resetFeatureStatus();
+  // Builds the waiting scene of floorTree, which the caller has taken from
+  // the data manager (a hold that the scene hands back when it goes).
+  int buildScene(IMFeature* floorTree, customVector* customShapes, customVector* routes,
+                 customVector* extensions);
+  // Hands back a scene's hold of its tree.
+  void releaseTree(IMFeature* tree);
   void keepCamera(RERenderScene* scene, IMFeature* tree);
   void releaseRetiredStyleMaps();
   // Overrides of the current floor resolved to features, for highlighting.

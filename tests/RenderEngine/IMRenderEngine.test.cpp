@@ -405,6 +405,67 @@ TEST_F(EngineTest, ATapOnAShopFindsIt) {
   IndoorLog::setDebug(false);
 }
 
+// Taps after each kind of camera move: a shop is tapped where the moved
+// camera now shows it. Only shops that moved well away from where the fitted
+// view showed them count, so a hit test that ignored the camera would miss.
+struct CameraMove {
+  const char* name;
+  void (*apply)(IMRenderEngine& engine);
+};
+
+class EngineTapAfterMove : public EngineTest, public ::testing::WithParamInterface<CameraMove> {};
+
+TEST_P(EngineTapAfterMove, FindsTheShopWhereTheCameraShowsIt) {
+  std::vector<IMFeature*> shops;
+  IMFeature* root = mDm.mCurrentRenderFeature;
+  for (int r = 0; r < root->mFeaturesCount; ++r) {
+    IMFeature& region = root->mFeatures[r];
+    for (int i = 0; i < region.mFeaturesCount; ++i) {
+      IMFeature& f = region.mFeatures[i];
+      if (f.mType == IndoorMap::kFeatureShop &&
+          f.mGeometry.contains(IndoorMap::IMVector2X<double>(f.mCenter.x, f.mCenter.y)))
+        shops.push_back(&f);
+    }
+  }
+  frame();
+  std::vector<IMVector3X<double>> before;
+  for (IMFeature* f : shops) before.push_back(screenOf(f));
+  GetParam().apply(mEngine);
+  mEngine.finishAnimation();
+  frame();
+
+  int moved = 0, found = 0;
+  for (size_t i = 0; i < shops.size(); ++i) {
+    IMVector3X<double> p = screenOf(shops[i]);
+    bool onScreen = p.x > 10 && p.x < kWidth - 10 && p.y > 10 && p.y < kHeight - 10;
+    if (!onScreen || std::hypot(p.x - before[i].x, p.y - before[i].y) < 20) continue;
+    ++moved;
+    IMFeature* hit = mEngine.hitTest(p);
+    // A label drawn over the shop names a shop too; a facility inside it may
+    // answer first.
+    if (hit != nullptr && (hit == shops[i] || hit->mType != IndoorMap::kFeatureShop)) ++found;
+  }
+  ASSERT_GE(moved, 3) << "the move must carry shops away from where they were";
+  EXPECT_GE(found, moved * 4 / 5) << found << " of " << moved << " moved shops found";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moves, EngineTapAfterMove,
+    ::testing::Values(CameraMove{"Pan", [](IMRenderEngine& e) { e.updateTranslation(70, -45, 0); }},
+                      CameraMove{"Zoom",
+                                 [](IMRenderEngine& e) {
+                                   e.updateScale(kWidth * 0.3f, kHeight * 0.4f, 1.8f);
+                                 }},
+                      CameraMove{"Turn",
+                                 [](IMRenderEngine& e) {
+                                   e.updateRotation(kWidth / 2.0f, kHeight / 2.0f, 0.8f);
+                                 }},
+                      CameraMove{"Tilt",
+                                 [](IMRenderEngine& e) {
+                                   e.updateIncline(kWidth / 2.0f, kHeight / 2.0f, -1.2f);
+                                 }}),
+    [](const ::testing::TestParamInfo<CameraMove>& info) { return std::string(info.param.name); });
+
 TEST_F(EngineTest, ACustomShapeOverAShopAnswersTheTap) {
   IMFeature* shop = tappableShop(mDm.mCurrentRenderFeature);
   ASSERT_NE(shop, nullptr);

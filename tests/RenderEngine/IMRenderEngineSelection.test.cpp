@@ -13,6 +13,7 @@
 #include "IMFeature.h"
 #include "IMRenderEngine.h"
 #include "IMStyleMap.h"
+#include "RERenderLayer.h"
 #include "RERenderScene.h"
 #include "TestPaths.h"
 
@@ -120,6 +121,27 @@ TEST_F(EngineMarks, ColourOverridesAreKeptPerIdentifier) {
   EXPECT_EQ(mEngine.clearFeatureColor(id(0)), 0);
   ASSERT_EQ(mEngine.mColorFeatureIds.size(), 1u);
   EXPECT_STREQ(mEngine.mColorFeatureIds[0].text(), id(1));
+}
+
+// An identifier that names its floor (a sign digit and two floor digits
+// before its last six characters) is coloured on that floor only, even when
+// a feature of that identifier is listed on the floor shown; identifiers
+// that name no floor are coloured wherever they resolve.
+TEST_F(EngineMarks, ColourOverridesApplyOnlyOnTheFloorTheIdentifierNames) {
+  ASSERT_EQ(mDm.mCurrentFloor, 1);
+  IMFeature* centre = mShops[0];
+  IndoorMap::IMVector3X<double> at =
+      mDm.meterToLongLat(IndoorMap::IMVector3X<double>(centre->mCenter.x, centre->mCenter.y, 0));
+  double lons[] = {at.x, at.x + 0.0001, at.x};
+  double lats[] = {at.y, at.y, at.y + 0.0001};
+  const char* named[] = {"zone10100001", "zone10200001", "zone00100001"};  // floors 1, 2, -1
+  for (const char* zone : named) ASSERT_EQ(mDm.createCustomPolygon(lons, lats, 1, 3, zone), 0);
+  vector<IMFeature*>& pending = mEngine.mRenderScene->mRenderLayers[0]->mPendingHighlights;
+  pending.clear();
+  mEngine.setFeatureColor(ids({named[0], named[1], named[2], id(0)}), 0xFF00FF00u);
+  std::vector<std::string> coloured;
+  for (unsigned i = 0; i < pending.size(); ++i) coloured.push_back(pending[i]->mId.text());
+  EXPECT_EQ(coloured, (std::vector<std::string>{named[0], id(0)}));
 }
 
 TEST_F(EngineMarks, CentringOnSeveralFeaturesNeedsOneThatResolves) {

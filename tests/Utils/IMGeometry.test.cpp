@@ -124,6 +124,13 @@ TEST(IMGeometrySignOfDet2x2, MatchesExactArithmeticOnNearlyCollinearFractions) {
     collinear += expected == 0;
     ASSERT_EQ(IMGeometry::signOfDet2x2(x1, y1, x2, y2), expected)
         << std::hexfloat << x1 << " " << y1 << " " << x2 << " " << y2;
+    // The exact path alone, on these rows and on rows far from collinear,
+    // where the fast answer would otherwise decide.
+    ASSERT_EQ(IMGeometry::signOfDet2x2Exact(x1, y1, x2, y2), expected)
+        << std::hexfloat << x1 << " " << y1 << " " << x2 << " " << y2;
+    ASSERT_EQ(IMGeometry::signOfDet2x2Exact(x1, y1, -y2, x2),
+              exactSign(scaled(x1), scaled(y1), scaled(-y2), scaled(x2)))
+        << "rows far from collinear";
     // The same rows scaled so far up or down that the products overflow or
     // their rounding errors underflow (the scaling itself is exact).
     for (int e : {515, -515}) {

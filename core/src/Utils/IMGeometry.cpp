@@ -1,5 +1,7 @@
 #include "IMGeometry.h"
 
+#include <float.h>
+
 #include <cmath>
 #include <cstdlib>
 
@@ -63,6 +65,10 @@ int signWithZeroEntry(double x1, double y1, double x2, double y2) {
 
 int signOf(double v) { return (v > 0) - (v < 0); }
 
+// (3 + 16 eps) eps with eps = 2^-53: how far the three roundings of
+// x1*y2 - y1*x2 can move it, relative to |x1*y2| + |y1*x2|.
+const double kDetErrorBound = (3.0 + 16.0 * DBL_EPSILON / 2) * (DBL_EPSILON / 2);
+
 // a + b = sum + error exactly (round to nearest, no overflow).
 inline void twoSum(double a, double b, double& sum, double& error) {
   sum = a + b;
@@ -95,11 +101,6 @@ int signOfExactSum(const double (&terms)[4]) {
 
 }  // namespace
 
-// Exact for every finite input. The determinant's sign does not change when
-// a row or a column is scaled by a power of two, so the entries are brought
-// near 1 first: then both products and their rounding errors are exact
-// doubles (no overflow, no underflow) and the sign of their exact
-// difference is read off an expansion sum.
 int IMGeometry::signOfDet2x2(double x1, double y1, double x2, double y2) {
   // NaN or infinite entries have no meaningful sign.
   if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2)) {
@@ -108,6 +109,22 @@ int IMGeometry::signOfDet2x2(double x1, double y1, double x2, double y2) {
   if (x1 == 0.0 || y2 == 0.0 || y1 == 0.0 || x2 == 0.0) {
     return signWithZeroEntry(x1, y1, x2, y2);
   }
+  // Most inputs are far from collinear: when the rounded determinant is
+  // larger than the most its three roundings can move it, its sign is
+  // right. The bound must be finite (no overflow) and normal (an underflowed
+  // product errs by more than its relative error).
+  double p = x1 * y2, q = y1 * x2, det = p - q;
+  double bound = kDetErrorBound * (fabs(p) + fabs(q));
+  if (bound >= DBL_MIN && bound <= DBL_MAX && fabs(det) > bound) return signOf(det);
+  return signOfDet2x2Exact(x1, y1, x2, y2);
+}
+
+// The determinant's sign does not change when a row or a column is scaled
+// by a power of two, so the entries are brought near 1 first: then both
+// products and their rounding errors are exact doubles (no overflow, no
+// underflow) and the sign of their exact difference is read off an
+// expansion sum.
+int IMGeometry::signOfDet2x2Exact(double x1, double y1, double x2, double y2) {
   int ex1 = std::ilogb(x1), ey1 = std::ilogb(y1), ex2 = std::ilogb(x2), ey2 = std::ilogb(y2);
   // |x1*y2| lies in [2^a, 2^(a+2)) and |y1*x2| in [2^b, 2^(b+2)): two
   // binades apart, the larger product alone decides.

@@ -71,17 +71,19 @@ string readString(JNIEnv* env, jstring value) {
 
 // --- Results ---------------------------------------------------------------
 
-// Texts handed back as they are still go through the byte check: identifiers,
-// details and route texts come from building files and blobs, and bytes that
-// NewStringUTF does not accept must never reach the VM. Well-formed text
-// (including the VM's own surrogate pairs) passes unchanged.
-jstring newPlainString(JNIEnv* env, const string& text) {
-  return env->NewStringUTF(IndoorMap::correctUTFChar(text).text());
+string modifiedUtf8FromStandard(const string& text);
+
+// Every result text goes through one conversion: characters outside the
+// basic plane become the surrogate pairs NewStringUTF takes, so names,
+// identifiers and details from building files, blobs and the host come back
+// whole, and any other byte NewStringUTF does not accept becomes '?'.
+jstring newResultString(JNIEnv* env, const string& text) {
+  return env->NewStringUTF(modifiedUtf8FromStandard(text).text());
 }
 
-jstring newCorrectedString(JNIEnv* env, const string& text) {
-  return env->NewStringUTF(IndoorMap::correctUTFChar(text).text());
-}
+jstring newPlainString(JNIEnv* env, const string& text) { return newResultString(env, text); }
+
+jstring newCorrectedString(JNIEnv* env, const string& text) { return newResultString(env, text); }
 
 // F-list: every entry followed by the separator.
 string formatList(const vector<string>& entries, const char* separator) {
@@ -525,9 +527,10 @@ jstring JniGetBuildingFloorIndexesString(JNIEnv* env, jclass, jstring buildingId
 // mDataManager, which is gDataManager itself; calling it directly also works
 // before the host has loaded styles.
 
-// The route text goes back as the host gave it. The argument reader turned
-// the host's surrogate pairs into four-byte sequences, which NewStringUTF
-// does not take, so they become pairs of three-byte surrogates again.
+// Texts go back as the host or the file gave them. The argument reader
+// turned the host's surrogate pairs into four-byte sequences, which
+// NewStringUTF does not take, so they become pairs of three-byte surrogates
+// again.
 string modifiedUtf8FromStandard(const string& text) {
   string out;
   const unsigned char* s = reinterpret_cast<const unsigned char*>(text.text());
@@ -567,7 +570,7 @@ jint JniClearRouteData(JNIEnv*, jclass) {
 }
 
 jstring JniGetRouteData(JNIEnv* env, jclass) {
-  return newPlainString(env, modifiedUtf8FromStandard(gDataManager->getRouteJson()));
+  return newPlainString(env, gDataManager->getRouteJson());
 }
 
 jstring JniGetRouteDataForAR(JNIEnv* env, jclass, jstring text, jint floor) {
@@ -798,8 +801,9 @@ jstring JniMeterToLngLat(JNIEnv* env, jclass, jdouble x, jdouble y) {
 }
 
 jstring JniGetDoorCoords(JNIEnv* env, jclass, jstring doorText) {
-  string text = IndoorMap::correctUTFChar(readString(env, doorText));
-  return newPlainString(env, gDataManager->parseDoorData(text));
+  // The result conversion makes the words safe for the VM; correcting the
+  // argument first would turn characters outside the basic plane into '?'.
+  return newPlainString(env, gDataManager->parseDoorData(readString(env, doorText)));
 }
 
 jstring JniGetFloorOutline(JNIEnv* env, jclass) {

@@ -277,6 +277,45 @@ TEST_F(CustomShapes, MarkerNeedsAFloorOfTheBuildingAndAUsableImage) {
   EXPECT_EQ(empty.createCustomPointImage("pin", bytes, 1, 1, 0, 0, "m1", kLon, kLat, 1), -1);
 }
 
+// NaN and infinite degrees would reach the render buffers and the hit test:
+// every kind of shape refuses them with -1 and keeps nothing, and a marker
+// keeps its position when a move is refused.
+struct BadPosition {
+  const char* name;
+  double lon, lat;
+};
+
+class CustomShapesRefuse : public CustomShapes,
+                           public ::testing::WithParamInterface<BadPosition> {};
+
+TEST_P(CustomShapesRefuse, PositionsThatAreNotFinite) {
+  const BadPosition& bad = GetParam();
+  double lons[] = {kLon, bad.lon, kLon + 0.0002};
+  double lats[] = {kLat, bad.lat, kLat + 0.0001};
+  EXPECT_EQ(mDm.createCustomPolyline(lons, lats, 1, 3, "line"), -1);
+  EXPECT_EQ(mDm.createCustomPolygon(lons, lats, 1, 3, "area"), -1);
+  EXPECT_EQ(marker("bad", 1, "pin", 0x11223344u, bad.lon, bad.lat), -1);
+  EXPECT_EQ(mDm.mCustomFeatures.size(), 0u);
+  EXPECT_EQ(mDm.mCurrentCustomFeatures.mFeatures.size(), 0u);
+
+  ASSERT_EQ(marker("m1", 1), 0);
+  IndoorMap::IMVector3X<double> before = shape("m1")->mGeometry.mPoints[0];
+  EXPECT_EQ(mDm.modifyMarkerPosition("m1", bad.lon, bad.lat, 3), -1);
+  EXPECT_EQ(shape("m1")->mGeometry.mPoints[0].x, before.x);
+  EXPECT_EQ(shape("m1")->mGeometry.mPoints[0].y, before.y);
+  EXPECT_EQ(shape("m1")->mFloor, 1);
+  EXPECT_TRUE(listed("m1"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CustomShapesRefuse,
+                         ::testing::Values(BadPosition{"NaNLongitude", NAN, kLat},
+                                           BadPosition{"NaNLatitude", kLon, NAN},
+                                           BadPosition{"InfiniteLongitude", INFINITY, kLat},
+                                           BadPosition{"MinusInfiniteLatitude", kLon, -INFINITY}),
+                         [](const ::testing::TestParamInfo<BadPosition>& info) {
+                           return std::string(info.param.name);
+                         });
+
 TEST_F(CustomShapes, DeletedShapesAreRetiredUntilTheRendererLetsGo) {
   ASSERT_EQ(marker("m1", 1), 0);
   ASSERT_EQ(polygon("area", 1), 0);

@@ -266,6 +266,15 @@ TEST_P(LyingBlob, IsRefusedAndNothingIsListed) {
   putInt(blob, base + c.at, c.value);
   EXPECT_EQ(set(blob), -1);
   EXPECT_EQ(listed(), 0u);
+  // Objects read before the fault are not kept either: a floor switch away
+  // and back (both floors are in the blob's list) must not list, find or
+  // hit any of them.
+  EXPECT_EQ(mDm.mExtensionFeatures.size(), 0u);
+  ASSERT_NE(mDm.loadFloor(3), nullptr);
+  ASSERT_NE(mDm.loadFloor(1), nullptr);
+  EXPECT_EQ(listed(), 0u);
+  EXPECT_EQ(mDm.getFeatureById("R"), nullptr);
+  EXPECT_EQ(mDm.getExtensionDetail("A"), string());
 }
 
 INSTANTIATE_TEST_SUITE_P(

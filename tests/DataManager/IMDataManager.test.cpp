@@ -232,23 +232,65 @@ TEST(IMDataManagerRelease, ReleasingATreeFreesTheOlderOnes) {
 TEST(IMDataManagerRelease, EveryTreeHandedOutIsQueuedOnce) {
   IMDataManager dm;
   ASSERT_TRUE(adopt(dm, mallBuilding()));
-  std::vector<IMFeature*> handedOut = {dm.mCurrentRenderFeature};
-  handedOut.push_back(dm.loadFloor(3));
-  handedOut.push_back(dm.loadFloor(-1));
+  // Each tree is taken by a scene, as the renderer does after every switch.
+  std::vector<IMFeature*> handedOut = {dm.holdCurrentFeature()};
+  dm.loadFloor(3);
+  handedOut.push_back(dm.holdCurrentFeature());
+  dm.loadFloor(-1);
+  handedOut.push_back(dm.holdCurrentFeature());
   ASSERT_TRUE(adopt(dm, mallBuilding("B002")));
-  handedOut.push_back(dm.mCurrentRenderFeature);
+  handedOut.push_back(dm.holdCurrentFeature());
   for (size_t i = 0; i + 1 < handedOut.size(); ++i) {
     int seen = 0;
     for (uint32_t k = 0; k < dm.mCachedFeatures.size(); ++k)
       seen += dm.mCachedFeatures[k] == handedOut[i];
     EXPECT_EQ(seen, 1) << i;
   }
-  // The renderer lets go of the last retired tree: everything older goes too.
+  // The renderer lets go of the last retired tree: everything older that no
+  // scene holds goes too.
+  EXPECT_EQ(dm.releaseFeature(handedOut[0]), 0);
+  EXPECT_EQ(dm.releaseFeature(handedOut[1]), 0);
   EXPECT_EQ(dm.releaseFeature(handedOut[2]), 0);
-  for (uint32_t k = 0; k < dm.mCachedFeatures.size(); ++k) {
-    EXPECT_NE(dm.mCachedFeatures[k], handedOut[0]);
-    EXPECT_NE(dm.mCachedFeatures[k], handedOut[1]);
+  EXPECT_EQ(dm.mCachedFeatures.size(), 0u);
+}
+
+// A host that uses the data side without drawing (or while GL is paused)
+// never hands trees or shapes back: only a few of each may wait, while a
+// tree a scene still holds waits however many switches follow.
+TEST(IMDataManagerRelease, WithoutARendererRetiredTreesAndShapesStayBounded) {
+  IMDataManager dm;
+  ASSERT_TRUE(adopt(dm, mallBuilding()));
+  IMFeature* drawn = dm.holdCurrentFeature();
+  ASSERT_NE(drawn, nullptr);
+  const int floors[] = {3, -1, 1};
+  double lon = 116.4005, lat = 39.9005;
+  for (int i = 0; i < 60; ++i) {
+    ASSERT_NE(dm.loadFloor(floors[i % 3]), nullptr);
+    std::string id = "shape-" + std::to_string(i);
+    ASSERT_EQ(dm.createCustomPolygon(&lon, &lat, 1, 1, id.c_str()), 0);
+    ASSERT_EQ(dm.deleteCustomShape(id.c_str()), 0);
   }
+  EXPECT_LE(dm.mCachedFeatures.size(), IMDataManager::kMaxWaitingTrees + 1);
+  EXPECT_LE(dm.mRetiredCustomFeatures.size(), IMDataManager::kMaxRetiredCustom);
+  int drawnQueued = 0;
+  for (uint32_t k = 0; k < dm.mCachedFeatures.size(); ++k)
+    drawnQueued += dm.mCachedFeatures[k] == drawn;
+  EXPECT_EQ(drawnQueued, 1) << "the tree a scene draws must wait";
+  EXPECT_GT(drawn->mFeaturesCount, 0);  // still readable (the sanitizer checks)
+  EXPECT_EQ(dm.releaseFeature(drawn), 0);
+  for (uint32_t k = 0; k < dm.mCachedFeatures.size(); ++k) EXPECT_NE(dm.mCachedFeatures[k], drawn);
+  // Building switches retire markers and their pixels: bounded as well.
+  for (int i = 0; i < 40; ++i) {
+    uint32_t pixel = 0xFF00FF00u;
+    std::string image = "img-" + std::to_string(i);
+    ASSERT_EQ(dm.createCustomPointImage(image.c_str(), reinterpret_cast<unsigned char*>(&pixel), 1,
+                                        1, 0, 0, ("m" + std::to_string(i)).c_str(), lon, lat, 1),
+              0);
+    ASSERT_TRUE(adopt(dm, mallBuilding(i % 2 ? "B001" : "B002")));
+  }
+  EXPECT_LE(dm.mRetiredCustomFeatures.size(), IMDataManager::kMaxRetiredCustom);
+  EXPECT_LE(dm.mRetiredCustomPixels.size(), IMDataManager::kMaxRetiredCustom);
+  EXPECT_LE(dm.mCachedFeatures.size(), IMDataManager::kMaxWaitingTrees);
 }
 
 TEST(IMDataManagerLifecycle, ReloadingTheCurrentFloorKeepsTheTreeButDropsOverlays) {

@@ -154,18 +154,24 @@ TEST_F(EngineStateTest, ConstructedEmpty) {
   EXPECT_EQ(mEngine.mFeatureStatus.bucket_count(), 16u);
 }
 
-TEST_F(EngineStateTest, SurfaceSizeIsTakenOnlyWhenBothDimensionsChange) {
-  mEngine.setScreenWidthHeight(800, 600);
-  EXPECT_EQ(mEngine.mRenderWidth, 800);
-  EXPECT_EQ(mEngine.mRenderHeight, 600);
-  EXPECT_TRUE(mEngine.mSizeChanged);
-  mEngine.setScreenWidthHeight(800, 700);
-  EXPECT_EQ(mEngine.mRenderHeight, 600);
-  mEngine.setScreenWidthHeight(900, 600);
-  EXPECT_EQ(mEngine.mRenderWidth, 800);
-  mEngine.setScreenWidthHeight(1024, 768);
-  EXPECT_EQ(mEngine.mRenderWidth, 1024);
-  EXPECT_EQ(mEngine.mRenderHeight, 768);
+// Split screen or a keyboard changes one dimension only: that is a new size
+// all the same, and the same size again is no change at all.
+TEST_F(EngineStateTest, ASurfaceSizeIsTakenWhenEitherDimensionChanges) {
+  struct Step {
+    int width, height;
+    bool changed;
+  };
+  const Step steps[] = {
+      {800, 600, true}, {800, 600, false}, {800, 700, true},
+      {900, 700, true}, {900, 700, false}, {1024, 768, true},
+  };
+  for (const Step& step : steps) {
+    mEngine.mSizeChanged = false;
+    mEngine.setScreenWidthHeight(step.width, step.height);
+    EXPECT_EQ(mEngine.mRenderWidth, step.width);
+    EXPECT_EQ(mEngine.mRenderHeight, step.height);
+    EXPECT_EQ(mEngine.mSizeChanged, step.changed) << step.width << "x" << step.height;
+  }
 }
 
 TEST_F(EngineStateTest, MissingCollaboratorsAreNamedAndFail) {
@@ -346,6 +352,40 @@ TEST_F(EngineTest, RebuildingFromTheSameTreeKeepsTheTree) {
   EXPECT_TRUE(hit == shop || hit->mType != IndoorMap::kFeatureShop) << hit->mId.text();
 }
 
+// A window that shrinks in height only draws into the new viewport, and the
+// scene on screen projects with the new size.
+TEST_F(EngineTest, AHeightOnlyResizeTakesTheNewViewportAndCamera) {
+  const int height = kHeight - 60;
+  mEngine.setScreenWidthHeight(kWidth, height);
+  frame();
+  GLint viewport[4] = {0, 0, 0, 0};
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  EXPECT_EQ(viewport[2], kWidth);
+  EXPECT_EQ(viewport[3], height);
+  EXPECT_EQ(mEngine.mRenderScene->mWidth, kWidth);
+  EXPECT_EQ(mEngine.mRenderScene->mHeight, height);
+}
+
+// Floor switches while no frame swaps the scenes in (GL paused): the trees
+// of skipped scenes are freed, but the tree on screen must outlive them all.
+TEST_F(EngineTest, TheTreeOnScreenOutlivesSwitchesMadeWhileNoFrameSwaps) {
+  IMFeature* onScreen = mEngine.mRenderScene->mRootFeature;
+  const int floors[] = {-1, 1, -1, 1, -1, 1, -1, 1};
+  for (int floor : floors) {
+    ASSERT_NE(mDm.loadFloor(floor), nullptr);
+    ASSERT_EQ(mEngine.loadFloor(), 0);
+  }
+  EXPECT_LE(mDm.mCachedFeatures.size(), IMDataManager::kMaxWaitingTrees + 2);
+  EXPECT_EQ(mEngine.mRenderScene->mRootFeature, onScreen);
+  frame();  // draws the old tree (the sanitizer build sees any freed read)
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  ASSERT_EQ(mEngine.loadDraw(), 0);
+  ASSERT_EQ(mEngine.createFeaturesIndex(), 0);
+  frame();
+  for (uint32_t k = 0; k < mDm.mCachedFeatures.size(); ++k)
+    EXPECT_NE(mDm.mCachedFeatures[k], onScreen) << "handed back once its scene went";
+}
+
 TEST_F(EngineTest, ATapOnAShopFindsIt) {
   IMFeature* shop = tappableShop(mDm.mCurrentRenderFeature);
   ASSERT_NE(shop, nullptr);
@@ -364,6 +404,67 @@ TEST_F(EngineTest, ATapOnAShopFindsIt) {
   EXPECT_TRUE(log.contains("feature==NULL"));
   IndoorLog::setDebug(false);
 }
+
+// Taps after each kind of camera move: a shop is tapped where the moved
+// camera now shows it. Only shops that moved well away from where the fitted
+// view showed them count, so a hit test that ignored the camera would miss.
+struct CameraMove {
+  const char* name;
+  void (*apply)(IMRenderEngine& engine);
+};
+
+class EngineTapAfterMove : public EngineTest, public ::testing::WithParamInterface<CameraMove> {};
+
+TEST_P(EngineTapAfterMove, FindsTheShopWhereTheCameraShowsIt) {
+  std::vector<IMFeature*> shops;
+  IMFeature* root = mDm.mCurrentRenderFeature;
+  for (int r = 0; r < root->mFeaturesCount; ++r) {
+    IMFeature& region = root->mFeatures[r];
+    for (int i = 0; i < region.mFeaturesCount; ++i) {
+      IMFeature& f = region.mFeatures[i];
+      if (f.mType == IndoorMap::kFeatureShop &&
+          f.mGeometry.contains(IndoorMap::IMVector2X<double>(f.mCenter.x, f.mCenter.y)))
+        shops.push_back(&f);
+    }
+  }
+  frame();
+  std::vector<IMVector3X<double>> before;
+  for (IMFeature* f : shops) before.push_back(screenOf(f));
+  GetParam().apply(mEngine);
+  mEngine.finishAnimation();
+  frame();
+
+  int moved = 0, found = 0;
+  for (size_t i = 0; i < shops.size(); ++i) {
+    IMVector3X<double> p = screenOf(shops[i]);
+    bool onScreen = p.x > 10 && p.x < kWidth - 10 && p.y > 10 && p.y < kHeight - 10;
+    if (!onScreen || std::hypot(p.x - before[i].x, p.y - before[i].y) < 20) continue;
+    ++moved;
+    IMFeature* hit = mEngine.hitTest(p);
+    // A label drawn over the shop names a shop too; a facility inside it may
+    // answer first.
+    if (hit != nullptr && (hit == shops[i] || hit->mType != IndoorMap::kFeatureShop)) ++found;
+  }
+  ASSERT_GE(moved, 3) << "the move must carry shops away from where they were";
+  EXPECT_GE(found, moved * 4 / 5) << found << " of " << moved << " moved shops found";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moves, EngineTapAfterMove,
+    ::testing::Values(CameraMove{"Pan", [](IMRenderEngine& e) { e.updateTranslation(70, -45, 0); }},
+                      CameraMove{"Zoom",
+                                 [](IMRenderEngine& e) {
+                                   e.updateScale(kWidth * 0.3f, kHeight * 0.4f, 1.8f);
+                                 }},
+                      CameraMove{"Turn",
+                                 [](IMRenderEngine& e) {
+                                   e.updateRotation(kWidth / 2.0f, kHeight / 2.0f, 0.8f);
+                                 }},
+                      CameraMove{"Tilt",
+                                 [](IMRenderEngine& e) {
+                                   e.updateIncline(kWidth / 2.0f, kHeight / 2.0f, -1.2f);
+                                 }}),
+    [](const ::testing::TestParamInfo<CameraMove>& info) { return std::string(info.param.name); });
 
 TEST_F(EngineTest, ACustomShapeOverAShopAnswersTheTap) {
   IMFeature* shop = tappableShop(mDm.mCurrentRenderFeature);

@@ -13,6 +13,7 @@
 #include "IMFeature.h"
 #include "IMRenderEngine.h"
 #include "IMStyleMap.h"
+#include "RERenderLayer.h"
 #include "RERenderScene.h"
 #include "TestPaths.h"
 
@@ -122,6 +123,27 @@ TEST_F(EngineMarks, ColourOverridesAreKeptPerIdentifier) {
   EXPECT_STREQ(mEngine.mColorFeatureIds[0].text(), id(1));
 }
 
+// An identifier that names its floor (a sign digit and two floor digits
+// before its last six characters) is coloured on that floor only, even when
+// a feature of that identifier is listed on the floor shown; identifiers
+// that name no floor are coloured wherever they resolve.
+TEST_F(EngineMarks, ColourOverridesApplyOnlyOnTheFloorTheIdentifierNames) {
+  ASSERT_EQ(mDm.mCurrentFloor, 1);
+  IMFeature* centre = mShops[0];
+  IndoorMap::IMVector3X<double> at =
+      mDm.meterToLongLat(IndoorMap::IMVector3X<double>(centre->mCenter.x, centre->mCenter.y, 0));
+  double lons[] = {at.x, at.x + 0.0001, at.x};
+  double lats[] = {at.y, at.y, at.y + 0.0001};
+  const char* named[] = {"zone10100001", "zone10200001", "zone00100001"};  // floors 1, 2, -1
+  for (const char* zone : named) ASSERT_EQ(mDm.createCustomPolygon(lons, lats, 1, 3, zone), 0);
+  vector<IMFeature*>& pending = mEngine.mRenderScene->mRenderLayers[0]->mPendingHighlights;
+  pending.clear();
+  mEngine.setFeatureColor(ids({named[0], named[1], named[2], id(0)}), 0xFF00FF00u);
+  std::vector<std::string> coloured;
+  for (unsigned i = 0; i < pending.size(); ++i) coloured.push_back(pending[i]->mId.text());
+  EXPECT_EQ(coloured, (std::vector<std::string>{named[0], id(0)}));
+}
+
 TEST_F(EngineMarks, CentringOnSeveralFeaturesNeedsOneThatResolves) {
   EXPECT_EQ(mEngine.setFeaturesCenter(ids({"x", "y"})), -1);
   EXPECT_EQ(mEngine.setFeaturesCenter(vector<string>()), -1);
@@ -169,6 +191,14 @@ TEST(EngineIconAtlas, IconsArePackedInShelvesAndNamedInOrder) {
   engine.setIconsImage(halves.data(), two, high, 2, "a;b");
   EXPECT_EQ(atlas.imagePositions[2], 512.0f) << "two halves share one row";
   EXPECT_EQ(atlas.imageHeight, 8);
+
+  // More names than bitmaps: "b" is named but has no rectangle to read (the
+  // sanitizer build sees a read past the one-icon arrays).
+  int side[1] = {16};
+  std::vector<unsigned char> single(16 * 16 * 4, 0);
+  engine.setIconsImage(single.data(), side, side, 1, "a;b");
+  EXPECT_EQ(atlas.imageCount, 1);
+  EXPECT_EQ(engine.mStyleMap->getStyle(101, 10000.0f).mIconIndex, 1);
 
   engine.setIconsImage(nullptr, nullptr, nullptr, 0, "");
   EXPECT_EQ(atlas.imageHeight, 0);

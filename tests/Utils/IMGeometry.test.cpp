@@ -95,6 +95,60 @@ TEST(IMGeometrySignOfDet2x2, ConsecutiveFibonacciRowsHaveUnitDeterminant) {
   EXPECT_GT(naiveWrong, 0);  // the inputs really are beyond plain arithmetic
 }
 
+// Nearly collinear rows of full-precision fractions, each entry with its own
+// exponent between 1/8 and 8 (the second row is the first times a factor,
+// rounded and then moved up to three units in the last place). Every entry is a
+// whole multiple of 2^-55 below 2^58, so the determinant is exact in 128-bit
+// integers scaled by 2^110.
+TEST(IMGeometrySignOfDet2x2, MatchesExactArithmeticOnNearlyCollinearFractions) {
+  std::mt19937_64 rng(20261221);
+  std::uniform_real_distribution<double> entry(-8.0, 8.0), factor(0.125, 8.0);
+  std::uniform_int_distribution<int> ulps(-3, 3);
+  auto nudge = [&](double v) {
+    int n = ulps(rng);
+    for (; n > 0; --n) v = std::nextafter(v, INFINITY);
+    for (; n < 0; ++n) v = std::nextafter(v, -INFINITY);
+    return v;
+  };
+  auto inWindow = [](double v) { return std::fabs(v) >= 0.125 && std::fabs(v) < 8.0; };
+  auto scaled = [](double v) { return static_cast<int64_t>(std::ldexp(v, 55)); };
+  int checked = 0, collinear = 0, naiveWrong = 0;
+  while (checked < 100000) {
+    double x1 = entry(rng), y1 = entry(rng), t = factor(rng);
+    // A power of two keeps the scaled row exact: collinear unless nudged.
+    if (checked % 4 == 0) t = std::ldexp(1.0, static_cast<int>(rng() % 5) - 2);
+    double x2 = nudge(x1 * t), y2 = nudge(y1 * t);
+    if (!inWindow(x1) || !inWindow(y1) || !inWindow(x2) || !inWindow(y2)) continue;
+    ++checked;
+    int expected = exactSign(scaled(x1), scaled(y1), scaled(x2), scaled(y2));
+    collinear += expected == 0;
+    ASSERT_EQ(IMGeometry::signOfDet2x2(x1, y1, x2, y2), expected)
+        << std::hexfloat << x1 << " " << y1 << " " << x2 << " " << y2;
+    // The exact path alone, on these rows and on rows far from collinear,
+    // where the fast answer would otherwise decide.
+    ASSERT_EQ(IMGeometry::signOfDet2x2Exact(x1, y1, x2, y2), expected)
+        << std::hexfloat << x1 << " " << y1 << " " << x2 << " " << y2;
+    ASSERT_EQ(IMGeometry::signOfDet2x2Exact(x1, y1, -y2, x2),
+              exactSign(scaled(x1), scaled(y1), scaled(-y2), scaled(x2)))
+        << "rows far from collinear";
+    // The same rows scaled so far up or down that the products overflow or
+    // their rounding errors underflow (the scaling itself is exact).
+    for (int e : {515, -515}) {
+      ASSERT_EQ(IMGeometry::signOfDet2x2(std::ldexp(x1, e), std::ldexp(y1, e), std::ldexp(x2, e),
+                                         std::ldexp(y2, e)),
+                expected)
+          << "scaled by 2^" << e << std::hexfloat << " " << x1 << " " << y1 << " " << x2 << " "
+          << y2;
+    }
+    double naive = x1 * y2 - y1 * x2;
+    naiveWrong += (naive > 0) - (naive < 0) != expected;
+  }
+  // The cases really are beyond plain arithmetic, and some are exactly
+  // collinear.
+  EXPECT_GT(naiveWrong, 1000);
+  EXPECT_GT(collinear, 0);
+}
+
 TEST(IMGeometrySignOfDet2x2, NonFiniteInputGivesZero) {
   EXPECT_EQ(IMGeometry::signOfDet2x2(NAN, 1, 2, 3), 0);
   EXPECT_EQ(IMGeometry::signOfDet2x2(1, 2, INFINITY, 3), 0);

@@ -141,7 +141,8 @@ TEST_F(IndoorLogTest, ScopeFieldsAppearInEntryAndExit) {
 }
 
 TEST_F(IndoorLogTest, StatisticsExitLine) {
-  static IndoorLogStat stat = {};
+  // A record of this run alone, so a repeated run counts from one again.
+  IndoorLogStat stat = {};
   { IndoorLog scope("S.cpp", 7, "run", "sig", &stat); }
   ASSERT_EQ(capture.lines().size(), 2u);
   EXPECT_TRUE(shaped(line(1).message, "<- Time\t# #\t1 #\tsig  at (S.cpp:7)[run] " +
@@ -156,11 +157,14 @@ TEST_F(IndoorLogTest, StatisticsCountWithLoggingOff) {
   IndoorLog::setDebug(false);
   IndoorLogStat* record = nullptr;
   countedRuns(&record);
+  // The macro's record lives for the whole process: a repeated run adds to
+  // what earlier runs counted.
   double first = record->mFirstStart;
+  int before = record->mCount;
   countedRuns(&record);
   countedRuns(&record);
   EXPECT_TRUE(capture.lines().empty());
-  EXPECT_EQ(record->mCount, 3);
+  EXPECT_EQ(record->mCount, before + 2);
   EXPECT_EQ(record->mFirstStart, first);
   EXPECT_GE(record->mLastStart, first);
   EXPECT_GE(record->mTotal, 0.0);
@@ -172,8 +176,8 @@ TEST_F(IndoorLogTest, StatisticsCountWithLoggingOff) {
 }
 
 TEST_F(IndoorLogTest, StepLines) {
-  static IndoorLogStat stat = {};
-  static IndoorLogStat stepStat = {};
+  IndoorLogStat stat = {};
+  IndoorLogStat stepStat = {};
   {
     IndoorLog plain("P.cpp", 3, "plain", "", nullptr);
     plain.IndoorLogStep("P.cpp", 5, "plainSig", "loaded", nullptr);

@@ -22,7 +22,19 @@ void onEveryThread(void (*work)()) {
   for (std::thread& t : threads) t.join();
 }
 
+// Reset by the test that uses it, so that a repeated or reordered run
+// counts only its own runs.
 IndoorLogStat sCounted = {};
+
+// Logging off for a test, and back as it was after it.
+class LogOff {
+ public:
+  LogOff() : mWas(IndoorLog::getDebug()) { IndoorLog::setDebug(false); }
+  ~LogOff() { IndoorLog::setDebug(mWas); }
+
+ private:
+  bool mWas;
+};
 
 void countedRuns() {
   for (int i = 0; i < kRunsPerThread; ++i) {
@@ -40,14 +52,15 @@ void nestedScopes() {
 }  // namespace
 
 TEST(IndoorLogThreads, ScopesOnManyThreadsLeaveTheDepthAtZero) {
-  IndoorLog::setDebug(false);
+  LogOff off;
   ASSERT_EQ(IndoorLog::mDepth.load(), 0);
   onEveryThread(nestedScopes);
   EXPECT_EQ(IndoorLog::mDepth.load(), 0);
 }
 
 TEST(IndoorLogThreads, StatisticsCountEveryRunOfEveryThread) {
-  IndoorLog::setDebug(false);
+  LogOff off;
+  sCounted = IndoorLogStat{};
   onEveryThread(countedRuns);
   EXPECT_EQ(sCounted.mCount, kThreads * kRunsPerThread);
   EXPECT_GE(sCounted.mTotal, 0.0);

@@ -1,5 +1,6 @@
 #include "AppSession.h"
 
+#include <stdint.h>
 #include <stdio.h>
 
 #include "IMAutoLock.h"
@@ -108,6 +109,12 @@ void AppSession::setTextureParas(float charHeight, int width, int height) {
   mEngine->setTexureParams(charHeight, width, height);
   mEngine->restoreFeaturePopStatus();
   mEngine->restoreFeatureColor();
+}
+
+void AppSession::setIconsImage(int count, int side, const std::string& names) {
+  std::vector<int> widths(static_cast<size_t>(count), side), heights(widths);
+  std::vector<uint32_t> pixels(static_cast<size_t>(count) * side * side, 0xFF3366CCu);
+  mEngine->setIconsImage(pixels.data(), widths.data(), heights.data(), count, names.c_str());
 }
 
 // --- Gestures and the camera ---------------------------------------------------

@@ -57,6 +57,8 @@ class AppSession {
   int drawFrame(std::vector<int>& textRequests);
   int drawExtension();
   void setTextureParas(float charHeight, int width, int height);
+  // jniSetIconsImage: count square icons of side pixels, named names ("a;b").
+  void setIconsImage(int count, int side, const std::string& names);
 
   // --- Gestures and the camera -------------------------------------------
   void mapTranslate(float dx, float dy);

@@ -260,13 +260,14 @@ void AppStress::glThread() {
   gl.destroy();
 }
 
-// Gestures, camera queries and conversions, as a UI thread sends them.
+// Gestures, camera queries, conversions and icon sets, as a UI thread sends
+// them.
 void AppStress::gestureThread() {
   waitFor(mReady);
   std::mt19937 random(2);
   std::uniform_real_distribution<float> x(0, kSurfaceWidth), y(0, kSurfaceHeight);
   for (int i = 0; i < kGestureOps; ++i) {
-    switch (random() % 10) {
+    switch (random() % 11) {
       case 0:
         mSession.mapTranslate(x(random) - kSurfaceWidth / 2, y(random) - kSurfaceHeight / 2);
         break;
@@ -296,6 +297,11 @@ void AppStress::gestureThread() {
         if (b != nullptr) mSession.setLocatingPosition(b->lon, b->lat, b->floors[0], 90);
         break;
       }
+      case 9:
+        // A new icon set while frames draw from the old one.
+        mSession.setIconsImage(1 + static_cast<int>(random() % 4), 8 + 8 * (i % 3),
+                               "shop;toilet;lift;exit");
+        break;
       default:
         mSession.mapTranslate(1, -1);
         break;

@@ -153,7 +153,14 @@ int IMDataManager::parseResponseData(unsigned char* data, int length, bool setCu
   if (ret != 0) return ret;
   cacheData(building, data + 1, length - 1);
   if (setCurrent) {
+    // Custom shapes and extension objects lie in the previous building's
+    // plane; like every other switch, this one drops them. The building
+    // mutex keeps the drop and the switch together.
+    pthread_mutex_lock(&mBuildingMutex);
+    deleteCustomFeatures();
+    deleteExtensionFeatures();
     setCurrentBuilding(building, 0);
+    pthread_mutex_unlock(&mBuildingMutex);
   } else {
     indoor_parser::release_building_data(building);
   }
@@ -286,7 +293,40 @@ IMFeature* IMDataManager::loadFloor(int floor) {
   return root;
 }
 
+// ---------------------------------------------------------------------------
+// Retired trees
+//
+// A renderer takes a tree for each scene it builds (holdFeature or
+// holdCurrentFeature) and hands it back when the scene goes (releaseFeature).
+// A retired tree that no scene holds is only waited for by host threads that
+// may still read a feature they were handed; a few of those wait, older ones
+// are freed at once, so a host that never draws (or draws rarely) keeps a
+// bounded number of trees.
+
+bool IMDataManager::isHeld(const IMFeature* feature) const {
+  for (uint32_t i = 0; i < mHeldFeatures.size(); ++i) {
+    if (mHeldFeatures[i] == feature) return true;
+  }
+  return false;
+}
+
+void IMDataManager::trimRetiredFeatures() {
+  uint32_t unheld = 0;
+  for (uint32_t i = 0; i < mCachedFeatures.size(); ++i)
+    unheld += isHeld(mCachedFeatures[i]) ? 0 : 1;
+  for (uint32_t i = 0; i < mCachedFeatures.size() && unheld > kMaxWaitingTrees;) {
+    if (isHeld(mCachedFeatures[i])) {
+      ++i;
+      continue;
+    }
+    delete mCachedFeatures[i];
+    mCachedFeatures.erase(i);
+    --unheld;
+  }
+}
+
 int IMDataManager::waitforReleaseFeature(IMFeature* feature) {
+  if (feature == nullptr) return 0;  // no tree was current
   IMAutoLock guard(&mReleaseLock);
   for (uint32_t i = 0; i < mCachedFeatures.size(); ++i) {
     if (mCachedFeatures[i] == feature) {
@@ -295,11 +335,34 @@ int IMDataManager::waitforReleaseFeature(IMFeature* feature) {
     }
   }
   mCachedFeatures.push_back(feature);
+  trimRetiredFeatures();
   return 0;
+}
+
+bool IMDataManager::holdFeature(IMFeature* feature) {
+  IMAutoLock guard(&mReleaseLock);
+  bool known = feature != nullptr && feature == mCurrentRenderFeature;
+  for (uint32_t i = 0; i < mCachedFeatures.size() && !known && feature != nullptr; ++i)
+    known = mCachedFeatures[i] == feature;
+  if (known) mHeldFeatures.push_back(feature);
+  return known;
+}
+
+IMFeature* IMDataManager::holdCurrentFeature() {
+  IMAutoLock guard(&mReleaseLock);
+  IMFeature* feature = mCurrentRenderFeature;
+  if (feature != nullptr) mHeldFeatures.push_back(feature);
+  return feature;
 }
 
 int IMDataManager::releaseFeature(IMFeature* feature) {
   IMAutoLock guard(&mReleaseLock);
+  for (uint32_t i = 0; i < mHeldFeatures.size(); ++i) {
+    if (mHeldFeatures[i] == feature) {
+      mHeldFeatures.erase(i);
+      break;
+    }
+  }
   uint32_t at = mCachedFeatures.size();
   for (uint32_t i = 0; i < mCachedFeatures.size(); ++i) {
     if (mCachedFeatures[i] == feature) {
@@ -311,9 +374,18 @@ int IMDataManager::releaseFeature(IMFeature* feature) {
     IMLOGD("found=%d", 0);
     return -1;
   }
-  // Older trees the renderer skipped go together with this one.
-  for (uint32_t i = 0; i <= at; ++i) delete mCachedFeatures[i];
-  mCachedFeatures.erase(0, at + 1);
+  // Older trees the renderer skipped go together with this one, unless
+  // another scene still draws them (a scene rebuilt from the same tree).
+  uint32_t kept = 0;
+  for (uint32_t i = 0; i < mCachedFeatures.size(); ++i) {
+    IMFeature* tree = mCachedFeatures[i];
+    if (i <= at && !isHeld(tree)) {
+      delete tree;
+    } else {
+      mCachedFeatures[kept++] = tree;
+    }
+  }
+  mCachedFeatures.resize(kept);
   return 0;
 }
 
@@ -371,6 +443,7 @@ void IMDataManager::deleteCustomFeatures() {
   mCustomShapeProps.clear();
   mCurrentCustomFeatures.mFeatures.clear();
   mCurrentCustomFeatures.changed = 1;
+  trimRetiredCustomFeatures();
 }
 
 void IMDataManager::deleteExtensionFeatures() {

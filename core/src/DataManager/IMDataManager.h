@@ -64,8 +64,9 @@ class IMDataManager {
   // --- Building lifecycle -------------------------------------------------
 
   // Decodes a response (status byte, then payload), caches the payload and,
-  // with setCurrent, makes the building current. 0, or the service's status
-  // 1 to 3 (3 for any other non-zero status or an empty response).
+  // with setCurrent, makes the building current, dropping custom shapes and
+  // extension objects. 0, or the service's status 1 to 3 (3 for any other
+  // non-zero status or an empty response).
   int parseResponseData(unsigned char* data, int length, bool setCurrent);
   // Replaces *building by the decoded payload (null when malformed). Always 0.
   int parseRealData(unsigned char* payload, int size, indoor_parser::Building*& building);
@@ -82,10 +83,21 @@ class IMDataManager {
   // Builds (or returns) the tree of floor and makes it current; a floor the
   // building lacks falls back to the default floor once.
   IMFeature* loadFloor(int floor);
-  // Retired trees wait here until the renderer lets go of them.
+  // Retires a tree: it waits while a renderer holds it; of the trees no
+  // renderer holds, the newest kMaxWaitingTrees wait for host threads and
+  // older ones are freed at once. -1 when it is retired already.
   int waitforReleaseFeature(IMFeature* feature);
-  // Deletes feature and every tree queued before it.
+  // A renderer takes feature (the current tree or a retired one) for a
+  // scene; false, and nothing held, for a tree the manager does not know.
+  bool holdFeature(IMFeature* feature);
+  // Takes the current tree for a scene, atomically with reading it; null
+  // when there is none.
+  IMFeature* holdCurrentFeature();
+  // Hands back one hold of feature; when it is retired, deletes it and every
+  // tree retired before it that no scene holds. -1 when it is not retired.
   int releaseFeature(IMFeature* feature);
+  // Retired trees no renderer holds that are kept for host threads.
+  static constexpr uint32_t kMaxWaitingTrees = 2;
   int releaseCurrentBuilding();
   tessaryn_indoor::string getCurrentBuildingId();
 
@@ -206,20 +218,23 @@ class IMDataManager {
   //    new scene is drawn (the new layer has not read the list yet);
   //  - the destructor calls last.
   // A feature pointer obtained from hitTest or getFeatureById stays valid at
-  // least until the next of these points; copy what is needed from it at once.
+  // least until the next of these points, or until kMaxRetiredCustom more
+  // features are retired; copy what is needed from it at once.
   // Marker pixels belong to the mCustomShapeProps entry of their image name;
   // the building switch retires them with the markers.
 
-  // New polyline (type 8) through count points; -1 for a used identifier or
-  // no points.
+  // New polyline (type 8) through count points; -1 for a used identifier, no
+  // points or a point that is not a finite position.
   int createCustomPolyline(double* lons, double* lats, int floor, int count,
                            tessaryn_indoor::string id);
-  // New polygon (type 9); -1 for a used identifier or no points.
+  // New polygon (type 9); -1 for a used identifier, no points or a point
+  // that is not a finite position.
   int createCustomPolygon(double* lons, double* lats, int floor, int count,
                           tessaryn_indoor::string id);
   // New marker (type 7) on one of the current building's floors. The first
   // marker of an image name copies width x height x 4 bytes of pixels; later
-  // markers of that name share them and their pixels are ignored.
+  // markers of that name share them and their pixels are ignored. -1 for a
+  // position that is not finite, as for any other refusal.
   int createCustomPointImage(tessaryn_indoor::string imageName, unsigned char* pixels, int width,
                              int height, int anchorX, int anchorY, tessaryn_indoor::string id,
                              double lon, double lat, int floor);
@@ -227,13 +242,17 @@ class IMDataManager {
   // (decimal text). Markers accept and ignore it.
   int modifyCustomShape(tessaryn_indoor::string id, int property, tessaryn_indoor::string value);
   // Moves a marker, listing or unlisting it when it changes floor. Other
-  // shapes accept and ignore it.
+  // shapes accept and ignore it; -1 for an unknown shape or a position that
+  // is not finite.
   int modifyMarkerPosition(tessaryn_indoor::string id, double lon, double lat, int floor);
   // Unlists and retires a custom shape.
   int deleteCustomShape(tessaryn_indoor::string id);
   // Frees the retired custom features and pixels (see above); returns how
   // many features.
   int releaseRetiredCustomFeatures();
+  // Retired custom features (and pixel blocks) kept at most: a host that
+  // never draws still frees all older ones.
+  static constexpr uint32_t kMaxRetiredCustom = 16;
 
   // --- Extension data (IMDataManagerExtension.cpp) ------------------------
   //
@@ -301,6 +320,7 @@ class IMDataManager {
   IMSearch* mSearch;           // search index, owned; created by the search unit
   FeatureIndex mFeatureIndex;  // features by identifier, keys borrowed from the tree
   tessaryn_indoor::vector<IMFeature*> mCachedFeatures;     // retired trees, oldest first
+  tessaryn_indoor::vector<IMFeature*> mHeldFeatures;       // one entry per scene's hold
   tessaryn_indoor::vector<IMFeature*> mCustomFeatures;     // all custom shapes, owned
   customVector mCurrentCustomFeatures;                     // custom shapes on the current floor
   customVector mCurrentRouteFeatures;                      // route steps on the current floor
@@ -308,7 +328,7 @@ class IMDataManager {
   customVector mCurrentExtensionFeatures;                  // extension objects on the current floor
   IMFeature* mRouteFeature;                                // root of the parsed route, owned
   tessaryn_indoor::vector<IMFeature*> mExtensionFeatures;  // all extension objects, owned
-  // Guards mCachedFeatures: the GL thread hands trees back while a host
+  // Guards mCachedFeatures and mHeldFeatures: the GL thread hands trees back while a host
   // thread may be retiring the next one. Also held while
   // mCurrentRenderFeature changes, so that a host thread that holds it may
   // walk the current tree (getAllFeaturesOnCurrentFloor,
@@ -334,6 +354,12 @@ class IMDataManager {
   void listExtensionFeaturesOfFloor(int floor);
   void deleteCustomFeatures();
   void deleteExtensionFeatures();
+  // Retired-tree helpers; the callers hold mReleaseLock.
+  bool isHeld(const IMFeature* feature) const;
+  void trimRetiredFeatures();
+  // Frees the oldest retired custom features and pixels beyond
+  // kMaxRetiredCustom; the caller holds the custom lock.
+  void trimRetiredCustomFeatures();
   // Custom-shape helpers; the callers hold the custom lock.
   int findCustomFeature(const tessaryn_indoor::string& id) const;
   int appendCustomFeature(IMFeature* f, const tessaryn_indoor::string& id);

@@ -3,6 +3,7 @@
 // live in mCustomFeatures; those of the current floor are also listed in
 // mCurrentCustomFeatures, which the renderer draws and the hit test searches.
 // Deleted shapes are retired rather than freed (see the header).
+#include <math.h>
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
@@ -34,6 +35,11 @@ bool isPolyShape(const IMFeature* f) {
   return f->mType == IndoorMap::kFeatureCustomPolyline ||
          f->mType == IndoorMap::kFeatureCustomPolygon;
 }
+
+// NaN would reach the render buffers and the hit test as NaN metres, and the
+// projection clips infinite degrees to the edge of the world, far off any
+// building: neither is a position a host meant.
+bool isFinitePosition(double lon, double lat) { return isfinite(lon) && isfinite(lat); }
 
 void setColour(float* target, const string& text) {
   _GLKVector4f c = IndoorMap::REUtils::MakeColorFromString(text);
@@ -100,6 +106,11 @@ IMFeature* newPolyShape(IMDataManager& dm, int type, const double* lons, const d
     return nullptr;
   }
   for (int i = 0; i < count; ++i) {
+    if (!isFinitePosition(lons[i], lats[i])) {
+      IMLOGD("custom shape %s: point %d is not a finite position", id.text(), i);
+      delete f;
+      return nullptr;
+    }
     IMVector3X<double> p = dm.longLatToMeters(lons[i], lats[i], 0);
     f->mGeometry.mPoints[i] = IMVector3X<double>(p.x, p.y, kCustomZ);
   }
@@ -143,6 +154,7 @@ int IMDataManager::createCustomPolygon(double* lons, double* lats, int floor, in
 int IMDataManager::createCustomPointImage(string imageName, unsigned char* pixels, int width,
                                           int height, int anchorX, int anchorY, string id,
                                           double lon, double lat, int floor) {
+  if (!isFinitePosition(lon, lat)) return -1;
   {
     IMAutoLock guard(&mCurrentCustomFeatures.mLock);
     if (findCustomFeature(id) >= 0) return -1;
@@ -236,6 +248,7 @@ int IMDataManager::modifyCustomShape(string id, int property, string value) {
 }
 
 int IMDataManager::modifyMarkerPosition(string id, double lon, double lat, int floor) {
+  if (!isFinitePosition(lon, lat)) return -1;
   IMAutoLock guard(&mCurrentCustomFeatures.mLock);
   int at = findCustomFeature(id);
   if (at < 0) return -1;
@@ -265,7 +278,26 @@ int IMDataManager::deleteCustomShape(string id) {
   unlistCurrentCustomFeature(f);
   mCustomFeatures.erase(static_cast<uint32_t>(at));
   mRetiredCustomFeatures.push_back(f);
+  trimRetiredCustomFeatures();
   return 0;
+}
+
+// The render layer never reads a retired feature: every retirement of a
+// listed shape marks the list changed under the custom lock, and the layer
+// rebuilds its lists before it draws or answers a tap. Only host threads
+// that were handed a feature may still read one, so a few wait for them and
+// older ones go even when no renderer ever hands anything back.
+void IMDataManager::trimRetiredCustomFeatures() {
+  uint32_t n = mRetiredCustomFeatures.size();
+  if (n > kMaxRetiredCustom) {
+    for (uint32_t i = 0; i < n - kMaxRetiredCustom; ++i) delete mRetiredCustomFeatures[i];
+    mRetiredCustomFeatures.erase(0, n - kMaxRetiredCustom);
+  }
+  n = mRetiredCustomPixels.size();
+  if (n > kMaxRetiredCustom) {
+    for (uint32_t i = 0; i < n - kMaxRetiredCustom; ++i) free(mRetiredCustomPixels[i]);
+    mRetiredCustomPixels.erase(0, n - kMaxRetiredCustom);
+  }
 }
 
 int IMDataManager::releaseRetiredCustomFeatures() {

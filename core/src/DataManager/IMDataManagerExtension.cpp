@@ -217,10 +217,15 @@ int IMDataManager::setExtensionData(unsigned char* blob, int len) {
   }
   if (!complete) IMLOGD("setExtensionData: refused a blob of %d bytes", len);
 
+  // Nothing of a refused blob is kept: objects read before the fault would
+  // otherwise be listed by the next floor switch, drawn and hit.
+  if (!complete) {
+    for (uint32_t i = 0; i < decoded.size(); ++i) delete decoded[i];
+    decoded.clear();
+  }
+
   IMAutoLock guard(&mCurrentExtensionFeatures.mLock);
   for (uint32_t i = 0; i < mExtensionFeatures.size(); ++i) delete mExtensionFeatures[i];
-  // A refused blob keeps the objects read before the fault, none of them
-  // listed, so nothing half-read is ever drawn or hit.
   mExtensionFeatures = decoded;
   mCurrentExtensionFeatures.mFeatures.clear();
   mCurrentExtensionFeatures.changed = 1;

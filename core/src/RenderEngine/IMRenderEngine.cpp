@@ -106,8 +106,9 @@ int IMRenderEngine::setup() {
 }
 
 int IMRenderEngine::setScreenWidthHeight(int width, int height) {
-  // A change in one dimension only is not taken over.
-  if (width == mRenderWidth || height == mRenderHeight) return 0;
+  // Split screen or a keyboard may change one dimension only: either change
+  // is a new viewport and aspect; the same size again changes nothing.
+  if (width == mRenderWidth && height == mRenderHeight) return 0;
   IMAutoLock sceneGuard(&mSceneLock);
   if (mRenderScene != nullptr) mRenderScene->setWidthHeight(width, height);
   mRenderWidth = width;
@@ -188,13 +189,15 @@ int IMRenderEngine::loadData() {
     IMLOGD("mRenderHeight>0=%d", 0);
     return -1;
   }
-  IMFeature* feature = mDataManager->mCurrentRenderFeature;
   customVector* customShapes = mDataManager->getCurrentCustomFeature();
   customVector* routes = mDataManager->getCurrentRouteFeature();
   customVector* extensions = mDataManager->getCurrentExtensionFeature();
+  // Read and held in one step: a switch on another thread cannot free the
+  // tree between the two.
+  IMFeature* feature = mDataManager->holdCurrentFeature();
   IMLOGD("feature=0x%llX", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(feature)));
   IM_REQUIRE(feature, -1);
-  return setFeature(feature, customShapes, routes, extensions);
+  return buildScene(feature, customShapes, routes, extensions);
 }
 
 int IMRenderEngine::setFeature(IMFeature* floorTree, customVector* customShapes,
@@ -202,14 +205,28 @@ int IMRenderEngine::setFeature(IMFeature* floorTree, customVector* customShapes,
   IMLOG_TRACE(__PRETTY_FUNCTION__);
   IMFeature* feature = floorTree;
   IM_REQUIRE(feature, -1);
+  // A tree of the data manager is held while a scene draws it; any other
+  // tree belongs to the caller.
+  if (mDataManager != nullptr) mDataManager->holdFeature(floorTree);
+  return buildScene(floorTree, customShapes, routes, extensions);
+}
+
+void IMRenderEngine::releaseTree(IMFeature* tree) {
+  if (mDataManager != nullptr && tree != nullptr) mDataManager->releaseFeature(tree);
+}
+
+int IMRenderEngine::buildScene(IMFeature* floorTree, customVector* customShapes,
+                               customVector* routes, customVector* extensions) {
   IMAutoLock guard(&mLock);
   IMLOGD("mRenderWidth=%d,mRenderHeight=%d", mRenderWidth, mRenderHeight);
   if (mRenderWidth < 1) {
     IMLOGD("mRenderWidth>0=%d", 0);
+    releaseTree(floorTree);
     return -1;
   }
   if (mRenderHeight < 1) {
     IMLOGD("mRenderHeight>0=%d", 0);
+    releaseTree(floorTree);
     return -1;
   }
   RERenderScene* scene = new RERenderScene();
@@ -229,6 +246,7 @@ int IMRenderEngine::setFeature(IMFeature* floorTree, customVector* customShapes,
     // Only the latest build waits; an older one that was never shown goes.
     // Host threads read the waiting scene's label texts under mSceneLock.
     IMAutoLock sceneGuard(&mSceneLock);
+    if (mRenderSceneNext != nullptr) releaseTree(mRenderSceneNext->mRootFeature);
     delete mRenderSceneNext;
     mRenderSceneNext = scene;
   }
@@ -278,11 +296,9 @@ int IMRenderEngine::loadDraw() {
     IMLOG_NULL(scene);
     return 0;
   }
-  // A scene rebuilt from the same tree (a surface change) must not free the
-  // tree the new scene draws.
-  if (old->mRootFeature != mRenderScene->mRootFeature && mDataManager != nullptr) {
-    mDataManager->releaseFeature(old->mRootFeature);
-  }
+  // A scene rebuilt from the same tree (a surface change) holds the tree
+  // too, so handing back the old scene's hold never frees what is drawn.
+  releaseTree(old->mRootFeature);
   delete old;
   releaseRetiredStyleMaps();
   return 0;
@@ -299,6 +315,7 @@ int IMRenderEngine::createFeaturesIndex() {
 int IMRenderEngine::clearMap() {
   IMAutoLock guard(&mLock);
   IMAutoLock sceneGuard(&mSceneLock);
+  if (mRenderScene != nullptr) releaseTree(mRenderScene->mRootFeature);
   delete mRenderScene;
   mRenderScene = nullptr;
   releaseRetiredStyleMaps();

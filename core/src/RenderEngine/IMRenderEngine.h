@@ -185,7 +185,9 @@ class IMRenderEngine {
   // ---- Icon atlas and label texts (IMRenderEngineTextures.cpp) -----------
 
   // Packs the host's icons (RGBA, one after another) into the 1024-pixel
-  // wide atlas and writes each style's icon index and rectangle.
+  // wide atlas and writes each style's icon index and rectangle. Host
+  // threads call it while frames draw: the atlas is built aside and swapped
+  // in under mLock and mSceneLock. 0, or -1 when it cannot be allocated.
   int setIconsImage(void* pixels, int* widths, int* heights, int count, const char* names);
   // Text texture parameters and the atlas for the current scene.
   void setTexureParams(float charHeight, int textureWidth, int textureHeight);
@@ -228,6 +230,12 @@ class IMRenderEngine {
 
  private:
   void resetFeatureStatus();
+  // Builds the waiting scene of floorTree, which the caller has taken from
+  // the data manager (a hold that the scene hands back when it goes).
+  int buildScene(IMFeature* floorTree, customVector* customShapes, customVector* routes,
+                 customVector* extensions);
+  // Hands back a scene's hold of its tree.
+  void releaseTree(IMFeature* tree);
   void keepCamera(RERenderScene* scene, IMFeature* tree);
   void releaseRetiredStyleMaps();
   // Overrides of the current floor resolved to features, for highlighting.

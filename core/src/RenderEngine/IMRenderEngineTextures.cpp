@@ -44,7 +44,8 @@ void IMRenderEngine::writeIconIndices(bool withRects) {
         IMStyle& style = styles[i];
         int k = style.mIconName.empty() ? -1 : iconPosition(mIconNames, style.mIconName);
         style.mIconIndex = k;
-        if (!withRects || k < 0) continue;
+        // More names than bitmaps: a name past the last bitmap has no rectangle.
+        if (!withRects || k < 0 || k >= mIconImage.imageCount) continue;
         style.mIconRect[0] = static_cast<int>(mIconImage.imagePositions[2 * k]);
         style.mIconRect[1] = static_cast<int>(mIconImage.imagePositions[2 * k + 1]);
         style.mIconRect[2] = static_cast<int>(mIconImage.imageSizes[2 * k]);
@@ -56,36 +57,13 @@ void IMRenderEngine::writeIconIndices(bool withRects) {
   }
 }
 
-int IMRenderEngine::setIconsImage(void* pixels, int* widths, int* heights, int count,
-                                  const char* names) {
-  IMLOG_TRACE(__PRETTY_FUNCTION__);
-  free(mIconImage.imageData);
-  free(mIconImage.imagePositions);
-  free(mIconImage.imageSizes);
-  mIconImage.imageData = nullptr;
-  mIconImage.imagePositions = nullptr;
-  mIconImage.imageSizes = nullptr;
-  mIconNames.clear();
-  if (count < 0 || widths == nullptr || heights == nullptr) count = 0;
+namespace {
 
-  // Empty pieces are dropped: ";;a;b;" names a and b.
-  for (const char* p = names != nullptr ? names : ""; *p != 0;) {
-    const char* end = strchr(p, ';');
-    size_t n = end != nullptr ? size_t(end - p) : strlen(p);
-    if (n > 0) mIconNames.push_back(string(p, n));
-    p += n;
-    if (*p == ';') ++p;
-  }
-  writeIconIndices(false);
-
-  mIconImage.isReady = true;
-  mIconImage.imageCount = count;
-  if (count > 0) {
-    mIconImage.imagePositions = static_cast<float*>(calloc(size_t(count) * 2, sizeof(float)));
-    mIconImage.imageSizes = static_cast<float*>(calloc(size_t(count) * 2, sizeof(float)));
-  }
-  // Shelf packing in the given order: a row holds icons while they fit the
-  // atlas width; a new row starts below the tallest icon of the last one.
+// Shelf packing in the given order: a row holds icons while they fit the
+// atlas width; a new row starts below the tallest icon of the last one.
+// Fills the positions, sizes and extent of atlas; the caller has allocated
+// the position and size arrays for count icons.
+void packIcons(IMTextureImage& atlas, const int* widths, const int* heights, int count) {
   int x = 0, y = 0, rowHeight = 0;
   for (int i = 0; i < count; ++i) {
     int w = widths[i] > 0 ? widths[i] : 0;
@@ -97,39 +75,89 @@ int IMRenderEngine::setIconsImage(void* pixels, int* widths, int* heights, int c
       x = 0;
       rowHeight = h;
     }
-    mIconImage.imagePositions[2 * i] = static_cast<float>(x);
-    mIconImage.imagePositions[2 * i + 1] = static_cast<float>(y);
-    mIconImage.imageSizes[2 * i] = static_cast<float>(w);
-    mIconImage.imageSizes[2 * i + 1] = static_cast<float>(h);
+    atlas.imagePositions[2 * i] = static_cast<float>(x);
+    atlas.imagePositions[2 * i + 1] = static_cast<float>(y);
+    atlas.imageSizes[2 * i] = static_cast<float>(w);
+    atlas.imageSizes[2 * i + 1] = static_cast<float>(h);
     x += w;
   }
-  mIconImage.nextX = x;
-  mIconImage.rowY = y;
-  mIconImage.imageWidth = kAtlasWidth;
-  mIconImage.imageHeight = count > 0 ? y + rowHeight : 0;
-  size_t bytes = size_t(mIconImage.imageWidth) * size_t(mIconImage.imageHeight) * 4;
-  mIconImage.imageData = bytes > 0 ? static_cast<unsigned char*>(calloc(bytes, 1)) : nullptr;
-  writeIconIndices(true);
+  atlas.nextX = x;
+  atlas.rowY = y;
+  atlas.imageWidth = kAtlasWidth;
+  atlas.imageHeight = count > 0 ? y + rowHeight : 0;
+}
 
-  // The bitmaps lie one after another; rows wider than the atlas are cut.
-  const unsigned char* source = static_cast<const unsigned char*>(pixels);
-  for (int i = 0; i < count && source != nullptr && mIconImage.imageData != nullptr; ++i) {
-    int ix = static_cast<int>(mIconImage.imagePositions[2 * i]);
-    int iy = static_cast<int>(mIconImage.imagePositions[2 * i + 1]);
-    int w = static_cast<int>(mIconImage.imageSizes[2 * i]);
-    int h = static_cast<int>(mIconImage.imageSizes[2 * i + 1]);
+// The bitmaps lie one after another; rows wider than the atlas are cut.
+void copyIcons(IMTextureImage& atlas, const unsigned char* source) {
+  for (int i = 0; i < atlas.imageCount && source != nullptr && atlas.imageData != nullptr; ++i) {
+    int ix = static_cast<int>(atlas.imagePositions[2 * i]);
+    int iy = static_cast<int>(atlas.imagePositions[2 * i + 1]);
+    int w = static_cast<int>(atlas.imageSizes[2 * i]);
+    int h = static_cast<int>(atlas.imageSizes[2 * i + 1]);
     int copied = w < kAtlasWidth - ix ? w : kAtlasWidth - ix;
     for (int row = 0; row < h && copied > 0; ++row) {
-      memcpy(mIconImage.imageData + (size_t(ix) + size_t(iy + row) * kAtlasWidth) * 4,
+      memcpy(atlas.imageData + (size_t(ix) + size_t(iy + row) * kAtlasWidth) * 4,
              source + size_t(row) * w * 4, size_t(copied) * 4);
     }
     source += size_t(w) * h * 4;
   }
+}
+
+}  // namespace
+
+int IMRenderEngine::setIconsImage(void* pixels, int* widths, int* heights, int count,
+                                  const char* names) {
+  IMLOG_TRACE(__PRETTY_FUNCTION__);
+  if (count < 0 || widths == nullptr || heights == nullptr) count = 0;
+
+  // The new atlas is built aside; the GL thread draws from the old one
+  // meanwhile.
+  vector<string> iconNames;
+  // Empty pieces are dropped: ";;a;b;" names a and b.
+  for (const char* p = names != nullptr ? names : ""; *p != 0;) {
+    const char* end = strchr(p, ';');
+    size_t n = end != nullptr ? size_t(end - p) : strlen(p);
+    if (n > 0) iconNames.push_back(string(p, n));
+    p += n;
+    if (*p == ';') ++p;
+  }
+  IMTextureImage atlas;
+  atlas.isReady = true;
+  atlas.imageCount = count;
+  if (count > 0) {
+    atlas.imagePositions = static_cast<float*>(calloc(size_t(count) * 2, sizeof(float)));
+    atlas.imageSizes = static_cast<float*>(calloc(size_t(count) * 2, sizeof(float)));
+    if (atlas.imagePositions == nullptr || atlas.imageSizes == nullptr) {
+      free(atlas.imagePositions);
+      free(atlas.imageSizes);
+      return -1;
+    }
+    packIcons(atlas, widths, heights, count);
+  }
+  size_t bytes = size_t(atlas.imageWidth) * size_t(atlas.imageHeight) * 4;
+  atlas.imageData = bytes > 0 ? static_cast<unsigned char*>(calloc(bytes, 1)) : nullptr;
+  copyIcons(atlas, static_cast<const unsigned char*>(pixels));
+
+  // The frame reads the atlas and the style records under the scene lock
+  // and scene builds read the styles under mLock: the swap holds both.
+  IMTextureImage old;
+  {
+    IMAutoLock guard(&mLock);
+    IMAutoLock sceneGuard(&mSceneLock);
+    old = mIconImage;
+    // The texture of the old atlas stays with the engine that made it.
+    atlas.textureID = old.textureID;
+    mIconImage = atlas;
+    mIconNames = iconNames;
+    writeIconIndices(true);
+  }
+  free(old.imageData);
+  free(old.imagePositions);
+  free(old.imageSizes);
   IMLOGD(
       "mIconImage.imageWidth=%d,mIconImage.imageHeight=%d,mIconImage.imageWidth*mIconImage."
       "imageHeight*4=%d",
-      mIconImage.imageWidth, mIconImage.imageHeight,
-      mIconImage.imageWidth * mIconImage.imageHeight * 4);
+      atlas.imageWidth, atlas.imageHeight, atlas.imageWidth * atlas.imageHeight * 4);
   return 0;
 }
 

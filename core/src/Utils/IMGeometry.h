@@ -21,9 +21,12 @@ class IMGeometry {
   // counted by ray crossings; z is ignored.
   bool contains(IMVector2X<double> p) const;
 
-  // Exact sign (-1, 0, 1) of x1*y2 - y1*x2, decided without forming the
-  // products so that nearly collinear input is classified correctly.
+  // Exact sign (-1, 0, 1) of x1*y2 - y1*x2 for any finite doubles, so that
+  // nearly collinear input is classified correctly; 0 for NaN or infinity.
   static int signOfDet2x2(double x1, double y1, double x2, double y2);
+  // The same without the fast floating-point answer, for entries that are
+  // finite and not zero: products and their errors in exact arithmetic.
+  static int signOfDet2x2Exact(double x1, double y1, double x2, double y2);
 
   // 1 = longitude/latitude in degrees, 3 = metres relative to the building
   // offset; 0 when nobody said.

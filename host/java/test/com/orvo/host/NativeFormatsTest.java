@@ -42,7 +42,6 @@ class NativeFormatsTest {
   static final String STORE = "CBM-S0025";
   static final String STORE_NAME = "Meridian Department Store 子午线百货";
   static final String WIDE_NAME = "Meridian \uD83D\uDE00 Store";
-  static final String CORRECTED_WIDE_NAME = "Meridian ???? Store";
   // ... and with one shop left without a name.
   static final String UNNAMED = "CBM-S0027";
   static final String UNNAMED_NAME = "Bamboo Apparel 竹服饰";
@@ -320,16 +319,16 @@ class NativeFormatsTest {
         }));
   }
 
-  // Each character outside the basic plane is four bytes the VM cannot take;
-  // each of them reaches Java as '?'.
+  // A character outside the basic plane is four bytes in the file, which the
+  // VM's string functions do not take; it reaches Java whole all the same.
   @ParameterizedTest(name = "{0}")
   @MethodSource("storeNameReaders")
-  void fourByteCharactersReachJavaAsFourQuestionMarks(String name, Supplier<String> read)
+  void charactersOutsideTheBasicPlaneReachJavaWhole(String name, Supplier<String> read)
       throws Exception {
     assertEquals(STORE_NAME, read.get(), name);
     load(VARIANT);
     try {
-      assertEquals(CORRECTED_WIDE_NAME, read.get(), name);
+      assertEquals(WIDE_NAME, read.get(), name);
     } finally {
       load(SAMPLE);
     }

@@ -563,7 +563,7 @@ class NativeServicesTest {
         Arguments.of("d1,,,,,,1,2\rd2,,,,,,3,4", "d1;1;2;d2;3;4;"),
         Arguments.of("east,,,,,,x,y", "east;x;y;"),
         Arguments.of("东门,,,,,,113.936,22.531", "东门;113.936;22.531;"),
-        Arguments.of("gate \uD83D\uDE00,,,,,,1,2", "gate ????;1;2;"),
+        Arguments.of("gate \uD83D\uDE00,,,,,,1,2", "gate \uD83D\uDE00;1;2;"),
         Arguments.of("", ""),
         Arguments.of(null, ""),
         Arguments.of("\n\n", ""));

@@ -4,13 +4,7 @@ import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import com.orvo.api.im.mapcore.IMJniWrapper;
-import java.nio.charset.StandardCharsets;
-import java.nio.file.Files;
-import java.nio.file.Path;
 import java.util.concurrent.Callable;
-import java.util.concurrent.ExecutorService;
-import java.util.concurrent.Executors;
-import java.util.concurrent.TimeUnit;
 import org.junit.jupiter.api.AfterAll;
 import org.junit.jupiter.api.BeforeAll;
 import org.junit.jupiter.api.Test;
@@ -26,46 +20,22 @@ class FailedLoadDrawingTest {
   static final int HEIGHT = 240;
   static final String SAMPLE = "CBM0001";
 
-  static ExecutorService glThread;
+  static TestApp app;
   static HeadlessGL gl;
 
   static <T> T onGl(Callable<T> work) throws Exception {
-    return glThread.submit(work).get(60, TimeUnit.SECONDS);
-  }
-
-  static String text(String relative) throws Exception {
-    return new String(
-        Files.readAllBytes(Path.of(System.getenv("IM_SOURCE_DIR"), relative)),
-        StandardCharsets.UTF_8);
+    return app.onGl(work);
   }
 
   @BeforeAll
   static void startApp() throws Exception {
-    System.loadLibrary("indoormap");
-    IMJniWrapper.jniSetLogOpen(false);
-    Path data = Files.createTempDirectory("failed-load");
-    data.toFile().deleteOnExit();
-    IMJniWrapper.jniSetAppDataPath(data.toString());
-    byte[] blob = Files.readAllBytes(Path.of(System.getenv("IM_DATA_BUILD_DIR"), "sample.imb"));
-    IMJniWrapper.jniParseBuildingData(blob, false);
-    IMJniWrapper.jniLoadStyle(text("data/sample/typemap.txt"), text("data/sample/style.json"));
-    glThread = Executors.newSingleThreadExecutor(r -> new Thread(r, "GLThread"));
-    onGl(
-        () -> {
-          gl = new HeadlessGL(WIDTH, HEIGHT);
-          IMJniWrapper.jniSurfaceChanged(WIDTH, HEIGHT);
-          return null;
-        });
+    app = TestApp.startSample("failed-load", WIDTH, HEIGHT);
+    gl = app.gl;
   }
 
   @AfterAll
   static void stopApp() throws Exception {
-    onGl(
-        () -> {
-          gl.close();
-          return null;
-        });
-    glThread.shutdown();
+    app.stop();
   }
 
   // Pixels of a frame that differ from its corner, where only the

@@ -44,16 +44,20 @@ class AlternatingRounds {
   AlternatingRounds(int rounds, double roundSeconds)
       : mRounds(rounds), mRoundSeconds(roundSeconds) {}
 
+  // Only cases whose name holds text run from now on (all when empty).
+  void setOnly(const std::string& text) { mOnly = text; }
+
   // Times ours against base, one call of a side against one of the other.
-  // The case's line is printed as soon as it is measured.
-  const AlternatingResult& run(const std::string& name, const std::string& baseline,
-                               const std::function<void()>& ours,
-                               const std::function<void()>& base) {
+  // The case's line is printed as soon as it is measured. False when the
+  // case was left out (setOnly).
+  bool run(const std::string& name, const std::string& baseline, const std::function<void()>& ours,
+           const std::function<void()>& base) {
     return run(name, baseline, Side{ours, nullptr, nullptr}, Side{base, nullptr, nullptr});
   }
 
-  const AlternatingResult& run(const std::string& name, const std::string& baseline,
-                               const Side& ours, const Side& base) {
+  bool run(const std::string& name, const std::string& baseline, const Side& ours,
+           const Side& base) {
+    if (!mOnly.empty() && name.find(mOnly) == std::string::npos) return false;
     AlternatingResult r;
     r.name = name;
     r.baseline = baseline;
@@ -78,7 +82,7 @@ class AlternatingRounds {
     r.highRatio = ratios.back();
     mResults.push_back(r);
     printLine(r);
-    return mResults.back();
+    return true;
   }
 
   // Writes the results in Google Benchmark's JSON layout, one entry per side
@@ -150,6 +154,7 @@ class AlternatingRounds {
 
   int mRounds;
   double mRoundSeconds;
+  std::string mOnly;
   std::deque<AlternatingResult> mResults;
 };
 

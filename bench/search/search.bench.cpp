@@ -507,8 +507,11 @@ void runCases(imbench::AlternatingRounds& rounds, Fixture* f) {
 // --benchmark_out=FILE (JSON), --benchmark_out_format=json and
 // --benchmark_min_time=SECONDS (the time of one side in one round is a tenth
 // of it; 0.3 s by default).
+// --only=TEXT runs just the cases whose name holds TEXT (for profiling one
+// case, e.g. under callgrind).
 struct Options {
   std::string out;
+  std::string only;
   double roundSeconds = 0.03;
 };
 
@@ -517,6 +520,8 @@ bool parseOptions(int argc, char** argv, Options* options) {
     std::string a = argv[i];
     if (a.rfind("--benchmark_out=", 0) == 0) {
       options->out = a.substr(16);
+    } else if (a.rfind("--only=", 0) == 0) {
+      options->only = a.substr(7);
     } else if (a == "--benchmark_out_format=json") {
     } else if (a.rfind("--benchmark_min_time=", 0) == 0) {
       double seconds = std::atof(a.c_str() + 21);
@@ -536,7 +541,7 @@ int main(int argc, char** argv) {
   if (!parseOptions(argc, argv, &options)) {
     std::fprintf(stderr,
                  "usage: bench_search [--benchmark_out=FILE] [--benchmark_out_format=json] "
-                 "[--benchmark_min_time=SECONDS]\n");
+                 "[--benchmark_min_time=SECONDS] [--only=TEXT]\n");
     return 2;
   }
   std::vector<Fixture*> fixtures;
@@ -545,6 +550,7 @@ int main(int argc, char** argv) {
                                  "'T3'", "'101'", "'601'"));
 
   imbench::AlternatingRounds rounds(15, options.roundSeconds);
+  rounds.setOnly(options.only);
   imbench::AlternatingRounds::printHeading();
   for (Fixture* f : fixtures) runCases(rounds, f);
   if (!options.out.empty() && !rounds.writeJson(options.out)) {

@@ -318,6 +318,7 @@ const WordsCase kHostileWords[] = {
     {"coffee' UNION SELECT 1,2,3,4,5,6,7,8,9,10 --", {}},
     {"sourceid:S5", {}},
     {"addr:mall", {}},
+    {"\xE5' or 1=1 --", {}},
 };
 
 TEST_F(SearchTest, NameSearchWordsCannotChangeTheStatement) {
@@ -363,6 +364,8 @@ const BodyCase kBodies[] = {
     {"a OR b NOT -c \"d\" (e) f* NEAR/3 g:h", "a or b not c d e f near 3 g h"},
     {"\xE5\x92\x96\xE5\x95\xA1-2F", "\xE5\x92\x96 \xE5\x95\xA1 2f"},
     {"'';--", ""},
+    // A lead byte takes the quote after it into its character.
+    {"\xE5'x y", "\xE5''x y"},
 };
 
 TEST(IMSearchWords, MatchBodyIsTheTokensOfTheWords) {

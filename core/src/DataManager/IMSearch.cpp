@@ -113,11 +113,13 @@ string matchLiteralBody(const string& words) {
   int position = 0, start = 0, tokenLength = 0, kind = 0;
   while (readNextToken(text, length, &position, &start, &tokenLength, &kind)) {
     if (!body.empty()) body += ' ';
-    size_t at = body.length();
-    body.append(text + start, static_cast<size_t>(tokenLength));
-    char* out = body.data() + at;
-    for (int i = 0; i < tokenLength; i++) {
-      if (out[i] >= 'A' && out[i] <= 'Z') out[i] = static_cast<char>(out[i] - 'A' + 'a');
+    for (int i = start; i < start + tokenLength; i++) {
+      char c = text[i];
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      body += c;
+      // A lead byte takes the bytes after it whatever they are, so a token
+      // may hold a quote: doubled, it cannot end the literal.
+      if (c == '\'') body += c;
     }
   }
   return body;

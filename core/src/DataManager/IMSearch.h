@@ -64,7 +64,9 @@ tessaryn_indoor::string capSearchWords(const tessaryn_indoor::string& words);
 // them, lower-cased and separated by one blank, up to the first NUL byte. No
 // match syntax survives: quotes, '*', '-', ':', parentheses and every other
 // separator are gone, and OR, AND, NOT and NEAR, being lower-cased, are plain
-// words. So a user's words always mean "names holding all these words".
+// words. So a user's words always mean "names holding all these words". A
+// quote can only remain inside a broken multi-byte character (the tokenizer
+// takes the bytes a lead byte announces as they are); it is doubled.
 tessaryn_indoor::string matchLiteralBody(const tessaryn_indoor::string& words);
 
 class IMSearch {

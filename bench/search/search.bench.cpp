@@ -443,6 +443,20 @@ void runCases(imbench::AlternatingRounds& rounds, Fixture* f) {
         benchmark::DoNotOptimize(&plain);
       });
 
+  // What setupSearch does under the building mutex (the copy of the rows)
+  // against the whole setup: the ratio is the share of a build during which
+  // a floor or building switch on another thread would wait.
+  rounds.run(
+      "building-lock-share-of-setup" + at, "setup",
+      [f] {
+        IMSearchRows rows;
+        if (!rows.take(f->building)) fail("no rows");
+      },
+      [f] {
+        IMSearch search;
+        if (search.setBuilding(f->building, "") != 0) fail("build failed");
+      });
+
   IMData::IMDataManager* m = f->manager;
   // Every other query ranks against the words of the last name search.
   string words = f->words.c_str(), type = f->type.c_str();

@@ -1,8 +1,15 @@
-// Search words and literals from the host against the index of a small
-// building. The first input byte picks the query, the second the floor, the
-// rest is the text. Whatever the one-literal check lets through must read as
-// exactly one SQL literal; the fuzzer stops on anything else, and on a query
-// that changes the index.
+// Search words and literals from the host against the index of a building
+// with a few hand-made rows and about 1,200 generated ones. The first input
+// byte picks the query (its high bit repeats the text to about 256 KB, so
+// long texts are tried from short inputs too), the second the floor, the rest
+// is the text. Inputs up to 1 MB are taken.
+//
+// The fuzzer stops when:
+//  - a text the one-literal check lets through does not read as exactly one
+//    SQL literal;
+//  - a query changes the index;
+//  - a name search returns a row whose name lacks one of the words (the
+//    last one as a prefix): operators in the words must stay words.
 #include <sqlite3.h>
 #include <stddef.h>
 #include <stdint.h>
@@ -10,9 +17,11 @@
 #include <stdlib.h>
 
 #include <string>
+#include <vector>
 
 #include "FuzzSupport.h"
 #include "IMSearch.h"
+#include "IMTokenizer.h"
 #include "imbwriter.h"
 #include "indoorparser.h"
 
@@ -65,6 +74,27 @@ indoor_parser::Building* fixtureBuilding() {
   b1.name = "B1";
   b1.shortName = "B1";
   b1.shops = {shop("Parking", "S4", "103", "A3", 0)};
+  // Many rows, with names that spell match operators too.
+  static const char* const kWords[] = {"Or",
+                                       "Not",
+                                       "Near",
+                                       "And",
+                                       "Coffee",
+                                       "Books",
+                                       "Tea",
+                                       "Jade",
+                                       "Harbour",
+                                       "Silk",
+                                       "\xE5\x92\x96\xE5\x95\xA1",
+                                       "\xE8\x8C\xB6"};
+  const int kWordCount = sizeof kWords / sizeof kWords[0];
+  for (int i = 0; i < 1200; i++) {
+    std::string name = std::string(kWords[i % kWordCount]) + " " +
+                       kWords[(i / kWordCount) % kWordCount] + " " + std::to_string(i % 97);
+    std::string id = "G" + std::to_string(i);
+    imbwriter::FloorRecord& floor = i % 2 ? f1 : b1;
+    floor.shops.push_back(shop(name.c_str(), id.c_str(), i % 3 ? "101" : "104", "A9", 1000 + i));
+  }
   b.floors = {b1, f1};
   imbwriter::Bytes payload;
   std::string error;
@@ -72,10 +102,18 @@ indoor_parser::Building* fixtureBuilding() {
   return indoor_parser::parse_data(payload.data(), payload.size());
 }
 
+// Rows of the index, counted by SQLite (the count arrives as the first text
+// column of the one result row).
+unsigned rowCount(IMData::IMSearch& search) {
+  const IMData::IMSearch::ResultList* r = search.searchBySql("select 0, count(*) from idpoi");
+  return r->size() == 1 ? static_cast<unsigned>(atoi((*r)[0].mSourceId.text())) : 0;
+}
+
 struct Fixture {
   Fixture() : building(fixtureBuilding()) {
     if (building == nullptr || search.setBuilding(building, "") != 0) abort();
-    rows = search.searchByID(string())->size();
+    rows = rowCount(search);
+    if (rows < 1000) abort();  // the many generated rows must be there
     if (sqlite3_open(":memory:", &check) != SQLITE_OK) abort();
   }
   indoor_parser::Building* building;
@@ -139,22 +177,82 @@ vector<string> splitCategories(const char* text, size_t size) {
   return out;
 }
 
+// Tokens of a text as the index cuts them, lower-cased.
+std::vector<std::string> tokensOf(const char* text, size_t length) {
+  std::vector<std::string> out;
+  int position = 0, start = 0, n = 0, kind = 0;
+  while (IMData::readNextToken(text, static_cast<int>(length), &position, &start, &n, &kind)) {
+    std::string t(text + start, n);
+    for (char& c : t)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    out.push_back(t);
+  }
+  return out;
+}
+
+// Every hit of a name search holds every word of the search; the last word
+// may be the start of a longer one.
+void checkNameHits(const string& words, const IMData::IMSearch::ResultList* hits) {
+  string used = IMData::capSearchWords(words);
+  std::vector<std::string> wanted = tokensOf(used.text(), strnlen(used.text(), used.length()));
+  if (wanted.empty()) return;
+  for (unsigned i = 0; i < hits->size(); i++) {
+    const string& name = (*hits)[i].mName;
+    std::vector<std::string> have = tokensOf(name.text(), name.length());
+    for (size_t w = 0; w < wanted.size(); w++) {
+      bool found = false;
+      for (const std::string& h : have) {
+        found =
+            w + 1 < wanted.size() ? h == wanted[w] : h.compare(0, wanted[w].size(), wanted[w]) == 0;
+        if (found) break;
+      }
+      if (!found) {
+        fprintf(stderr, "name search hit [%s] lacks the word [%s]\n", name.text(),
+                wanted[w].c_str());
+        abort();
+      }
+    }
+  }
+}
+
 }  // namespace
+
+// Long texts are the point of some inputs: allow up to 1 MB unless the run
+// sets its own limit.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  for (int i = 1; i < *argc; i++) {
+    if (strncmp((*argv)[i], "-max_len=", 9) == 0) return 0;
+  }
+  static std::vector<char*> args;
+  static char maxLen[] = "-max_len=1048576";
+  args.assign(*argv, *argv + *argc);
+  args.push_back(maxLen);
+  args.push_back(nullptr);
+  *argc += 1;
+  *argv = args.data();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   imfuzz::quietLog();
   static Fixture* sFixture = new Fixture();
   if (size < 2) return 0;
-  int query = data[0] % 5;
+  int query = (data[0] & 0x7F) % 5;
   int floor = static_cast<int8_t>(data[1]) % 3;  // -2 to 2; 0 is every floor
+  std::string repeated;
   const char* text = reinterpret_cast<const char*>(data + 2);
   size_t length = size - 2;
+  if ((data[0] & 0x80) && length > 0) {
+    while (repeated.size() < 256 * 1024) repeated.append(text, length);
+    text = repeated.data();
+    length = repeated.size();
+  }
   string words(text, length);
   IMData::IMSearch& search = sFixture->search;
 
   switch (query) {
     case 0:
-      search.searchByName(words, floor);
+      checkNameHits(words, search.searchByName(words, floor));
       break;
     case 1:
       search.searchByType(words, floor);
@@ -172,6 +270,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (IMData::isSingleSqlLiteral(words))
     checkAcceptedLiteral(sFixture->check, std::string(text, length));
-  if (search.searchByID(string())->size() != sFixture->rows) abort();
+  if (rowCount(search) != sFixture->rows) abort();
   return 0;
 }

@@ -2,26 +2,37 @@
 // type, category and distance queries on it. Each case also runs on a plain
 // FTS3 table with the same columns and rows cut by SQLite's built-in simple
 // tokenizer, with the same statement text, so the ratio shows what our
-// tokenizer, rank function and result handling add.
+// tokenizer, rank function and result handling add. One more case times a
+// floor switch while the index is being built against one without a build.
+//
+// Both sides of a case run alternately in rounds (AlternatingRounds.h); the
+// median ratio and its spread are printed at the end. Before a case is timed
+// both sides must give the same rows; a difference or an error stops the
+// program with exit code 1.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "AlternatingRounds.h"
 #include "IMDataManager.h"
 #include "IMSearch.h"
+#include "IMSearchRows.h"
 #include "IMUtils.h"
-#include "RatioReporter.h"
 #include "imbwriter.h"
 #include "indoorparser.h"
 
 using IMData::IMSearch;
+using IMData::IMSearchRows;
 using tessaryn_indoor::string;
 using tessaryn_indoor::vector;
 
@@ -103,279 +114,463 @@ std::vector<uint8_t> sampleResponse() {
   return bytes;
 }
 
-// The same rows in a plain FTS3 table cut by the simple tokenizer, with the
-// rank function registered so that statements read alike.
+[[noreturn]] void fail(const std::string& what) {
+  std::fprintf(stderr, "bench_search: %s\n", what.c_str());
+  std::exit(1);
+}
+
+// One result row as both sides report it.
+struct Row {
+  std::string sourceId, name, addr, naviId, brandId, type, category;
+  int floor = 0;
+  double score = 0, lng = 0, lat = 0;
+  bool operator==(const Row& o) const {
+    return sourceId == o.sourceId && name == o.name && addr == o.addr && naviId == o.naviId &&
+           brandId == o.brandId && type == o.type && category == o.category && floor == o.floor &&
+           score == o.score && lng == o.lng && lat == o.lat;
+  }
+};
+
+std::vector<Row> rowsOf(const IMSearch::ResultList* list) {
+  std::vector<Row> out;
+  for (unsigned i = 0; i < list->size(); i++) {
+    const IMSearch::SearchResultItem& it = (*list)[i];
+    out.push_back({it.mSourceId.text(), it.mName.text(), it.mAddr.text(), it.mNaviId.text(),
+                   it.mBrandId.text(), it.mType.text(), it.mCategory.text(), it.mFloor, it.mScore,
+                   it.mLng, it.mLat});
+  }
+  return out;
+}
+
+std::string describe(const Row& r) {
+  char numbers[128];
+  std::snprintf(numbers, sizeof numbers, " floor %d score %g at %.9f,%.9f", r.floor, r.score, r.lng,
+                r.lat);
+  return r.sourceId + " [" + r.name + "] [" + r.addr + "] " + r.naviId + " " + r.brandId + " " +
+         r.type + " " + r.category + numbers;
+}
+
+void expectSameRows(const std::string& what, const std::vector<Row>& ours,
+                    const std::vector<Row>& plain) {
+  if (ours.empty() || plain.empty()) {
+    fail(what + ": no rows (ours " + std::to_string(ours.size()) + ", plain " +
+         std::to_string(plain.size()) + ")");
+  }
+  if (ours.size() != plain.size()) {
+    fail(what + ": ours gave " + std::to_string(ours.size()) + " rows, the plain index " +
+         std::to_string(plain.size()));
+  }
+  for (size_t i = 0; i < ours.size(); i++) {
+    if (!(ours[i] == plain[i])) {
+      fail(what + ": row " + std::to_string(i) + " differs:\n  ours  " + describe(ours[i]) +
+           "\n  plain " + describe(plain[i]));
+    }
+  }
+}
+
+std::string text(sqlite3_stmt* stmt, int column) {
+  const unsigned char* t = sqlite3_column_text(stmt, column);
+  return t ? std::string(reinterpret_cast<const char*>(t), sqlite3_column_bytes(stmt, column))
+           : std::string();
+}
+
+// The same rows in a plain FTS3 table cut by the simple tokenizer, filled
+// from the same copy of the building's rows as ours, with rank() registered
+// the way ours is (its key taken once per statement) so statements read and
+// rank alike.
 class PlainIndex {
  public:
-  explicit PlainIndex(const indoor_parser::Building* building) {
-    sqlite3_open(":memory:", &mDb);
-    sqlite3_exec(mDb, "PRAGMA cache_size = 4096", nullptr, nullptr, nullptr);
-    sqlite3_exec(mDb, "PRAGMA journal_mode = OFF", nullptr, nullptr, nullptr);
-    sqlite3_create_function(mDb, "rank", 1, SQLITE_UTF8, nullptr, IMData::rankfunc, nullptr,
+  explicit PlainIndex(const IMSearchRows& rows) {
+    if (sqlite3_open_v2(":memory:", &mDb,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK) {
+      fail("cannot open the plain index");
+    }
+    exec("PRAGMA cache_size = 4096");
+    exec("PRAGMA journal_mode = OFF");
+    sqlite3_create_function(mDb, "rank", 1, SQLITE_UTF8, &mRankKey, IMData::rankfunc, nullptr,
                             nullptr);
-    sqlite3_exec(mDb,
-                 "CREATE VIRTUAL TABLE idpoi USING fts3(sourceid,name,floor,addr, "
-                 "kortype,category,isshop,naviid,brandid,lng,lat,tokenize=simple);",
-                 nullptr, nullptr, nullptr);
-    fill(building);
+    exec(
+        "CREATE VIRTUAL TABLE idpoi USING fts3(sourceid,name,floor,addr, "
+        "kortype,category,isshop,naviid,brandid,lng,lat,tokenize=simple);");
+    fill(rows);
   }
   ~PlainIndex() { sqlite3_close(mDb); }
 
   // Runs one statement and copies every row, as the engine's queries do.
-  size_t query(const std::string& sql) {
+  std::vector<Row> query(const std::string& sql, bool withLngLat) {
+    mRankKey = IMData::gSearchkey;
+    IndoorMap::IMToUpper(mRankKey);
+    std::vector<Row> out;
     sqlite3_stmt* stmt = nullptr;
-    size_t rows = 0;
-    if (sqlite3_prepare_v2(mDb, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK) {
-      while (sqlite3_step(stmt) == SQLITE_ROW) {
-        std::string name(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2)));
-        benchmark::DoNotOptimize(name.data());
-        rows++;
+    if (sqlite3_prepare_v2(mDb, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
+      fail("plain index: " + std::string(sqlite3_errmsg(mDb)) + " in " + sql);
+    }
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+      Row r;
+      r.sourceId = text(stmt, 1);
+      r.name = text(stmt, 2);
+      r.floor = sqlite3_column_int(stmt, 3);
+      r.addr = text(stmt, 4);
+      r.score = sqlite3_column_double(stmt, 5);
+      r.naviId = text(stmt, 6);
+      r.brandId = text(stmt, 7);
+      r.type = text(stmt, 8);
+      r.category = text(stmt, 9);
+      if (withLngLat) {
+        r.lng = sqlite3_column_double(stmt, 10);
+        r.lat = sqlite3_column_double(stmt, 11);
       }
+      out.push_back(std::move(r));
     }
     sqlite3_finalize(stmt);
-    return rows;
-  }
-
-  // Runs one statement of kSelect12's columns and hands every row's name and
-  // position (columns 2, 10 and 11) to visit.
-  template <typename Visit>
-  size_t queryPlaces(const std::string& sql, Visit visit) {
-    sqlite3_stmt* stmt = nullptr;
-    size_t rows = 0;
-    if (sqlite3_prepare_v2(mDb, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK) {
-      while (sqlite3_step(stmt) == SQLITE_ROW) {
-        visit(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2)),
-              sqlite3_column_double(stmt, 10), sqlite3_column_double(stmt, 11));
-        rows++;
-      }
-    }
-    sqlite3_finalize(stmt);
-    return rows;
+    return out;
   }
 
  private:
-  void fill(const indoor_parser::Building* building) {
-    sqlite3_exec(mDb, "BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_stmt* insert = nullptr;
-    sqlite3_prepare_v2(mDb,
-                       "INSERT INTO idpoi (sourceid,name,floor,addr,kortype,category,isshop,"
-                       "naviid,brandid,lng,lat) VALUES(?,?,?,?,?,?,?,?,?,?,?)",
-                       -1, &insert, nullptr);
-    const indoor_parser::Geo_Point origin = building->info->origin;
-    for (int f = 0; f < building->header->floorCount; f++) {
-      const indoor_parser::Floor* floor = building->floors[f];
-      for (int s = 0; s < floor->header->shopCount; s++) {
-        const indoor_parser::Shop_Item* item = floor->shops[s];
-        IndoorMap::IMVector2X<double> c =
-            IMData::getShopCenterCoord(item->points, item->shop->pointCount, origin);
-        bindRow(insert, item->shop->sourceId, item->shop->name, floor->header->floorNumber,
-                item->shop->typeCode, item->shop->category, c);
-      }
-      for (int p = 0; p < floor->header->pubCount; p++) {
-        const indoor_parser::Pub_Con& pc = floor->pubs[p];
-        IndoorMap::IMVector2X<double> c = IMData::getShopCenterCoord(&pc.location, 1, origin);
-        bindRow(insert, pc.sourceId, pc.name, floor->header->floorNumber, pc.typeCode, pc.category,
-                c);
-      }
+  void exec(const char* sql) {
+    char* error = nullptr;
+    if (sqlite3_exec(mDb, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+      std::string message = error ? error : "?";
+      sqlite3_free(error);
+      fail("plain index: " + message + " in " + sql);
     }
-    sqlite3_finalize(insert);
-    sqlite3_exec(mDb, "COMMIT", nullptr, nullptr, nullptr);
   }
 
-  template <size_t A, size_t B, size_t C, size_t D>
-  void bindRow(sqlite3_stmt* insert, const char (&id)[A], const char (&name)[B], int floor,
-               const char (&type)[C], const char (&category)[D], IndoorMap::IMVector2X<double> c) {
-    int idLength = static_cast<int>(indoor_parser::fieldLength(id, A));
-    sqlite3_bind_text(insert, 1, id, idLength, SQLITE_TRANSIENT);
-    sqlite3_bind_text(insert, 2, name, static_cast<int>(indoor_parser::fieldLength(name, B)),
-                      SQLITE_TRANSIENT);
-    sqlite3_bind_int(insert, 3, floor);
-    sqlite3_bind_text(insert, 4, "addr", -1, SQLITE_STATIC);
-    sqlite3_bind_text(insert, 5, type, static_cast<int>(indoor_parser::fieldLength(type, C)),
-                      SQLITE_TRANSIENT);
-    sqlite3_bind_text(insert, 6, category,
-                      static_cast<int>(indoor_parser::fieldLength(category, D)), SQLITE_TRANSIENT);
-    sqlite3_bind_int(insert, 7, 1);
-    sqlite3_bind_text(insert, 8, id, idLength, SQLITE_TRANSIENT);
-    sqlite3_bind_text(insert, 9, "", 0, SQLITE_STATIC);
-    sqlite3_bind_double(insert, 10, c.x);
-    sqlite3_bind_double(insert, 11, c.y);
-    sqlite3_step(insert);
-    sqlite3_reset(insert);
+  void fill(const IMSearchRows& rows) {
+    exec("BEGIN");
+    sqlite3_stmt* insert = nullptr;
+    if (sqlite3_prepare_v2(mDb,
+                           "INSERT INTO idpoi (sourceid,name,floor,addr,kortype,category,isshop,"
+                           "naviid,brandid,lng,lat) VALUES(?,?,?,?,?,?,?,?,?,?,?)",
+                           -1, &insert, nullptr) != SQLITE_OK) {
+      fail("plain index: cannot prepare the insert");
+    }
+    for (unsigned i = 0; i < rows.size(); i++) {
+      const IMSearchRows::Row& r = rows[i];
+      sqlite3_bind_text(insert, 1, r.mSourceId.mText, r.mSourceId.mLength, SQLITE_STATIC);
+      sqlite3_bind_text(insert, 2, r.mName.mText, r.mName.mLength, SQLITE_STATIC);
+      sqlite3_bind_int(insert, 3, r.mFloor);
+      sqlite3_bind_text(insert, 4, r.mAddr.mText, r.mAddr.mLength, SQLITE_STATIC);
+      sqlite3_bind_text(insert, 5, r.mType.mText, r.mType.mLength, SQLITE_STATIC);
+      sqlite3_bind_text(insert, 6, r.mCategory.mText, r.mCategory.mLength, SQLITE_STATIC);
+      sqlite3_bind_int(insert, 7, r.mIsShop);
+      sqlite3_bind_text(insert, 8, r.mSourceId.mText, r.mSourceId.mLength, SQLITE_STATIC);
+      sqlite3_bind_text(insert, 9, r.mBrandId.mText, r.mBrandId.mLength, SQLITE_STATIC);
+      sqlite3_bind_double(insert, 10, r.mLng);
+      sqlite3_bind_double(insert, 11, r.mLat);
+      if (sqlite3_step(insert) != SQLITE_DONE) fail("plain index: insert failed");
+      sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    exec("COMMIT");
   }
 
   sqlite3* mDb = nullptr;
+  tessaryn_indoor::string mRankKey;
 };
 
 struct Fixture {
   std::string name;
   std::vector<uint8_t> response;
   indoor_parser::Building* building = nullptr;
+  IMSearchRows rows;
   IMData::IMDataManager* manager = nullptr;
   PlainIndex* plain = nullptr;
   double nearLng = 0, nearLat = 0;  // the distance searches' point: the origin
+  int floors[2] = {0, 0};           // the two floors the floor switch goes between
+  // What the queries look for: words, a type and two categories (as SQL
+  // literals) that the building holds, and the floor of the category and
+  // distance searches.
+  std::string words, type, category1, category2;
+  int floor = 1;
 };
 
-std::vector<Fixture*> gFixtures;
-
+const char kSelect10[] =
+    "select docid,sourceid,name,floor,addr,rank(name) as score,naviid,brandid,kortype,category "
+    "from idpoi ";
 const char kSelect12[] =
     "select docid,sourceid,name,floor,addr,rank(name) as score,naviid,brandid,kortype,category,"
     "lng,lat from idpoi ";
 
-void buildOurs(benchmark::State& state, Fixture* f) {
-  for (auto _ : state) {
-    IMSearch search;
-    search.setBuilding(f->building, "");
-  }
+// The statements the engine composes for the cases, written out.
+std::string nameSql(const Fixture* f) {
+  return std::string(kSelect10) + "where name match '*" + f->words + "*'  ORDER BY floor,score";
 }
-
-void buildPlain(benchmark::State& state, Fixture* f) {
-  for (auto _ : state) {
-    PlainIndex plain(f->building);
-    benchmark::DoNotOptimize(&plain);
-  }
+std::string typeSql(const Fixture* f) {
+  return "select docid, sourceid,name,floor,addr,rank(name) as score,naviid,brandid,kortype,"
+         "category,lng,lat from idpoi where kortype =" +
+         f->type + " ORDER BY floor, score";
 }
-
-void nameOurs(benchmark::State& state, Fixture* f) {
-  for (auto _ : state) benchmark::DoNotOptimize(f->manager->searchByName("coffee", 0)->size());
+std::string categorySql(const Fixture* f) {
+  return std::string(kSelect12) + "where(( category = (" + f->category1 + ")  or category = (" +
+         f->category2 + ") ) and floor = " + std::to_string(f->floor) + ") ORDER BY floor,score";
 }
+std::string allSql() { return std::string(kSelect12) + " ORDER BY floor,score"; }
 
-void namePlain(benchmark::State& state, Fixture* f) {
-  IMData::gSearchkey = "coffee";
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(f->plain->query(
-        "select docid,sourceid,name,floor,addr,rank(name) as score,naviid,brandid,kortype,"
-        "category from idpoi where name match '*coffee*'  ORDER BY floor,score"));
-  }
-}
-
-void typeOurs(benchmark::State& state, Fixture* f) {
-  for (auto _ : state) benchmark::DoNotOptimize(f->manager->searchByType("'T3'", 0)->size());
-}
-
-void typePlain(benchmark::State& state, Fixture* f) {
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(
-        f->plain->query(std::string(kSelect12) + "where kortype ='T3' ORDER BY floor, score"));
-  }
-}
-
-void categoryOurs(benchmark::State& state, Fixture* f) {
-  vector<string> categories;
-  categories.push_back("'101'");
-  categories.push_back("'601'");
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(f->manager->searchByCategories(categories, 1)->size());
-  }
-}
-
-void categoryPlain(benchmark::State& state, Fixture* f) {
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(f->plain->query(
-        std::string(kSelect12) +
-        "where(( category = ('101')  or category = ('601') ) and floor = 1) ORDER BY floor,score"));
-  }
-}
-
-void distanceOurs(benchmark::State& state, Fixture* f) {
-  vector<IMData::IMSearchResultItem> out;
-  for (auto _ : state) {
-    f->manager->searchByDistance(out, 1, f->nearLng, f->nearLat, 200, 5);
-    benchmark::DoNotOptimize(out.size());
-  }
+vector<string> categories(const Fixture* f) {
+  vector<string> c;
+  c.push_back(f->category1.c_str());
+  c.push_back(f->category2.c_str());
+  return c;
 }
 
 // The floor query on the plain table, the distance of every row's own
 // position, and the nearest five of those within range, sorted plainly.
-void nearestPlain(Fixture* f, std::vector<std::pair<double, std::string>>& near) {
-  near.clear();
-  f->plain->queryPlaces(std::string(kSelect12) + "where floor=1;",
-                        [&near, f](const char* name, double lng, double lat) {
-                          double d = IndoorMap::distanceBetween(f->nearLng, f->nearLat, lng, lat);
-                          if (d < 200) near.emplace_back(d, name);
-                        });
+std::vector<Row> nearestPlain(Fixture* f) {
+  std::vector<Row> rows = f->plain->query(
+      std::string(kSelect12) + "where floor=" + std::to_string(f->floor) + ";", true);
+  std::vector<Row> near;
+  for (Row& r : rows) {
+    r.score = IndoorMap::distanceBetween(f->nearLng, f->nearLat, r.lng, r.lat);
+    if (r.score < 200) near.push_back(r);
+  }
   size_t keep = std::min<size_t>(near.size(), 5);
-  std::partial_sort(near.begin(), near.begin() + keep, near.end(),
-                    [](const std::pair<double, std::string>& x,
-                       const std::pair<double, std::string>& y) { return x.first < y.first; });
+  std::stable_sort(near.begin(), near.end(),
+                   [](const Row& x, const Row& y) { return x.score < y.score; });
   near.resize(keep);
+  return near;
 }
 
-void distancePlain(benchmark::State& state, Fixture* f) {
-  std::vector<std::pair<double, std::string>> near;
-  for (auto _ : state) {
-    nearestPlain(f, near);
-    benchmark::DoNotOptimize(near.data());
-  }
+std::vector<Row> nearestOurs(Fixture* f) {
+  vector<IMData::IMSearchResultItem> out;
+  f->manager->searchByDistance(out, f->floor, f->nearLng, f->nearLat, 200, 5);
+  return rowsOf(&out);
 }
 
-// Both sides of the distance pair must find the same places, or the ratio
-// compares different work.
-void checkDistancePair(Fixture* f) {
-  vector<IMData::IMSearchResultItem> ours;
-  f->manager->searchByDistance(ours, 1, f->nearLng, f->nearLat, 200, 5);
-  std::vector<std::pair<double, std::string>> plain;
-  nearestPlain(f, plain);
-  if (ours.size() != plain.size() || plain.empty()) {
-    std::fprintf(stderr, "%s: distance search found %u places, the plain one %zu\n",
-                 f->name.c_str(), ours.size(), plain.size());
-    std::exit(1);
-  }
-}
-
-Fixture* makeFixture(const std::string& name, std::vector<uint8_t> response) {
+Fixture* makeFixture(const std::string& name, std::vector<uint8_t> response,
+                     const std::string& words, const std::string& type,
+                     const std::string& category1, const std::string& category2) {
   Fixture* f = new Fixture();
   f->name = name;
+  f->words = words;
+  f->type = type;
+  f->category1 = category1;
+  f->category2 = category2;
   f->response = std::move(response);
   f->building = indoor_parser::parse_data(f->response.data() + 1, f->response.size() - 1);
-  if (f->building == nullptr) {
-    std::fprintf(stderr, "%s does not decode\n", name.c_str());
-    std::exit(1);
-  }
+  if (f->building == nullptr) fail(name + " does not decode");
+  if (!f->rows.take(f->building)) fail(name + ": no rows");
   f->manager = new IMData::IMDataManager();
-  f->manager->parseResponseData(f->response.data(), static_cast<int>(f->response.size()), true);
+  if (f->manager->parseResponseData(f->response.data(), static_cast<int>(f->response.size()),
+                                    true) != 0) {
+    fail(name + ": the data manager refuses the building");
+  }
   f->manager->setupSearch("");
-  f->plain = new PlainIndex(f->building);
+  f->plain = new PlainIndex(f->rows);
   f->nearLng = f->building->info->origin.longitude;
   f->nearLat = f->building->info->origin.latitude;
-  checkDistancePair(f);
+  f->floors[0] = f->building->floorNumbers[0];
+  f->floors[1] = f->building->floorNumbers[f->building->info->floorCount > 1 ? 1 : 0];
   return f;
+}
+
+// Holds the data manager's index build after a given number of rows, so a
+// floor switch can be timed while the build is under way.
+class HeldBuild {
+ public:
+  HeldBuild(IMData::IMDataManager* manager, unsigned holdAt) : mManager(manager), mHoldAt(holdAt) {}
+
+  void start() {
+    mHeld = mReleased = false;
+    mManager->mSearch->freeSearch();  // so that the setup builds again
+    mManager->mSearch->setBuildObserver(onRow, this);
+    mThread = std::thread([this] { mManager->setupSearch(""); });
+    std::unique_lock<std::mutex> lock(mMutex);
+    mChanged.wait(lock, [this] { return mHeld; });
+  }
+
+  void finish() {
+    {
+      std::lock_guard<std::mutex> lock(mMutex);
+      mReleased = true;
+      mChanged.notify_all();
+    }
+    mThread.join();
+    mManager->mSearch->setBuildObserver(nullptr, nullptr);
+  }
+
+ private:
+  static void onRow(void* context, unsigned rowsStored) {
+    HeldBuild* self = static_cast<HeldBuild*>(context);
+    if (rowsStored != self->mHoldAt) return;
+    std::unique_lock<std::mutex> lock(self->mMutex);
+    self->mHeld = true;
+    self->mChanged.notify_all();
+    self->mChanged.wait(lock, [self] { return self->mReleased; });
+  }
+
+  IMData::IMDataManager* mManager;
+  unsigned mHoldAt;
+  std::thread mThread;
+  std::mutex mMutex;
+  std::condition_variable mChanged;
+  bool mHeld = false, mReleased = false;
+};
+
+// Switches to the other of the fixture's two floors and lets the old tree go
+// as a renderer would. Returns the number of features of the new floor.
+int switchFloor(Fixture* f, int& next) {
+  IMData::IMDataManager* m = f->manager;
+  IMData::IMFeature* old = m->mCurrentRenderFeature;
+  IMData::IMFeature* root = m->loadFloor(f->floors[next]);
+  next = 1 - next;
+  if (root == nullptr) fail(f->name + ": floor switch failed");
+  if (old != nullptr && old != root) m->releaseFeature(old);
+  return root->mFeaturesCount;
+}
+
+void runCases(imbench::AlternatingRounds& rounds, Fixture* f) {
+  const std::string at = ":" + f->name;
+
+  // Build: the whole setup from the building (copy, digest, index) against
+  // the plain build of the copied rows.
+  {
+    IMSearch search;
+    search.setBuilding(f->building, "");
+    PlainIndex plain(f->rows);
+    expectSameRows("build" + at, rowsOf(search.searchBySqlLngLat(allSql().c_str())),
+                   plain.query(allSql(), true));
+  }
+  rounds.run(
+      "build" + at, "simple",
+      [f] {
+        IMSearch search;
+        if (search.setBuilding(f->building, "") != 0) fail("build failed");
+      },
+      [f] {
+        PlainIndex plain(f->rows);
+        benchmark::DoNotOptimize(&plain);
+      });
+
+  // What setupSearch does under the building mutex (the copy of the rows)
+  // against the whole setup: the ratio is the share of a build during which
+  // a floor or building switch on another thread would wait.
+  rounds.run(
+      "building-lock-share-of-setup" + at, "setup",
+      [f] {
+        IMSearchRows rows;
+        if (!rows.take(f->building)) fail("no rows");
+      },
+      [f] {
+        IMSearch search;
+        if (search.setBuilding(f->building, "") != 0) fail("build failed");
+      });
+
+  IMData::IMDataManager* m = f->manager;
+  // Every other query ranks against the words of the last name search.
+  string words = f->words.c_str(), type = f->type.c_str();
+  const std::string byName = nameSql(f), byType = typeSql(f), byCategory = categorySql(f);
+  std::vector<Row> ours = rowsOf(m->searchByName(words, 0));
+  expectSameRows("name" + at, ours, f->plain->query(byName, false));
+  rounds.run(
+      "name" + at, "simple",
+      [m, words] { benchmark::DoNotOptimize(m->searchByName(words, 0)->size()); },
+      [f, byName, words] {
+        IMData::gSearchkey = words;
+        benchmark::DoNotOptimize(f->plain->query(byName, false).size());
+      });
+
+  ours = rowsOf(m->searchByType(type, 0));
+  expectSameRows("type" + at, ours, f->plain->query(byType, true));
+  rounds.run(
+      "type" + at, "simple",
+      [m, type] { benchmark::DoNotOptimize(m->searchByType(type, 0)->size()); },
+      [f, byType] { benchmark::DoNotOptimize(f->plain->query(byType, true).size()); });
+
+  vector<string> c = categories(f);
+  int floor = f->floor;
+  ours = rowsOf(m->searchByCategories(c, floor));
+  expectSameRows("category" + at, ours, f->plain->query(byCategory, true));
+  rounds.run(
+      "category" + at, "simple",
+      [m, c, floor]() mutable {
+        benchmark::DoNotOptimize(m->searchByCategories(c, floor)->size());
+      },
+      [f, byCategory] { benchmark::DoNotOptimize(f->plain->query(byCategory, true).size()); });
+
+  ours = nearestOurs(f);
+  expectSameRows("distance" + at, ours, nearestPlain(f));
+  rounds.run(
+      "distance" + at, "simple", [f] { benchmark::DoNotOptimize(nearestOurs(f).size()); },
+      [f] { benchmark::DoNotOptimize(nearestPlain(f).size()); });
+
+  // A floor switch while the index is being built (held after a tenth of
+  // its rows) against the same switch with no build running.
+  if (f->floors[0] != f->floors[1] && f->rows.size() >= 10) {
+    HeldBuild* held = new HeldBuild(m, f->rows.size() / 10);
+    int next = 0, idle = 0, during = 0;
+    held->start();
+    during = switchFloor(f, next);
+    switchFloor(f, next);
+    held->finish();
+    idle = switchFloor(f, next);
+    switchFloor(f, next);
+    if (idle != during) fail("floor switch during a build built another floor");
+    rounds.run("floor-switch-during-build" + at, "idle",
+               imbench::Side{[f, &next] { switchFloor(f, next); }, [held] { held->start(); },
+                             [held] { held->finish(); }},
+               imbench::Side{[f, &next] { switchFloor(f, next); }, nullptr, nullptr});
+    if (m->searchByID("")->size() != f->rows.size()) fail("the held build did not complete");
+    delete held;
+  }
+  IMData::gSearchkey = string();
+}
+
+// Options as scripts/bench passes them to every benchmark program:
+// --benchmark_out=FILE (JSON), --benchmark_out_format=json and
+// --benchmark_min_time=SECONDS (the time of one side in one round is a tenth
+// of it; 0.3 s by default).
+// --only=TEXT runs just the cases whose name holds TEXT (for profiling one
+// case, e.g. under callgrind).
+struct Options {
+  std::string out;
+  std::string only;
+  double roundSeconds = 0.03;
+};
+
+bool parseOptions(int argc, char** argv, Options* options) {
+  for (int i = 1; i < argc; i++) {
+    std::string a = argv[i];
+    if (a.rfind("--benchmark_out=", 0) == 0) {
+      options->out = a.substr(16);
+    } else if (a.rfind("--only=", 0) == 0) {
+      options->only = a.substr(7);
+    } else if (a == "--benchmark_out_format=json") {
+    } else if (a.rfind("--benchmark_min_time=", 0) == 0) {
+      double seconds = std::atof(a.c_str() + 21);
+      if (!(seconds > 0)) return false;
+      options->roundSeconds = seconds / 10;
+    } else {
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  gFixtures.push_back(makeFixture("sample", sampleResponse()));
-  gFixtures.push_back(makeFixture("20000 shops", responseOf(generateBuilding(10, 2000, 1))));
-
-  struct Pair {
-    const char* what;
-    void (*ours)(benchmark::State&, Fixture*);
-    void (*plain)(benchmark::State&, Fixture*);
-  };
-  const Pair pairs[] = {{"build", buildOurs, buildPlain},
-                        {"name", nameOurs, namePlain},
-                        {"type", typeOurs, typePlain},
-                        {"category", categoryOurs, categoryPlain},
-                        {"distance", distanceOurs, distancePlain}};
-  std::vector<std::string> cases;
-  for (Fixture* f : gFixtures) {
-    for (const Pair& p : pairs) {
-      std::string c = std::string(p.what) + ":" + f->name;
-      cases.push_back(c);
-      benchmark::RegisterBenchmark(("ours/" + c).c_str(), p.ours, f)->Unit(benchmark::kMicrosecond);
-      benchmark::RegisterBenchmark(("simple/" + c).c_str(), p.plain, f)
-          ->Unit(benchmark::kMicrosecond);
-    }
+  Options options;
+  if (!parseOptions(argc, argv, &options)) {
+    std::fprintf(stderr,
+                 "usage: bench_search [--benchmark_out=FILE] [--benchmark_out_format=json] "
+                 "[--benchmark_min_time=SECONDS] [--only=TEXT]\n");
+    return 2;
   }
+  std::vector<Fixture*> fixtures;
+  fixtures.push_back(makeFixture("sample", sampleResponse(), "tea", "'DINING'", "'203'", "'401'"));
+  fixtures.push_back(makeFixture("20000 shops", responseOf(generateBuilding(10, 2000, 1)), "coffee",
+                                 "'T3'", "'101'", "'601'"));
 
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  imbench::RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.printRatios(cases, "ours", "simple", "us");
-  benchmark::Shutdown();
-  for (Fixture* f : gFixtures) {
+  imbench::AlternatingRounds rounds(15, options.roundSeconds);
+  rounds.setOnly(options.only);
+  imbench::AlternatingRounds::printHeading();
+  for (Fixture* f : fixtures) runCases(rounds, f);
+  if (!options.out.empty() && !rounds.writeJson(options.out)) {
+    fail("cannot write " + options.out);
+  }
+  for (Fixture* f : fixtures) {
     delete f->plain;
     delete f->manager;
     indoor_parser::release_building_data(f->building);

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "DataManagerTestSupport.h"
 #include "IMDataManager.h"
 #include "IMUtils.h"
 #include "imbwriter.h"
@@ -126,6 +127,70 @@ TEST_F(DistanceSearch, AroundAPlaceIncludesThePlaceItself) {
   EXPECT_EQ(ids(out), (std::vector<std::string>{"T3", "T2", "T1"}));
   EXPECT_NEAR(out[0].mScore, 0.0, 1e-6);
 }
+
+// The index belongs to the building it was built from: the second building of
+// each case either is the same building again (the index is kept, so a row
+// added by hand survives) or another one (the index is rebuilt and finds the
+// second building's shops only), whatever their sourceId says.
+struct IndexKeyCase {
+  const char* name;
+  const char* firstId;
+  const char* firstSourceId;
+  const char* secondId;
+  const char* secondSourceId;
+  int secondVersion;
+  const char* secondShopName;
+  bool sameIndex;
+};
+
+const IndexKeyCase kIndexKeyCases[] = {
+    {"EmptySourceIdIsIndexed", "B001", "", "B002", "", 1, "Beta Books", false},
+    {"SharedSourceIdIsNotSharedIndex", "B001", "SAME", "B002", "SAME", 1, "Beta Books", false},
+    {"NewDataVersionIsRebuilt", "B001", "SRC", "B001", "SRC", 2, "Beta Books", false},
+    {"SameBuildingAgainKeepsItsIndex", "B001", "SRC", "B001", "SRC", 1, "Alpha Coffee", true},
+};
+
+class IndexKey : public ::testing::TestWithParam<IndexKeyCase> {
+ protected:
+  static imbwriter::BuildingRecord building(const char* id, const char* sourceId, int version,
+                                            const char* shopName) {
+    imbwriter::BuildingRecord b = imtest::mallBuilding(id, version);
+    b.sourceId = sourceId;
+    b.floors[0].shops[0].name = shopName;
+    return b;
+  }
+  static std::vector<std::string> names(const vector<IMSearchResultItem>* hits) {
+    std::vector<std::string> v;
+    for (unsigned i = 0; i < hits->size(); i++) v.push_back((*hits)[i].mName.text());
+    return v;
+  }
+};
+
+TEST_P(IndexKey, IndexFollowsTheBuilding) {
+  const IndexKeyCase& c = GetParam();
+  IMData::IMDataManager manager;
+  ASSERT_TRUE(imtest::adopt(manager, building(c.firstId, c.firstSourceId, 1, "Alpha Coffee")));
+  manager.setupSearch("");
+  EXPECT_EQ(names(manager.searchByName("alpha", 0)), std::vector<std::string>{"Alpha Coffee"});
+  ASSERT_EQ(manager.mSearch->executeSql(
+                "INSERT INTO idpoi (sourceid,name,floor) VALUES('X9','Hand Made',1)"),
+            SQLITE_OK);
+
+  ASSERT_TRUE(imtest::adopt(
+      manager, building(c.secondId, c.secondSourceId, c.secondVersion, c.secondShopName)));
+  manager.setupSearch("");
+  std::vector<std::string> expected{c.secondShopName};
+  EXPECT_EQ(names(manager.searchByName(c.sameIndex ? "alpha" : "beta", 0)), expected);
+  EXPECT_EQ(manager.searchByName("hand made", 0)->size(), c.sameIndex ? 1u : 0u);
+  if (!c.sameIndex) {
+    EXPECT_EQ(manager.searchByName("alpha", 0)->size(), 0u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(DataManagerSearch, IndexKey, ::testing::ValuesIn(kIndexKeyCases),
+                         [](const ::testing::TestParamInfo<IndexKeyCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST(DataManagerSearch, QueriesWithoutABuildingAnswerEmpty) {
   IMData::IMDataManager manager;

@@ -307,8 +307,7 @@ TEST_F(SearchTest, NumberLiteralsPass) {
 }
 
 // Search words end up inside the match literal; none of these may end it,
-// add a statement or reach another column. What they may still do is use the
-// match syntax on names (an OR of two words finds either).
+// add a statement or reach another column.
 struct WordsCase {
   const char* words;
   std::set<std::string> expected;
@@ -320,7 +319,7 @@ const WordsCase kHostileWords[] = {
     {"coffee' UNION SELECT 1,2,3,4,5,6,7,8,9,10 --", {}},
     {"sourceid:S5", {}},
     {"addr:mall", {}},
-    {"coffee OR books", {"S1", "S4", "S5"}},
+    {"\xE5' or 1=1 --", {}},
 };
 
 TEST_F(SearchTest, NameSearchWordsCannotChangeTheStatement) {
@@ -329,6 +328,74 @@ TEST_F(SearchTest, NameSearchWordsCannotChangeTheStatement) {
     EXPECT_EQ(ids(mSearch.searchByName(c.words, 0)), c.expected);
   }
   EXPECT_EQ(rowCount(), 7);
+}
+
+// Full-text operators in the words are words too: every hit holds every
+// word of the search (the last one as a prefix), whatever the words spell in
+// the match syntax.
+const WordsCase kOperatorWords[] = {
+    {"coffee OR books", {}},       // an OR of two words would find S1, S4 and S5
+    {"coffee -corner", {"S1"}},    // a NOT of corner would find S4
+    {"Coffee-House", {"S4"}},      // coffee NOT house would find S1
+    {"coffee NOT corner", {}},     // no name holds the word "not"
+    {"(coffee OR books)", {}},     // parentheses group nothing
+    {"coffee NEAR house", {}},     // no name holds the word "near"
+    {"coffee AND house", {}},      // no name holds the word "and"
+    {"\"house coffee\"", {"S4"}},  // no phrase: the order of the words is free
+    {"cor*", {"S1"}},              // the last word stays a prefix
+    {"cof*fee", {}},               // '*' inside the words separates: cof and fee*
+    {"house coffee", {"S4"}},
+};
+
+TEST_F(SearchTest, MatchOperatorsInWordsAreWords) {
+  for (const WordsCase& c : kOperatorWords) {
+    SCOPED_TRACE(c.words);
+    EXPECT_EQ(ids(mSearch.searchByName(c.words, 0)), c.expected);
+  }
+}
+
+struct BodyCase {
+  const char* words;
+  const char* body;
+};
+
+const BodyCase kBodies[] = {
+    {"coffee", "coffee"},
+    {"Corner  Coffee", "corner coffee"},
+    {"a OR b NOT -c \"d\" (e) f* NEAR/3 g:h", "a or b not c d e f near 3 g h"},
+    {"\xE5\x92\x96\xE5\x95\xA1-2F", "\xE5\x92\x96 \xE5\x95\xA1 2f"},
+    {"'';--", ""},
+    // A lead byte takes the quote after it into its character.
+    {"\xE5'x y", "\xE5''x y"},
+};
+
+TEST(IMSearchWords, MatchBodyIsTheTokensOfTheWords) {
+  for (const BodyCase& c : kBodies) {
+    SCOPED_TRACE(c.words);
+    EXPECT_STREQ(IMData::matchLiteralBody(c.words).text(), c.body);
+  }
+}
+
+TEST(IMSearchWords, LongWordsAreCutAtACharacterWithinTheLimit) {
+  const size_t limit = IMData::kMaxSearchWordsBytes;
+  std::string ascii(limit + 10, 'a');
+  EXPECT_EQ(IMData::capSearchWords(string(ascii.c_str())).length(), limit);
+  // A three-byte character straddling the limit goes as a whole.
+  std::string straddling = std::string(limit - 1, 'a') + "\xE5\x92\x96";
+  EXPECT_EQ(IMData::capSearchWords(string(straddling.c_str())).length(), limit - 1);
+  std::string exact(limit, 'a');
+  EXPECT_EQ(IMData::capSearchWords(string(exact.c_str())).length(), limit);
+}
+
+TEST_F(SearchTest, VeryLongWordsSearchTheirFirstWords) {
+  // About a megabyte of words: the search uses (and ranks by) the first
+  // kMaxSearchWordsBytes of them.
+  std::string words;
+  while (words.size() < (1u << 20)) words += "coffee ";
+  EXPECT_EQ(ids(mSearch.searchByName(string(words.c_str()), 0)),
+            (std::set<std::string>{"S1", "S4"}));
+  EXPECT_LE(mSearch.getLastSearchWords().length(), size_t(IMData::kMaxSearchWordsBytes));
+  EXPECT_GT(mSearch.getLastSearchWords().length(), 0u);
 }
 
 TEST_F(SearchTest, QuoteInWordsIsASeparator) {

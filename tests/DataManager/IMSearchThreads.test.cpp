@@ -6,6 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <future>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -13,6 +17,7 @@
 
 #include "DataManagerTestSupport.h"
 #include "IMAutoLock.h"
+#include "IMDataManager.h"
 #include "IMSearch.h"
 #include "IMUtils.h"
 #include "SyntheticBuilding.h"
@@ -90,4 +95,70 @@ TEST(IMSearchThreads, NameSearchesOnTwoThreadsRankByTheirOwnWords) {
   EXPECT_GT(hits.load(), 300);
   EXPECT_EQ(wrong.load(), 0);
   indoor_parser::release_building_data(building);
+}
+
+namespace {
+
+// Holds an index build after its first stored row until released, and tells
+// the test when the build has got there.
+struct BuildLatch {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool paused = false;
+  bool released = false;
+
+  static void onRow(void* context, unsigned rowsStored) {
+    BuildLatch* latch = static_cast<BuildLatch*>(context);
+    if (rowsStored != 1) return;
+    std::unique_lock<std::mutex> lock(latch->mutex);
+    latch->paused = true;
+    latch->changed.notify_all();
+    latch->changed.wait(lock, [latch] { return latch->released; });
+  }
+  void release() {
+    std::lock_guard<std::mutex> lock(mutex);
+    released = true;
+    changed.notify_all();
+  }
+};
+
+}  // namespace
+
+// A floor switch while the index of the current building is being built goes
+// through without waiting for the build: the build is held mid-way until the
+// switch is done. A build that held the building lock would keep the switch
+// waiting; the test then gives up after a minute (no timing is measured) and
+// fails instead of hanging.
+TEST(IMSearchThreads, FloorSwitchCompletesWhileABuildIsHeldMidWay) {
+  IMData::IMDataManager manager;
+  ASSERT_TRUE(imtest::adopt(manager, imtest::mallBuilding()));
+  ASSERT_EQ(manager.mCurrentFloor.load(), 1);
+  BuildLatch latch;
+  manager.mSearch->setBuildObserver(BuildLatch::onRow, &latch);
+  std::thread builder([&] { manager.setupSearch(""); });
+  bool paused = false;
+  {
+    std::unique_lock<std::mutex> lock(latch.mutex);
+    paused = latch.changed.wait_for(lock, std::chrono::minutes(1), [&] { return latch.paused; });
+  }
+  if (!paused) {
+    latch.release();
+    builder.join();
+    FAIL() << "the build never stored a row";
+  }
+
+  std::promise<IMData::IMFeature*> switched;
+  std::future<IMData::IMFeature*> result = switched.get_future();
+  std::thread floorSwitch([&] { switched.set_value(manager.loadFloor(-1)); });
+  bool done = result.wait_for(std::chrono::minutes(1)) == std::future_status::ready;
+  latch.release();
+  floorSwitch.join();
+  builder.join();
+  EXPECT_TRUE(done) << "the floor switch waited for the index build";
+  EXPECT_NE(result.get(), nullptr);
+  EXPECT_EQ(manager.mCurrentFloor.load(), -1);
+  // The build went on after the switch and indexed the whole building.
+  manager.mSearch->setBuildObserver(nullptr, nullptr);
+  EXPECT_EQ(manager.searchByName("parking", 0)->size(), 1u);
+  EXPECT_EQ(manager.searchByID("")->size(), 17u);
 }

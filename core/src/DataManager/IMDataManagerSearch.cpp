@@ -3,6 +3,7 @@
 #include "IMAutoLock.h"
 #include "IMDataManager.h"
 #include "IMSearch.h"
+#include "IMSearchRows.h"
 #include "IMUtils.h"
 
 using tessaryn_indoor::string;
@@ -44,14 +45,17 @@ void sortByDistance(const vector<IMSearchResultItem>& candidates, double x, doub
 
 }  // namespace
 
-// The index is read from the current building while it is built: the
-// building mutex keeps a building switch on another thread from releasing
-// it meanwhile (a host that must not wait stops the build first).
+// The building mutex is held only while the rows are copied out of the
+// current building: the index is then built from the copy, so a floor switch
+// or a building switch on another thread never waits for the build.
 void IMDataManager::setupSearch(const char* text) {
+  (void)text;  // adds nothing to the index
   if (mSearch == nullptr) return;
+  IMSearchRows rows;
   pthread_mutex_lock(&mBuildingMutex);
-  mSearch->setBuilding(mCurrentBuilding, text ? text : "");
+  bool taken = rows.take(mCurrentBuilding);
   pthread_mutex_unlock(&mBuildingMutex);
+  if (taken) mSearch->setRows(rows);
 }
 
 void IMDataManager::setSetupSearchStop(bool stop) {

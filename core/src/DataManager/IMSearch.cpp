@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "IMAutoLock.h"
+#include "IMSearchRows.h"
 #include "IMTokenizer.h"
 #include "IMUtils.h"
 #include "IndoorLog.h"
@@ -38,8 +39,6 @@ const char kCreateTable[] =
 const char kInsert[] =
     "INSERT INTO idpoi (sourceid,name,floor,addr,kortype,category,isshop,naviid,brandid,lng,lat) "
     "VALUES(?,?,?,?,?,?,?,?,?,?,?)";
-// "层" (floor) ends every address.
-const char kFloorSuffix[] = "\xE5\xB1\x82";
 const double kNoCentre = 8.98845e307;
 
 string columnText(sqlite3_stmt* stmt, int column) {
@@ -49,33 +48,84 @@ string columnText(sqlite3_stmt* stmt, int column) {
   return string(reinterpret_cast<const char*>(text), static_cast<size_t>(bytes));
 }
 
-// Fixed-width record text as a string (up to the first NUL or the width).
-string fieldString(const char* field, size_t width) {
-  size_t n = indoor_parser::fieldLength(field, width);
-  return n == 0 ? string() : string(field, n);
+// The key's bytes found in the name, ASCII letters of the name compared
+// upper-cased (the key is upper-cased already): the offset of the first
+// occurrence, or -1.
+double findUpperCased(const unsigned char* name, size_t n, const char* key, size_t k) {
+  if (n == 0 || k == 0 || k > n) return -1;
+  for (size_t i = 0; i + k <= n; i++) {
+    size_t j = 0;
+    while (j < k) {
+      unsigned char c = name[i + j];
+      if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 'a' + 'A');
+      if (c != static_cast<unsigned char>(key[j])) break;
+      j++;
+    }
+    if (j == k) return static_cast<double>(i);
+  }
+  return -1;
 }
 
-// The search words as the body of a single-quoted SQL literal that FTS3
-// reads as a match expression. Quotes are doubled so the words cannot end the
-// literal. A ':' would turn a word into a filter on another column of the
-// index; the tokenizer treats it as a separator anyway, so it becomes a blank.
-// Words end at a NUL byte, as every text from the host does.
+string upperCasedSearchKey() {
+  string key;
+  {
+    IMAutoLock guard(&gSearchkeyLock);
+    key = gSearchkey;
+  }
+  IndoorMap::IMToUpper(key);
+  return key;
+}
+
+// Result texts of one statement, gathered row by row into one growing area
+// and turned into items once the row count is known: every item string is
+// then allocated exactly once, and no item is ever copied.
+struct RawRow {
+  enum { kTexts = 7 };
+  size_t mOffset[kTexts];
+  size_t mLength[kTexts];
+  int mFloor;
+  double mScore;
+  double mLng;
+  double mLat;
+};
+
+// Columns read as texts, in the order of RawRow's texts: sourceid, name,
+// addr, naviid, brandid, kortype, category.
+const int kTextColumns[RawRow::kTexts] = {1, 2, 4, 6, 7, 8, 9};
+
+}  // namespace
+
+string capSearchWords(const string& words) {
+  size_t n = words.length();
+  if (n <= kMaxSearchWordsBytes) return words;
+  const unsigned char* text = reinterpret_cast<const unsigned char*>(words.text());
+  n = kMaxSearchWordsBytes;
+  // Never end inside a character: back up over continuation bytes to the
+  // lead byte, which is cut off with them.
+  while (n > 0 && (text[n] & 0xC0) == 0x80) n--;
+  return string(words.text(), n);
+}
+
 string matchLiteralBody(const string& words) {
-  string body;
   const char* text = words.text();
-  size_t length = strnlen(text, words.length());
-  for (size_t i = 0; i < length; i++) {
-    char c = text[i];
-    if (c == '\'') {
-      body += "''";
-    } else if (c == ':') {
-      body += ' ';
-    } else {
+  int length = static_cast<int>(strnlen(text, words.length()));
+  string body;
+  int position = 0, start = 0, tokenLength = 0, kind = 0;
+  while (readNextToken(text, length, &position, &start, &tokenLength, &kind)) {
+    if (!body.empty()) body += ' ';
+    for (int i = start; i < start + tokenLength; i++) {
+      char c = text[i];
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
       body += c;
+      // A lead byte takes the bytes after it whatever they are, so a token
+      // may hold a quote: doubled, it cannot end the literal.
+      if (c == '\'') body += c;
     }
   }
   return body;
 }
+
+namespace {
 
 string floorCondition(int floor) {
   if (floor == 0) return string();
@@ -116,28 +166,20 @@ bool isSingleSqlLiteral(const string& literal) {
   return isQuotedLiteral(s, n) || isNumberLiteral(s, n);
 }
 
+// With user data (the search object's upper-cased key, taken when its
+// statement started) the key is not copied per row; without (a database of
+// someone else's) the key is read from gSearchkey at each call.
 void rankfunc(sqlite3_context* context, int argc, sqlite3_value** argv) {
-  double rank = -1;
   const unsigned char* text = argc >= 1 ? sqlite3_value_text(argv[0]) : nullptr;
   int bytes = text ? sqlite3_value_bytes(argv[0]) : 0;
-  string name = bytes > 0 ? string(reinterpret_cast<const char*>(text), bytes) : string();
-  string key;
-  {
-    IMAutoLock guard(&gSearchkeyLock);
-    key = gSearchkey;
-  }
-  IndoorMap::IMToUpper(name);
-  IndoorMap::IMToUpper(key);
-  size_t n = name.length();
-  size_t k = key.length();
-  if (n > 0 && k > 0 && k <= n) {
-    const char* haystack = name.text();
-    const char* needle = key.text();
-    for (size_t i = 0; i + k <= n; i++) {
-      if (memcmp(haystack + i, needle, k) == 0) {
-        rank = static_cast<double>(i);
-        break;
-      }
+  double rank = -1;
+  if (bytes > 0) {
+    const string* shared = static_cast<const string*>(sqlite3_user_data(context));
+    if (shared != nullptr) {
+      rank = findUpperCased(text, static_cast<size_t>(bytes), shared->text(), shared->length());
+    } else {
+      string key = upperCasedSearchKey();
+      rank = findUpperCased(text, static_cast<size_t>(bytes), key.text(), key.length());
     }
   }
   sqlite3_result_double(context, rank);
@@ -163,7 +205,9 @@ IMSearch::IMSearch()
     : mDatabase(nullptr),
       mTokenizer(new IMTokenizer()),
       mSetupSearchStop(false),
-      mIncomplete(false) {}
+      mIncomplete(false),
+      mBuildObserver(nullptr),
+      mBuildObserverContext(nullptr) {}
 
 IMSearch::~IMSearch() {
   freeSearch();
@@ -203,32 +247,37 @@ int IMSearch::executeSqlOn(sqlite3* db, const char* sql) {
 }
 
 int IMSearch::setBuilding(indoor_parser::Building* building, const char* typeList) {
-  static IndoorLogStat stat = {};
-  IndoorLog trace(IndoorLog::filename(__FILE__), __LINE__, "setBuilding", "SQLITE", &stat);
   (void)typeList;  // the data manager passes no extra types; nothing to add for them
   if (building == nullptr || building->info == nullptr) return 60;
+  IMSearchRows rows;
+  if (!rows.take(building)) return 20;
+  return setRows(rows);
+}
 
-  string id = fieldString(building->info->sourceId, sizeof building->info->sourceId);
+int IMSearch::setRows(const IMSearchRows& rows) {
+  static IndoorLogStat stat = {};
+  IndoorLog trace(IndoorLog::filename(__FILE__), __LINE__, "setBuilding", "SQLITE", &stat);
+  string key = rows.key();
   {
     IMAutoLock guard(&mLock);
-    if (id == mBuildingId && !mIncomplete) return 0;
+    if (key == mBuildingId && !mIncomplete) return 0;
     freeSearch();
-    mBuildingId = id;
+    mBuildingId = key;
     mIncomplete = false;
     mSetupSearchStop = false;
   }
-  sqlite3* db = buildIndex(building);
+  sqlite3* db = buildIndex(rows);
   // A build that was stopped or could not open its database leaves the
   // building marked incomplete, so that the host's next setup for the same
   // building builds the whole index instead of keeping the partial one.
   bool stopped = mSetupSearchStop;
   IMAutoLock guard(&mLock);
-  if (id == mBuildingId && (db == nullptr || stopped)) mIncomplete = true;
+  if (key == mBuildingId && (db == nullptr || stopped)) mIncomplete = true;
   if (db == nullptr) return 20;
   // Only the build of the building asked for last is kept; the index goes
   // in place whole (or as far as a stop let it come), so no query ever reads
   // one that is still being filled.
-  if (mDatabase == nullptr && id == mBuildingId) {
+  if (mDatabase == nullptr && key == mBuildingId) {
     mDatabase = db;
   } else {
     sqlite3_close(db);
@@ -236,9 +285,12 @@ int IMSearch::setBuilding(indoor_parser::Building* building, const char* typeLis
   return 0;
 }
 
-sqlite3* IMSearch::buildIndex(indoor_parser::Building* building) {
+sqlite3* IMSearch::openIndexDatabase() {
   sqlite3* db = nullptr;
-  if (sqlite3_open(":memory:", &db) != SQLITE_OK) {
+  // No mutexes inside SQLite: the build owns its database alone, and once
+  // the database is in place every use of it holds mLock.
+  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+  if (sqlite3_open_v2(":memory:", &db, flags, nullptr) != SQLITE_OK) {
     IMLOG_MSG("open sqlite error!");
     sqlite3_close(db);
     return nullptr;
@@ -247,14 +299,39 @@ sqlite3* IMSearch::buildIndex(indoor_parser::Building* building) {
   executeSqlOn(db, "PRAGMA journal_mode = OFF");
   sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, 1, nullptr);
   mTokenizer->registerTokenizer(db, "tessaryn_ZH");
-  sqlite3_create_function(db, "rank", 1, SQLITE_UTF8, nullptr, rankfunc, nullptr, nullptr);
+  sqlite3_create_function(db, "rank", 1, SQLITE_UTF8, &mRankKey, rankfunc, nullptr, nullptr);
 
   char* error = nullptr;
   if (sqlite3_exec(db, kCreateTable, nullptr, nullptr, &error) != SQLITE_OK) {
     IMLOGD("create table err:%s", error ? error : "");
   }
   sqlite3_free(error);
-  error = nullptr;
+  return db;
+}
+
+namespace {
+
+// Binds one row; the texts stay in the rows' copy until the step is done.
+void bindRow(sqlite3_stmt* insert, const IMSearchRows::Row& r) {
+  sqlite3_bind_text(insert, 1, r.mSourceId.mText, r.mSourceId.mLength, SQLITE_STATIC);
+  sqlite3_bind_text(insert, 2, r.mName.mText, r.mName.mLength, SQLITE_STATIC);
+  sqlite3_bind_int(insert, 3, r.mFloor);
+  sqlite3_bind_text(insert, 4, r.mAddr.mText, r.mAddr.mLength, SQLITE_STATIC);
+  sqlite3_bind_text(insert, 5, r.mType.mText, r.mType.mLength, SQLITE_STATIC);
+  sqlite3_bind_text(insert, 6, r.mCategory.mText, r.mCategory.mLength, SQLITE_STATIC);
+  sqlite3_bind_int(insert, 7, r.mIsShop);
+  sqlite3_bind_text(insert, 8, r.mSourceId.mText, r.mSourceId.mLength, SQLITE_STATIC);
+  sqlite3_bind_text(insert, 9, r.mBrandId.mText, r.mBrandId.mLength, SQLITE_STATIC);
+  sqlite3_bind_double(insert, 10, r.mLng);
+  sqlite3_bind_double(insert, 11, r.mLat);
+}
+
+}  // namespace
+
+sqlite3* IMSearch::buildIndex(const IMSearchRows& rows) {
+  sqlite3* db = openIndexDatabase();
+  if (db == nullptr) return nullptr;
+  char* error = nullptr;
   if (sqlite3_exec(db, "BEGIN", nullptr, nullptr, &error) != SQLITE_OK) {
     IMLOGE("SQL error: %s %s", error ? error : "", IndoorLog::compileTime());
   }
@@ -265,13 +342,12 @@ sqlite3* IMSearch::buildIndex(indoor_parser::Building* building) {
   if (sqlite3_prepare_v2(db, kInsert, -1, &insert, nullptr) != SQLITE_OK) {
     IMLOGD("sqlite3_prepare_v2 err:%s", kInsert);
   }
-  int floorCount = building->info->floorCount;
-  if (building->header == nullptr || building->header->floorCount < floorCount) {
-    // Floor blocks and floor names go together; never index past either list.
-    floorCount = building->header ? building->header->floorCount : 0;
-  }
-  for (int i = 0; i < floorCount && !mSetupSearchStop; i++) {
-    if (insert != nullptr) insertFloorRows(insert, building, i);
+  for (unsigned i = 0; i < rows.size() && insert != nullptr && !mSetupSearchStop; i++) {
+    bindRow(insert, rows[i]);
+    int rc = sqlite3_step(insert);
+    if (rc != SQLITE_OK && rc != SQLITE_ROW && rc != SQLITE_DONE) IMLOG_MSG("sqlite3_step err");
+    sqlite3_reset(insert);
+    if (mBuildObserver != nullptr) mBuildObserver(mBuildObserverContext, i + 1);
   }
   if (insert != nullptr && sqlite3_finalize(insert) != SQLITE_OK) {
     IMLOG_MSG("sqlite3_finalize err");
@@ -281,68 +357,6 @@ sqlite3* IMSearch::buildIndex(indoor_parser::Building* building) {
   }
   sqlite3_free(error);
   return db;
-}
-
-void IMSearch::insertFloorRows(sqlite3_stmt* insert, const indoor_parser::Building* building,
-                               int index) {
-  const indoor_parser::Building_Info* info = building->info;
-  const indoor_parser::Floor* floor = building->floors ? building->floors[index] : nullptr;
-  if (floor == nullptr || floor->header == nullptr) return;
-  const indoor_parser::Floor_Header* header = floor->header;
-
-  string addr = fieldString(info->name, sizeof info->name);
-  if (building->floorNames && building->floorNames[index]) {
-    addr += fieldString(building->floorNames[index], indoor_parser::kFloorNameSize);
-  }
-  addr += kFloorSuffix;
-  const indoor_parser::Geo_Point& origin = info->origin;
-  int number = header->floorNumber;
-
-  for (int s = 0; s < header->shopCount && !mSetupSearchStop; s++) {
-    const indoor_parser::Shop_Item* item = floor->shops ? floor->shops[s] : nullptr;
-    if (item == nullptr || item->shop == nullptr) continue;
-    const indoor_parser::Shop* shop = item->shop;
-    if (indoor_parser::fieldLength(shop->name, sizeof shop->name) == 0) continue;
-    insertRow(insert, shop->sourceId, sizeof shop->sourceId, shop->name, sizeof shop->name, number,
-              addr, shop->typeCode, shop->category, 1, shop->brandId, sizeof shop->brandId,
-              getShopCenterCoord(item->points, shop->pointCount, origin));
-  }
-  const indoor_parser::Pub_Con* lists[2] = {floor->pubs, floor->cons};
-  int counts[2] = {header->pubCount, header->conCount};
-  for (int l = 0; l < 2; l++) {
-    for (int p = 0; p < counts[l] && lists[l] != nullptr && !mSetupSearchStop; p++) {
-      const indoor_parser::Pub_Con& pc = lists[l][p];
-      insertRow(insert, pc.sourceId, sizeof pc.sourceId, pc.name, sizeof pc.name, number, addr,
-                pc.typeCode, pc.category, 0, "", 0, getShopCenterCoord(&pc.location, 1, origin));
-    }
-  }
-}
-
-void IMSearch::insertRow(sqlite3_stmt* insert, const char* sourceId, size_t sourceIdWidth,
-                         const char* name, size_t nameWidth, int floorNumber, const string& addr,
-                         const char* typeCode, const char* category, int isShop,
-                         const char* brandId, size_t brandIdWidth,
-                         IndoorMap::IMVector2X<double> centre) {
-  int idLength = static_cast<int>(indoor_parser::fieldLength(sourceId, sourceIdWidth));
-  sqlite3_bind_text(insert, 1, sourceId, idLength, SQLITE_TRANSIENT);
-  sqlite3_bind_text(insert, 2, name, static_cast<int>(indoor_parser::fieldLength(name, nameWidth)),
-                    SQLITE_TRANSIENT);
-  sqlite3_bind_int(insert, 3, floorNumber);
-  sqlite3_bind_text(insert, 4, addr.text(), static_cast<int>(addr.length()), SQLITE_TRANSIENT);
-  sqlite3_bind_text(insert, 5, typeCode, static_cast<int>(indoor_parser::fieldLength(typeCode, 8)),
-                    SQLITE_TRANSIENT);
-  sqlite3_bind_text(insert, 6, category, static_cast<int>(indoor_parser::fieldLength(category, 8)),
-                    SQLITE_TRANSIENT);
-  sqlite3_bind_int(insert, 7, isShop);
-  sqlite3_bind_text(insert, 8, sourceId, idLength, SQLITE_TRANSIENT);
-  sqlite3_bind_text(insert, 9, brandId,
-                    static_cast<int>(indoor_parser::fieldLength(brandId, brandIdWidth)),
-                    SQLITE_TRANSIENT);
-  sqlite3_bind_double(insert, 10, centre.x);
-  sqlite3_bind_double(insert, 11, centre.y);
-  int rc = sqlite3_step(insert);
-  if (rc != SQLITE_OK && rc != SQLITE_ROW && rc != SQLITE_DONE) IMLOG_MSG("sqlite3_step err");
-  sqlite3_reset(insert);
 }
 
 const IMSearch::ResultList* IMSearch::runStatement(const string& sql, bool withLngLat) {
@@ -366,26 +380,46 @@ const IMSearch::ResultList* IMSearch::runStatement(const string& sql, bool withL
     sqlite3_finalize(stmt);
     return &mLastResults;
   }
-  while (sqlite3_step(stmt) == SQLITE_ROW) {
-    // Filled in place: copying a finished item would copy its seven texts.
-    mLastResults.push_back(SearchResultItem());
-    SearchResultItem& item = mLastResults.back();
-    item.mSourceId = columnText(stmt, 1);
-    item.mName = columnText(stmt, 2);
-    item.mFloor = sqlite3_column_int(stmt, 3);
-    item.mAddr = columnText(stmt, 4);
-    item.mScore = sqlite3_column_double(stmt, 5);
-    item.mNaviId = columnText(stmt, 6);
-    item.mBrandId = columnText(stmt, 7);
-    item.mType = columnText(stmt, 8);
-    item.mCategory = columnText(stmt, 9);
-    if (withLngLat) {
-      item.mLng = sqlite3_column_double(stmt, 10);
-      item.mLat = sqlite3_column_double(stmt, 11);
-    }
-  }
+  mRankKey = upperCasedSearchKey();
+  readResults(stmt, withLngLat);
   sqlite3_finalize(stmt);
   return &mLastResults;
+}
+
+void IMSearch::readResults(sqlite3_stmt* stmt, bool withLngLat) {
+  vector<RawRow> rows;
+  string area;
+  while (sqlite3_step(stmt) == SQLITE_ROW) {
+    RawRow raw;
+    for (int t = 0; t < RawRow::kTexts; t++) {
+      const unsigned char* text = sqlite3_column_text(stmt, kTextColumns[t]);
+      int bytes = sqlite3_column_bytes(stmt, kTextColumns[t]);
+      raw.mOffset[t] = area.length();
+      raw.mLength[t] = text != nullptr && bytes > 0 ? static_cast<size_t>(bytes) : 0;
+      if (raw.mLength[t] > 0) area.append(reinterpret_cast<const char*>(text), raw.mLength[t]);
+    }
+    raw.mFloor = sqlite3_column_int(stmt, 3);
+    raw.mScore = sqlite3_column_double(stmt, 5);
+    raw.mLng = withLngLat ? sqlite3_column_double(stmt, 10) : 0;
+    raw.mLat = withLngLat ? sqlite3_column_double(stmt, 11) : 0;
+    rows.push_back(raw);
+  }
+  mLastResults.set_capacity(rows.size());
+  mLastResults.resize(rows.size());
+  const char* base = area.text();
+  for (unsigned i = 0; i < rows.size(); i++) {
+    const RawRow& raw = rows[i];
+    SearchResultItem& item = mLastResults[i];
+    string* texts[RawRow::kTexts] = {&item.mSourceId, &item.mName, &item.mAddr,    &item.mNaviId,
+                                     &item.mBrandId,  &item.mType, &item.mCategory};
+    for (int t = 0; t < RawRow::kTexts; t++) {
+      if (raw.mLength[t] > 0) texts[t]->assign(base + raw.mOffset[t], raw.mLength[t]);
+    }
+    item.mFloor = raw.mFloor;
+    item.mScore = raw.mScore;
+    item.mLng = raw.mLng;
+    item.mLat = raw.mLat;
+  }
 }
 
 const IMSearch::ResultList* IMSearch::searchBySql(string sql) { return runStatement(sql, false); }
@@ -397,6 +431,8 @@ const IMSearch::ResultList* IMSearch::searchBySqlLngLat(string sql) {
 const IMSearch::ResultList* IMSearch::searchByName(string words, int floor) {
   // The words and the query that ranks by them go together.
   IMAutoLock guard(&mLock);
+  // Words past the limit are cut off, for the match and the rank alike.
+  words = capSearchWords(words);
   {
     IMAutoLock keyGuard(&gSearchkeyLock);
     gSearchkey = words;

@@ -10,6 +10,10 @@
 // a half-built one. Queries return the address of the shared result list:
 // a caller on another thread than the one that will query next holds lock()
 // while it reads the list. setSetupSearchStop needs no lock.
+//
+// The build reads only an IMSearchRows copy of the building, so a caller that
+// guards the building with a lock of its own holds that lock just while the
+// copy is taken (setRows), not while the index is built.
 #pragma once
 
 #include <sqlite3.h>
@@ -25,6 +29,13 @@
 namespace IMData {
 
 class IMTokenizer;
+class IMSearchRows;
+
+// Longest search words a name search uses, in bytes: longer words are cut at
+// the last whole UTF-8 character within the limit. A name holds at most 64
+// bytes, so no name can need more; the cut keeps a query's cost bounded
+// whatever the host passes.
+enum { kMaxSearchWordsBytes = 256 };
 
 // Words of the last name search; the rank() SQL function scores names
 // against them. Process-wide, guarded by gSearchkeyLock (name searches write
@@ -45,6 +56,18 @@ IndoorMap::IMVector2X<double> getShopCenterCoord(const indoor_parser::Offset_Poi
 // inside doubled, no NUL byte) or a decimal number with optional sign and
 // fraction. Host values placed into statements must pass this test.
 bool isSingleSqlLiteral(const tessaryn_indoor::string& literal);
+
+// The words a name search uses: at most kMaxSearchWordsBytes of them.
+tessaryn_indoor::string capSearchWords(const tessaryn_indoor::string& words);
+
+// The body of the match literal for the words: their tokens as the index cuts
+// them, lower-cased and separated by one blank, up to the first NUL byte. No
+// match syntax survives: quotes, '*', '-', ':', parentheses and every other
+// separator are gone, and OR, AND, NOT and NEAR, being lower-cased, are plain
+// words. So a user's words always mean "names holding all these words". A
+// quote can only remain inside a broken multi-byte character (the tokenizer
+// takes the bytes a lead byte announces as they are); it is doubled.
+tessaryn_indoor::string matchLiteralBody(const tessaryn_indoor::string& words);
 
 class IMSearch {
  public:
@@ -77,8 +100,20 @@ class IMSearch {
   int executeSql(const char* sql);
   // Builds the index of `building` unless it already holds it. Returns 0 on
   // success (or when already built), 60 for a null building, 20 when the
-  // database cannot be opened.
+  // database cannot be opened. Reads the building throughout the build.
   int setBuilding(indoor_parser::Building* building, const char* typeList);
+  // The same from a copy of the building's rows, which must stay unchanged
+  // during the call; the building itself is not needed. The index is keyed
+  // on rows.key(): set up again for the same key, it is kept as it is.
+  int setRows(const IMSearchRows& rows);
+  // Called by the build after each stored row with the count so far, on the
+  // building's thread and without the search lock (so it may wait: a caller
+  // can pause a build or show its progress). Set it while no build runs.
+  typedef void (*BuildObserver)(void* context, unsigned rowsStored);
+  void setBuildObserver(BuildObserver observer, void* context) {
+    mBuildObserver = observer;
+    mBuildObserverContext = context;
+  }
   // Ends a running build at its next row; callable from another thread.
   void setSetupSearchStop(bool stop) { mSetupSearchStop = stop; }
 
@@ -94,6 +129,7 @@ class IMSearch {
 
   const ResultList* getLastResults() const { return &mLastResults; }
   tessaryn_indoor::string getLastSearchWords() const;
+  // Key of the building whose index the database holds (IMSearchRows::key).
   const tessaryn_indoor::string& getBuildingId() const { return mBuildingId; }
   bool hasDatabase() const;
   // Held by every operation; recursive, so a caller may hold it across a
@@ -103,16 +139,16 @@ class IMSearch {
  private:
   // Runs a statement without results on db; 0 without a statement or db.
   static int executeSqlOn(sqlite3* db, const char* sql);
-  // Opens and fills a new database with the index of building; null when
+  // Opens and fills a new database with the index of the rows; null when
   // the database cannot be opened.
-  sqlite3* buildIndex(indoor_parser::Building* building);
+  sqlite3* buildIndex(const IMSearchRows& rows);
+  // A new database with the table, the tokenizer and rank(); null when it
+  // cannot be opened.
+  sqlite3* openIndexDatabase();
   const ResultList* runStatement(const tessaryn_indoor::string& sql, bool withLngLat);
-  void insertFloorRows(sqlite3_stmt* insert, const indoor_parser::Building* building, int floor);
-  void insertRow(sqlite3_stmt* insert, const char* sourceId, size_t sourceIdWidth, const char* name,
-                 size_t nameWidth, int floorNumber, const tessaryn_indoor::string& addr,
-                 const char* typeCode, const char* category, int isShop, const char* brandId,
-                 size_t brandIdWidth, IndoorMap::IMVector2X<double> centre);
+  void readResults(sqlite3_stmt* stmt, bool withLngLat);
 
+  // Key of the building the database indexes.
   tessaryn_indoor::string mBuildingId;
   sqlite3* mDatabase;
   IMTokenizer* mTokenizer;
@@ -122,6 +158,12 @@ class IMSearch {
   // The last build for mBuildingId was stopped or failed: its index is
   // partial or missing, and the next setup for that building builds again.
   bool mIncomplete;
+  // gSearchkey upper-cased, taken when a statement starts; rank() of this
+  // object's database reads it (guarded by mLock, as every statement runs
+  // under it).
+  tessaryn_indoor::string mRankKey;
+  BuildObserver mBuildObserver;
+  void* mBuildObserverContext;
 };
 
 }  // namespace IMData

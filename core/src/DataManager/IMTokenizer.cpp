@@ -18,62 +18,81 @@ int leadByteLength(unsigned char b) {
 
 bool isWordByte(unsigned char b) { return b < 0x80 && isalnum(b); }
 
-// Finds the next token from mPosition. On success sets *start, mTokenLength,
-// mKind and moves mPosition past the token.
-bool readToken(ZH_tokenizer_cursor* c, int* start) {
-  const unsigned char* in = reinterpret_cast<const unsigned char*>(c->mInput);
-  while (c->mPosition < c->mInputLength) {
-    unsigned char b = in[c->mPosition];
+}  // namespace
+
+bool readNextToken(const char* input, int inputLength, int* position, int* start, int* length,
+                   int* kind) {
+  const unsigned char* in = reinterpret_cast<const unsigned char*>(input);
+  int p = *position;
+  while (p < inputLength) {
+    unsigned char b = in[p];
     if (b >= 0x80) {
-      int length = leadByteLength(b);
-      if (length == 0) {
-        c->mPosition++;
+      int n = leadByteLength(b);
+      if (n == 0) {
+        p++;
         continue;
       }
       // A character cut short by the end of the input ends with the input:
-      // never read past mInputLength.
-      int left = c->mInputLength - c->mPosition;
-      if (length > left) length = left;
-      *start = c->mPosition;
-      c->mTokenLength = length;
-      c->mKind = kTokenChinese;
-      c->mPosition += length;
+      // never read past inputLength.
+      if (n > inputLength - p) n = inputLength - p;
+      *start = p;
+      *length = n;
+      *kind = kTokenChinese;
+      *position = p + n;
       return true;
     }
     if (isWordByte(b)) {
-      int end = c->mPosition;
-      while (end < c->mInputLength && isWordByte(in[end])) end++;
-      *start = c->mPosition;
-      c->mTokenLength = end - c->mPosition;
-      c->mKind = kTokenWord;
-      c->mPosition = end;
+      int end = p;
+      while (end < inputLength && isWordByte(in[end])) end++;
+      *start = p;
+      *length = end - p;
+      *kind = kTokenWord;
+      *position = end;
       return true;
     }
-    c->mPosition++;
+    p++;
   }
+  *position = p;
   return false;
 }
 
-}  // namespace
-
 int xCreate(int, const char* const*, sqlite3_tokenizer** ppTokenizer) {
-  sqlite3_tokenizer* t = static_cast<sqlite3_tokenizer*>(sqlite3_malloc(sizeof(sqlite3_tokenizer)));
+  ZH_tokenizer* t = static_cast<ZH_tokenizer*>(sqlite3_malloc(sizeof(ZH_tokenizer)));
   if (t == nullptr) return SQLITE_NOMEM;
   memset(t, 0, sizeof *t);
-  *ppTokenizer = t;
+  *ppTokenizer = &t->base;
   return SQLITE_OK;
 }
 
 int xDestroy(sqlite3_tokenizer* pTokenizer) {
-  sqlite3_free(pTokenizer);
+  ZH_tokenizer* t = reinterpret_cast<ZH_tokenizer*>(pTokenizer);
+  if (t != nullptr && t->mSpare != nullptr) {
+    sqlite3_free(t->mSpare->mToken);
+    sqlite3_free(t->mSpare);
+  }
+  sqlite3_free(t);
   return SQLITE_OK;
 }
 
-int xOpen(sqlite3_tokenizer*, const char* pInput, int nBytes, sqlite3_tokenizer_cursor** ppCursor) {
-  ZH_tokenizer_cursor* c =
-      static_cast<ZH_tokenizer_cursor*>(sqlite3_malloc(sizeof(ZH_tokenizer_cursor)));
-  if (c == nullptr) return SQLITE_NOMEM;
+int xOpen(sqlite3_tokenizer* pTokenizer, const char* pInput, int nBytes,
+          sqlite3_tokenizer_cursor** ppCursor) {
+  ZH_tokenizer* t = reinterpret_cast<ZH_tokenizer*>(pTokenizer);
+  ZH_tokenizer_cursor* c = nullptr;
+  char* token = nullptr;
+  int capacity = 0;
+  if (t != nullptr && t->mSpare != nullptr) {
+    c = t->mSpare;
+    t->mSpare = nullptr;
+    token = c->mToken;
+    capacity = c->mTokenCapacity;
+  } else {
+    c = static_cast<ZH_tokenizer_cursor*>(sqlite3_malloc(sizeof(ZH_tokenizer_cursor)));
+    if (c == nullptr) return SQLITE_NOMEM;
+  }
   memset(c, 0, sizeof *c);
+  c->base.pTokenizer = pTokenizer;
+  c->mToken = token;
+  c->mTokenCapacity = capacity;
   c->mInput = pInput ? pInput : "";
   c->mInputLength = nBytes < 0 ? static_cast<int>(strlen(c->mInput)) : nBytes;
   *ppCursor = &c->base;
@@ -83,6 +102,11 @@ int xOpen(sqlite3_tokenizer*, const char* pInput, int nBytes, sqlite3_tokenizer_
 int xClose(sqlite3_tokenizer_cursor* pCursor) {
   ZH_tokenizer_cursor* c = reinterpret_cast<ZH_tokenizer_cursor*>(pCursor);
   if (c == nullptr) return SQLITE_OK;
+  ZH_tokenizer* t = reinterpret_cast<ZH_tokenizer*>(c->base.pTokenizer);
+  if (t != nullptr && t->mSpare == nullptr) {
+    t->mSpare = c;
+    return SQLITE_OK;
+  }
   sqlite3_free(c->mToken);
   sqlite3_free(c);
   return SQLITE_OK;
@@ -92,13 +116,23 @@ int xNext(sqlite3_tokenizer_cursor* pCursor, const char** ppToken, int* pnBytes,
           int* piEndOffset, int* piPosition) {
   ZH_tokenizer_cursor* c = reinterpret_cast<ZH_tokenizer_cursor*>(pCursor);
   int start = c->mPosition;
-  if (!readToken(c, &start) || c->mTokenLength <= 0) return SQLITE_DONE;
+  if (!readNextToken(c->mInput, c->mInputLength, &c->mPosition, &start, &c->mTokenLength,
+                     &c->mKind) ||
+      c->mTokenLength <= 0) {
+    return SQLITE_DONE;
+  }
 
-  sqlite3_free(c->mToken);
-  c->mToken = static_cast<char*>(sqlite3_malloc(c->mTokenLength + 1));
-  if (c->mToken == nullptr) return SQLITE_NOMEM;
-  memset(c->mToken, 0, c->mTokenLength + 1);
+  if (c->mTokenLength + 1 > c->mTokenCapacity) {
+    // Grown only for a longer token than any before, so a cursor allocates
+    // once or twice over a whole text.
+    int capacity = c->mTokenLength + 1 < 64 ? 64 : c->mTokenLength + 1;
+    char* grown = static_cast<char*>(sqlite3_realloc(c->mToken, capacity));
+    if (grown == nullptr) return SQLITE_NOMEM;
+    c->mToken = grown;
+    c->mTokenCapacity = capacity;
+  }
   memcpy(c->mToken, c->mInput + start, c->mTokenLength);
+  c->mToken[c->mTokenLength] = '\0';
   for (int i = 0; i < c->mTokenLength; i++) {
     if (c->mToken[i] >= 'A' && c->mToken[i] <= 'Z') c->mToken[i] += 'a' - 'A';
   }

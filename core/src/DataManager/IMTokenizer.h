@@ -45,7 +45,23 @@ struct ZH_tokenizer_cursor {
   int mTokenCount;     // tokens delivered so far: the FTS3 token position
   int mKind;           // kind of the token just read
   int mInputLength;    // bytes of input
+  int mTokenCapacity;  // bytes mToken can hold; it is reused while tokens fit
 };
+
+// Tokenizer instance. It keeps one closed cursor for the next xOpen: FTS3
+// opens a cursor for every column of every row it stores and for every term
+// of a query, and a connection uses its tokenizer from one thread at a time.
+struct ZH_tokenizer {
+  sqlite3_tokenizer base;
+  ZH_tokenizer_cursor* mSpare;  // a closed cursor with its token buffer, or null
+};
+
+// The token reader the cursor uses, over any text: from *position, skips
+// separators and finds the next token. On success sets *start and *length
+// and moves *position past the token; false (position at the end) when
+// there is none. Callers that must cut text as the index does use this.
+bool readNextToken(const char* input, int inputLength, int* position, int* start, int* length,
+                   int* kind);
 
 int xCreate(int argc, const char* const* argv, sqlite3_tokenizer** ppTokenizer);
 int xDestroy(sqlite3_tokenizer* pTokenizer);

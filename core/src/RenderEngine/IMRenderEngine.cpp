@@ -188,7 +188,13 @@ int IMRenderEngine::loadData() {
     IMLOGD("mRenderHeight>0=%d", 0);
     return -1;
   }
-  IMFeature* feature = mDataManager->mCurrentRenderFeature;
+  IMFeature* feature = nullptr;
+  {
+    // A host thread's building switch replaces the tree under this lock; a
+    // tree read here stays alive after it is retired, until handed back.
+    IMAutoLock treeGuard(&mDataManager->mReleaseLock);
+    feature = mDataManager->mCurrentRenderFeature;
+  }
   customVector* customShapes = mDataManager->getCurrentCustomFeature();
   customVector* routes = mDataManager->getCurrentRouteFeature();
   customVector* extensions = mDataManager->getCurrentExtensionFeature();

@@ -122,6 +122,7 @@ class REUtils {
   // polygon's edges; corners go to rect[0..3]; returns its area. Edges of no
   // length are skipped; when every point is the same the rectangle shrinks
   // to it (area 0); with n <= 0 rect is left as it is and 0 returned.
+  // O(n log n): the extents come from the convex hull by rotating calipers.
   static float MinAreaRec(const IMVector3X<double>* pts, int n, IMVector3X<double>* rect);
   // Appends rows x cols cells of rect (four corners each, row-major).
   static void SplitRect(const IMVector3X<double>* rect, int rows, int cols,

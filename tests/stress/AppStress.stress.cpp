@@ -204,7 +204,9 @@ class AppStress : public ::testing::Test {
   std::atomic<int> mHostsRunning{0};
   // Counts reported at the end.
   std::atomic<int> mFramesDrawn{0}, mFloorSwitches{0}, mBuildingLoads{0}, mTapHits{0},
-      mSearchHits{0}, mShapesCreated{0}, mHostSwitches{0};
+      mSearchHits{0}, mShapesCreated{0};
+  // Counts up when a host thread's building switch begins and when it ends.
+  std::atomic<int> mHostSwitches{0};
 };
 
 void AppStress::glThread() {
@@ -243,7 +245,10 @@ void AppStress::glThread() {
     } else if (frame % kFloorSwitchEvery == kFloorSwitchEvery - 1) {
       const BuildingData& current = mBuildings[building];
       int floor = current.floors[random() % current.floors.size()];
-      if (mSession.switchFloor(floor) != 0)
+      // A host thread that makes another building current during the switch
+      // takes the floor away before the scene is built: -1 then.
+      int switchesBefore = mHostSwitches.load();
+      if (mSession.switchFloor(floor) != 0 && mHostSwitches.load() == switchesBefore)
         mFindings.add("switch to floor " + std::to_string(floor));
       mSession.setTextureParas(24, 1024, 1024);
       ++mFloorSwitches;
@@ -488,6 +493,7 @@ void AppStress::switchThread() {
   std::mt19937 random(7);
   for (int i = 0; i < kSwitchOps; ++i) {
     const BuildingData& b = mBuildings[random() % mBuildings.size()];
+    ++mHostSwitches;
     mSession.parseBuildingData(b.response, true);
     ++mHostSwitches;
     if (mSession.getCurrentBuildingId().empty()) mFindings.add("no building after a switch");
@@ -568,7 +574,7 @@ TEST_F(AppStress, HostThreadsAgainstTheGLThread) {
       "calls %d, buildings made current by a host %d, %ld lines logged\n",
       mFramesDrawn.load(), mFloorSwitches.load(), mBuildingLoads.load(), kGestureOps, kSearchOps,
       mSearchHits.load(), kSelectOps, mTapHits.load(), kCustomRounds, mShapesCreated.load(),
-      kRouteOps, mHostSwitches.load(), sLinesLogged.load());
+      kRouteOps, mHostSwitches.load() / 2, sLinesLogged.load());
 }
 
 }  // namespace

@@ -81,6 +81,10 @@ class REUtils {
   static tessaryn_indoor::vector<_GLKVector3f> trianglizeLine(
       const IMVector3X<double>* points, int n, tessaryn_indoor::vector<_GLKVector3f>& ribbon,
       float halfWidth);
+  // Appends arrow quads of side halfWidth (four corners each) along the
+  // centre line, one every `spacing` metres, the first `spacing` from the start.
+  static void layRouteArrows(const tessaryn_indoor::vector<_GLKVector3f>& centre, float halfWidth,
+                             float spacing, tessaryn_indoor::vector<_GLKVector3f>& arrows);
   // Route ribbon of half width width * scale and its arrows, one quad of four
   // corners every scale * 40 m along the centre line. With n < 2 the ribbon is
   // left as it was and no arrow is written.

@@ -4,14 +4,16 @@
 // ribbon built again whenever the scale moved and drawn with one call per
 // quad. "still" keeps the scale, "zoom" changes it every frame. Both sides
 // run alternately in one process on one headless context; before timing,
-// each case checks that both sides drew the same pixels. A closing table
+// each case checks that both sides built the same ribbon. A closing table
 // gives ours / before per case (below 1 means ours is faster).
 //
 //   build/bench/route/bench_route [--benchmark_min_time=0.1]
 #include <GLES2/gl2.h>
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,11 +46,15 @@ struct Context {
     glDepthFunc(GL_LEQUAL);
     glEnable(GL_DEPTH_TEST);
     program.reset(new IndoorMap::REProgram());
-    // Metres to clip space: the route spans about 1.8 km.
-    _GLKMatrix4 projection = IndoorMap::GLKMatrix4MakeScale(1e-3f, 1e-3f, -1e-3f);
-    glUniformMatrix4fv(program->mProjectionUniform, 1, GL_FALSE, projection.m);
     glUniformMatrix4fv(program->mModelViewUniform, 1, GL_FALSE, IndoorMap::GLKMatrix4Identity().m);
+    view(1e-3f);
     return program->mProgram != 0;
+  }
+
+  // Metres to clip space: at 1e-3 the whole route (about 1.8 km) is seen.
+  void view(float zoom) {
+    _GLKMatrix4 projection = IndoorMap::GLKMatrix4MakeScale(zoom, zoom, -zoom);
+    glUniformMatrix4fv(program->mProjectionUniform, 1, GL_FALSE, projection.m);
   }
 };
 
@@ -104,6 +110,9 @@ class QuadByQuad {
     glUniform1f(program->mTextureFlagUniform, 0.0f);
   }
 
+  const tessaryn_indoor::vector<_GLKVector3f>& ribbon() const { return mRibbon; }
+  const tessaryn_indoor::vector<_GLKVector3f>& arrows() const { return mArrows; }
+
  private:
   const IMFeature* mRoute;
   float mScale = -1;
@@ -119,18 +128,19 @@ float frameScale(bool zoom, int64_t frame) {
   return zoom ? 0.5f + 0.002f * static_cast<float>(frame % 200) : 0.5f;
 }
 
-// Pixels that differ by more than a few steps in some channel.
-int differingPixels(const imgl::Image& a, const imgl::Image& b) {
-  int n = 0;
-  for (size_t i = 0; i + 3 < a.pixels.size() && i + 3 < b.pixels.size(); i += 4) {
-    for (int c = 0; c < 3; ++c) {
-      if (std::abs(int(a.pixels[i + c]) - int(b.pixels[i + c])) > 8) {
-        ++n;
-        break;
-      }
-    }
+bool near(const _GLKVector3f& a, const _GLKVector3f& b) {
+  return std::fabs(a.x - b.x) < 1e-2f && std::fabs(a.y - b.y) < 1e-2f;
+}
+
+bool sameRibbon(const tessaryn_indoor::vector<_GLKVector3f>& a,
+                const tessaryn_indoor::vector<_GLKVector3f>& b) {
+  if (a.size() != b.size()) return false;
+  for (unsigned i = 0; i + 1 < a.size(); i += 2) {
+    bool same = near(a[i], b[i]) && near(a[i + 1], b[i + 1]);
+    bool swapped = near(a[i], b[i + 1]) && near(a[i + 1], b[i]);
+    if (!same && !swapped) return false;
   }
-  return n;
+  return true;
 }
 
 }  // namespace
@@ -152,16 +162,17 @@ int main(int argc, char** argv) {
     tessaryn_indoor::vector<IMFeature*> list;
     list.push_back(route);
     ours->setRouteData(list);
-    // Both sides must draw the same picture before their times mean anything.
-    clear();
+    // Both sides must build the same ribbon before their times mean anything
+    // (the two vertices of a cap section may come in either order), and lay
+    // about as many arrows: their places drift by roundings along a long
+    // route, which can add or drop one here and there.
     ours->drawRoute(gContext->program.get(), 0.5f);
-    imgl::Image a = gContext->gl.readPixels();
-    clear();
     before->draw(gContext->program.get(), 0.5f);
-    imgl::Image b = gContext->gl.readPixels();
-    int differ = differingPixels(a, b);
-    if (differ > kSize * kSize / 1000) {
-      std::printf("case %d: %d pixels differ\n", n, differ);
+    long arrowsOurs = static_cast<long>(ours->mRouteData[0].mArrowVertices.size()) / 4;
+    long arrowsBefore = static_cast<long>(before->arrows().size()) / 4;
+    if (!sameRibbon(ours->mRouteData[0].mRibbonVertices, before->ribbon()) ||
+        std::labs(arrowsOurs - arrowsBefore) > 1 + arrowsBefore / 100) {
+      std::printf("case %d: the two sides built different ribbons\n", n);
       ++mismatches;
     }
     for (bool zoom : {false, true}) {

@@ -178,7 +178,8 @@ class IMDataManager {
   // --- Feature index and hit test -----------------------------------------
 
   // Indexes f and its subtree by identifier and in the quadtree; a building
-  // feature starts a fresh index laid over its envelope. Always 0.
+  // feature starts a fresh index laid over its envelope, unless its tree has
+  // been retired meanwhile (it is then left out). Always 0.
   int createFeaturesIndex(IMFeature* f);
   // Custom shapes and extension objects of the current floor first, then the
   // indexed tree; null when the identifier is empty or unknown.
@@ -336,6 +337,7 @@ class IMDataManager {
  private:
   indoor_parser::Building* buildingForQuery(const tessaryn_indoor::string& buildingId,
                                             bool makeCurrent, bool& owned);
+  void indexFeatureTree(IMFeature* f);
   void listCustomFeaturesOfFloor(int floor);
   void listExtensionFeaturesOfFloor(int floor);
   void deleteCustomFeatures();

@@ -1,9 +1,11 @@
 // Writes the generated seed corpora of the blob fuzz targets: the sample
 // building and small writer fixtures (with and without optional sections) in
 // the forms the targets read (response, payload, records, cache file), and
-// small extension blobs.
+// small extension blobs; the renderer's target gets the records and a
+// building with a very long floor outline.
 //   make_seeds <out-dir> <sample.imb> <building.json>
 // Binary seeds are generated at build time rather than committed.
+#include <math.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -91,6 +93,26 @@ imbwriter::BuildingRecord smallBuilding() {
   return b;
 }
 
+// One floor whose only region is a ring of 32,000 points (a wavy circle a
+// few kilometres across), with two shops: a blob of about 20 KB that a load
+// whose cost grows faster than n log n in the ring holds for a long time.
+imbwriter::BuildingRecord longOutlineBuilding() {
+  imbwriter::BuildingRecord b = smallBuilding();
+  b.buildingId = "F200";
+  b.floors.resize(1);
+  imbwriter::Ring ring;
+  const int kPoints = 32000;
+  for (int i = 0; i < kPoints; ++i) {
+    // Clockwise, as the engine fills rings.
+    double t = -2 * M_PI * i / kPoints, r = 20000 + 300 * sin(40 * t);
+    ring.push_back({static_cast<int32_t>(r * cos(t)), static_cast<int32_t>(r * sin(t))});
+  }
+  b.outline = ring;
+  b.floors[0].regions = {ring};
+  b.floors[0].shops.resize(2);
+  return b;
+}
+
 // The same building followed by both optional sections (format 1), by an
 // absent first section (format 2) and by two absent sections (format 3).
 std::vector<imbwriter::BuildingRecord> fixtures() {
@@ -148,7 +170,8 @@ bool writeForms(const fs::path& out, const std::string& name,
   for (int i = 0; i < 4; ++i)
     cached[i] = static_cast<uint8_t>(uint32_t(building.dataVersion) >> (8 * i));
   cached.insert(cached.end(), payload.begin(), payload.end());
-  return writeFile(out / "records" / name, records) && writeFile(out / "payload" / name, payload) &&
+  return writeFile(out / "records" / name, records) && writeFile(out / "render" / name, records) &&
+         writeFile(out / "payload" / name, payload) &&
          writeFile(out / "response" / name, response) && writeFile(out / "cache" / name, cached);
 }
 
@@ -238,7 +261,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   fs::path out = argv[1];
-  for (const char* form : {"records", "payload", "response", "cache", "extension"})
+  for (const char* form : {"records", "render", "payload", "response", "cache", "extension"})
     fs::create_directories(out / form);
 
   std::vector<imbwriter::BuildingRecord> list = fixtures();
@@ -264,6 +287,14 @@ int main(int argc, char** argv) {
     return 1;
   }
   writeFile(out / "records" / "sample", sampleRecords);
+  writeFile(out / "render" / "sample", sampleRecords);
+  Bytes longRecords;
+  std::string error;
+  if (!imbwriter::encodeRecords(longOutlineBuilding(), &longRecords, &error)) {
+    fprintf(stderr, "make_seeds: long outline: %s\n", error.c_str());
+    return 1;
+  }
+  writeFile(out / "render" / "long-outline", longRecords);
 
   if (!writeExtensionSeeds(out / "extension")) return 1;
 

@@ -6,50 +6,14 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include <lzma.h>
-
-#include <string>
-
 #include "FuzzSupport.h"
 #include "IMDataManager.h"
-#include "imbwriter.h"
-
-namespace {
-
-// The LZMA-alone layout of the writer, with the fastest preset and one
-// encoder kept across inputs: compression would otherwise be most of the work
-// per input, and its ratio does not matter here.
-bool compressFast(const uint8_t* data, size_t size, imbwriter::Bytes* out) {
-  static lzma_stream sStream = LZMA_STREAM_INIT;
-  lzma_options_lzma options;
-  if (lzma_lzma_preset(&options, 0)) return false;
-  options.dict_size = LZMA_DICT_SIZE_MIN;
-  options.ext_flags = 0;  // no end marker: the size in the header ends the stream
-  lzma_set_ext_size(options, size);
-  lzma_filter filters[2] = {{LZMA_FILTER_LZMA1EXT, &options}, {LZMA_VLI_UNKNOWN, nullptr}};
-  out->assign(13 + size + size / 2 + 1024, 0);
-  if (lzma_properties_encode(&filters[0], out->data()) != LZMA_OK) return false;
-  for (int i = 0; i < 8; ++i) (*out)[5 + i] = static_cast<uint8_t>(uint64_t(size) >> (8 * i));
-  if (lzma_raw_encoder(&sStream, filters) != LZMA_OK) return false;
-  sStream.next_in = data;
-  sStream.avail_in = size;
-  sStream.next_out = out->data() + 13;
-  sStream.avail_out = out->size() - 13;
-  lzma_ret ret = lzma_code(&sStream, LZMA_FINISH);
-  if (ret != LZMA_STREAM_END) return false;
-  out->resize(out->size() - sStream.avail_out);
-  return true;
-}
-
-}  // namespace
+#include "RecordsResponse.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   imfuzz::quietLog();
-  imbwriter::Bytes body, payload;
-  std::string error;
-  if (!compressFast(data, size, &body)) return 0;
-  if (!imbwriter::makePayload(body, imbwriter::defaultScrambleKey(), &payload, &error)) return 0;
-  imbwriter::Bytes response = imbwriter::makeResponse(0, payload);
+  imbwriter::Bytes response;
+  if (!imfuzz::responseOfRecords(data, size, &response)) return 0;
 
   IMData::IMDataManager dm;
   dm.parseResponseData(response.data(), static_cast<int>(response.size()), true);

@@ -25,9 +25,10 @@ std::atomic<uint64_t> gScrambleKey{IM_SCRAMBLE_KEY_DEFAULT};
 // Five property bytes and the u64 decompressed size open the body.
 const size_t kLzmaPropsSize = 5;
 const size_t kLzmaHeaderSize = 13;
-// Sizes from 2^31 on are refused: they cannot come from a real building and
-// would let a few bytes of input ask for gigabytes.
-const uint64_t kDecompressedSizeLimit = 1ULL << 31;
+// The decoder is fed this much input and output at a time, so that the ratio
+// of output to input can be checked while the stream is decoded.
+const size_t kDecodeInputStep = 64 << 10;
+const size_t kDecodeOutputStep = 1 << 20;
 // The smallest decompressed data that can hold a building: header, end marker
 // and building record.
 const size_t kMinimumDataSize = sizeof(Data_Header) + 4 + sizeof(Building_Info);
@@ -60,14 +61,20 @@ unsigned char* unscramble(const unsigned char* body, size_t n) {
   return out;
 }
 
+// Most bytes that compressed bytes may decompress to.
+uint64_t ratioBound(uint64_t compressed) {
+  return kRatioAllowance + kMaxCompressionRatio * compressed;
+}
+
 // Decompresses an LZMA-alone stream into dest, which holds *destLen bytes, the
 // size the stream's header announced. Returns LZMA_OK only when the stream
 // yields exactly *destLen bytes (an end marker right after them is accepted);
-// a stream that is cut short, or holds more than the announced size, fails.
-// On success *srcLen receives the bytes read. The dictionary is capped at the
-// output size (a larger one can never be referenced), so a large or forged
-// dictionary size cannot make the decoder reserve more memory than the
-// output itself.
+// a stream that is cut short, or holds more than the announced size, fails,
+// and so does one whose output runs ahead of its input by more than the
+// ratio bound at any point. On success *srcLen receives the bytes read. The
+// dictionary is capped at the output size (a larger one can never be
+// referenced), so a large or forged dictionary size cannot make the decoder
+// reserve more memory than the output itself.
 lzma_ret LzmaUncompress(unsigned char* dest, size_t* destLen, const unsigned char* src,
                         size_t* srcLen, const unsigned char* props, size_t propsSize) {
   lzma_filter filters[2] = {{LZMA_FILTER_LZMA1EXT, nullptr}, {LZMA_VLI_UNKNOWN, nullptr}};
@@ -80,12 +87,34 @@ lzma_ret LzmaUncompress(unsigned char* dest, size_t* destLen, const unsigned cha
   options->ext_flags = LZMA_LZMA1EXT_ALLOW_EOPM;
   lzma_set_ext_size(*options, *destLen);
 
-  size_t inPos = 0;
-  size_t outPos = 0;
-  ret = lzma_raw_buffer_decode(filters, nullptr, src, &inPos, *srcLen, dest, &outPos, *destLen);
+  lzma_stream stream = LZMA_STREAM_INIT;
+  ret = lzma_raw_decoder(&stream, filters);
+  size_t fed = 0;
+  while (ret == LZMA_OK) {
+    if (stream.avail_in == 0 && fed < *srcLen) {
+      stream.next_in = src + fed;
+      stream.avail_in = *srcLen - fed < kDecodeInputStep ? *srcLen - fed : kDecodeInputStep;
+      fed += stream.avail_in;
+    }
+    size_t room = *destLen - static_cast<size_t>(stream.total_out);
+    stream.next_out = dest + stream.total_out;
+    stream.avail_out = room < kDecodeOutputStep ? room : kDecodeOutputStep;
+    uint64_t inBefore = stream.total_in, outBefore = stream.total_out;
+    ret = lzma_code(&stream, fed == *srcLen ? LZMA_FINISH : LZMA_RUN);
+    if (ret == LZMA_OK && stream.total_out > ratioBound(stream.total_in)) {
+      IMLOGD("parse_data: %llu bytes decoded from %llu stream bytes, beyond the ratio bound",
+             static_cast<unsigned long long>(stream.total_out),
+             static_cast<unsigned long long>(stream.total_in));
+      ret = LZMA_DATA_ERROR;
+    }
+    // Truncated input does not fail by itself: it just stops making progress.
+    if (ret == LZMA_OK && stream.total_in == inBefore && stream.total_out == outBefore)
+      ret = LZMA_BUF_ERROR;
+  }
+  if (ret == LZMA_STREAM_END) ret = stream.total_out == *destLen ? LZMA_OK : LZMA_DATA_ERROR;
+  if (ret == LZMA_OK) *srcLen = static_cast<size_t>(stream.total_in);
+  lzma_end(&stream);
   free(options);
-  if (ret == LZMA_OK && outPos != *destLen) ret = LZMA_DATA_ERROR;
-  if (ret == LZMA_OK) *srcLen = inPos;
   return ret;
 }
 
@@ -98,9 +127,14 @@ unsigned char* decompressBody(const unsigned char* body, size_t n, size_t* sizeO
     return nullptr;
   }
   uint64_t announced = loadU64(body + kLzmaPropsSize);
-  if (announced >= kDecompressedSizeLimit || announced < kMinimumDataSize) {
+  if (announced > kMaxDecompressedSize || announced < kMinimumDataSize) {
     IMLOGD("parse_data: decompressed size %llu out of range",
            static_cast<unsigned long long>(announced));
+    return nullptr;
+  }
+  if (announced > ratioBound(n - kLzmaHeaderSize)) {
+    IMLOGD("parse_data: decompressed size %llu from %zu stream bytes, beyond the ratio bound",
+           static_cast<unsigned long long>(announced), n - kLzmaHeaderSize);
     return nullptr;
   }
   size_t size = static_cast<size_t>(announced);

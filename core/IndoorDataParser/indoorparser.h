@@ -203,6 +203,17 @@ uint64_t getScrambleKey();
 // negative or the allocation fails.
 unsigned char* decryption(unsigned char* payload, int** lengthOut);
 
+// Bounds of the decompressed data. A building of 20,000 shops decompresses to
+// about 4 MiB at about ten times its compressed size; anything beyond these
+// is refused before its memory is reserved (the stream's header announces
+// the size), so a small download cannot ask for gigabytes:
+//  - at most kMaxDecompressedSize bytes;
+//  - at most kRatioAllowance + kMaxCompressionRatio bytes per compressed byte,
+//    up front for the announced size and again while the stream is decoded.
+const uint64_t kMaxDecompressedSize = 64ULL << 20;
+const uint64_t kMaxCompressionRatio = 256;
+const uint64_t kRatioAllowance = 1ULL << 20;
+
 // Decodes a payload whose length prefix is trusted to match the buffer.
 // Returns a new building, or null when the data is malformed.
 Building* parse_data(unsigned char* payload);

@@ -442,7 +442,7 @@ void JniParseBuildingData(JNIEnv* env, jclass, jbyteArray data, jboolean makeCur
     int rc = gDataManager->parseResponseData(reinterpret_cast<unsigned char*>(bytes), length,
                                              makeCurrent == JNI_TRUE);
     // Only a building that really became current may be drawn.
-    if (makeCurrent == JNI_TRUE && rc == 0 && gDataManager->mCurrentBuilding != nullptr) {
+    if (makeCurrent == JNI_TRUE && rc == 0 && gDataManager->hasCurrentBuilding()) {
       gBuildingLoaded = 1;
     }
     env->ReleaseByteArrayElements(data, bytes, 0);

@@ -252,3 +252,35 @@ TEST(DataManagerIndexSample, EveryShopIsFoundByIdentifierAndByTap) {
   EXPECT_GT(shops, 20);
   EXPECT_GT(tapped, shops / 2);
 }
+
+// The renderer indexes the tree of the scene it has just built; a building
+// switch on a host thread may have retired that tree meanwhile, and the
+// renderer hands it back (freeing it) with its next scene. The index must
+// not be laid over the retired tree, or lookups read the freed tree.
+TEST(DataManagerIndexSample, ARetiredTreeIsNotIndexed) {
+  std::vector<unsigned char> blob = readFile(imtest::buildDataPath("sample.imb"));
+  ASSERT_FALSE(blob.empty());
+  IMDataManager dm;
+  ASSERT_EQ(dm.parseResponseData(blob.data(), static_cast<int>(blob.size()), true), 0);
+  IMFeature* shown = dm.mCurrentRenderFeature;
+  ASSERT_NE(shown, nullptr);
+  // A shop of the floor on screen, found by identifier.
+  std::string shopId;
+  for (int r = 0; r < shown->mFeaturesCount && shopId.empty(); ++r) {
+    for (int i = 0; i < shown->mFeatures[r].mFeaturesCount && shopId.empty(); ++i) {
+      const IMFeature& f = shown->mFeatures[r].mFeatures[i];
+      if (f.mType == IndoorMap::kFeatureShop) shopId = f.mId.text();
+    }
+  }
+  ASSERT_FALSE(shopId.empty());
+  // The switch (here: adopting the building again) retires the tree on screen.
+  ASSERT_EQ(dm.parseResponseData(blob.data(), static_cast<int>(blob.size()), true), 0);
+  ASSERT_NE(dm.mCurrentRenderFeature, shown);
+  dm.createFeaturesIndex(shown);
+  dm.releaseFeature(shown);
+  EXPECT_EQ(dm.getFeatureById(shopId.c_str()), nullptr);
+  EXPECT_EQ(dm.hitTest(IMVector2X<double>(0, 0)), nullptr);
+  // The current tree is indexed as before.
+  dm.createFeaturesIndex(dm.mCurrentRenderFeature);
+  EXPECT_NE(dm.getFeatureById(shopId.c_str()), nullptr);
+}

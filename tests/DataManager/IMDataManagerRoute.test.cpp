@@ -242,3 +242,24 @@ TEST_F(SampleRoute, RouteReplacedWhileTheRendererReadsIt) {
   done = true;
   renderer.join();
 }
+
+// A route of 200,000 points (a walk that winds across the floor) is kept and
+// listed whole, not dropped as beyond the bounds.
+TEST_F(SampleRoute, LongRouteIsListedWhole) {
+  const int kPoints = 200000;
+  std::string json = R"({"status":"0","route":[{"buildingId":"CBM0001","path":{"naviInfoList":[)"
+                     R"({"buildingId":"CBM0001","floor":"1","geometry":[)";
+  char point[96];
+  for (int i = 0; i < kPoints; ++i) {
+    snprintf(point, sizeof point, "%s{\"x\":%.7f,\"y\":%.7f}", i ? "," : "", 113.9360 + 1e-8 * i,
+             22.5310 + (i % 2 ? 1e-5 : 0));
+    json += point;
+  }
+  json += "]}]}}]}";
+  mDm.setRouteData(json.c_str());
+  ASSERT_NE(mDm.mRouteFeature, nullptr) << "the route was refused";
+  customVector* list = mDm.getCurrentRouteFeature();
+  IMAutoLock guard(&list->mLock);
+  ASSERT_EQ(list->mFeatures.size(), 1u);
+  EXPECT_EQ(list->mFeatures[0]->mGeometry.mPointsCount, kPoints);
+}

@@ -185,3 +185,36 @@ TEST(IMDataManagerThreads, FeatureListDuringFloorSwitches) {
   EXPECT_EQ(unknown.load(), 0);
   EXPECT_GT(listed.load(), 0);
 }
+
+// A host thread makes another building current (as jniParseBuildingData with
+// makeCurrent does) while the GL thread builds floors of the current one:
+// the floor build must never read a building the switch has freed, and
+// every tree it installs belongs to the building that is current.
+TEST(IMDataManagerThreads, FloorBuildsDuringBuildingSwitchesOnAnotherThread) {
+  IMDataManager dm;
+  std::vector<uint8_t> a = imtest::responseOf(imtest::mallBuilding("B001"));
+  std::vector<uint8_t> b = imtest::responseOf(imtest::mallBuilding("B002"));
+  ASSERT_EQ(dm.parseResponseData(a.data(), static_cast<int>(a.size()), true), 0);
+  std::atomic<bool> done(false);
+  std::thread host([&] {
+    for (int i = 0; i < 60; ++i) {
+      std::vector<uint8_t>& r = (i % 2) ? a : b;
+      dm.parseResponseData(r.data(), static_cast<int>(r.size()), true);
+    }
+    done = true;
+  });
+  const int floors[] = {1, -1, 3};
+  int builds = 0;
+  while (!done.load() || builds < 30) {
+    dm.loadFloor(floors[builds % 3]);
+    dm.loadDataForRender();
+    ++builds;
+  }
+  host.join();
+  EXPECT_TRUE(dm.hasCurrentBuilding());
+  tessaryn_indoor::string current = dm.getCurrentBuildingId();
+  IMAutoLock guard(&dm.mReleaseLock);
+  ASSERT_NE(dm.mCurrentRenderFeature, nullptr);
+  // The tree on screen is the current building's (its cmsid is the building identifier).
+  EXPECT_STREQ(dm.mCurrentRenderFeature->mProperties["cmsid"].text(), current.text());
+}

@@ -689,6 +689,10 @@ const CorruptionCase kCorruptions[] = {
      nullptr, "LZMA error"},
     {"NoCompressedStream", nullptr, [](Bytes& b) { b.resize(13); }, nullptr, "LZMA error"},
     {"SizeAt2To31", nullptr, [](Bytes& b) { writeU64(b, 5, 1ULL << 31); }, nullptr, "out of range"},
+    // Refused on the announced size alone, before anything is reserved.
+    {"SizeAboveTheLimit", nullptr,
+     [](Bytes& b) { writeU64(b, 5, indoor_parser::kMaxDecompressedSize + 1); }, nullptr,
+     "out of range"},
     {"SizeUnknown", nullptr, [](Bytes& b) { writeU64(b, 5, ~0ULL); }, nullptr, "out of range"},
     {"SizeLargerThanTheStreamYields", nullptr,
      [](Bytes& b) {
@@ -724,6 +728,56 @@ const CorruptionCase kCorruptions[] = {
 
 INSTANTIATE_TEST_SUITE_P(IndoorParser, Corruption, testing::ValuesIn(kCorruptions),
                          [](const testing::TestParamInfo<CorruptionCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// Decompression bombs: records padded with zeros (the skipped bytes after the
+// data header) compress a thousandfold; random trailing bytes, which the
+// decoder ignores, keep the compressed size up where a case needs it.
+struct BombCase {
+  const char* name;
+  size_t zeros;        // skipped bytes after the data header
+  size_t trailing;     // random bytes after the records
+  const char* logged;  // null: the building decodes
+};
+
+void PrintTo(const BombCase& c, std::ostream* os) { *os << c.name; }
+
+class DecompressionBound : public testing::TestWithParam<BombCase> {};
+
+TEST_P(DecompressionBound, RefusesOutputFarBeyondItsInput) {
+  const BombCase& c = GetParam();
+  BuildingRecord record = corruptionBuilding();
+  record.headerSkip.assign(c.zeros, 0);
+  record.trailing = pattern(c.trailing, 7);
+  Bytes body = compress(encodeRecords(record));
+  imtest::LogCapture capture;
+  IndoorLog::setDebug(true);
+  BuildingPtr building = parse(wrap(body));
+  IndoorLog::setDebug(false);
+  if (c.logged == nullptr) {
+    ASSERT_NE(building, nullptr) << body.size() << " compressed bytes";
+    expectBuilding(*building, record);
+  } else {
+    EXPECT_EQ(building, nullptr) << body.size() << " compressed bytes";
+    EXPECT_TRUE(capture.contains(c.logged)) << "expected a line containing: " << c.logged;
+  }
+}
+
+const BombCase kBombs[] = {
+    // Random bytes hardly compress: kept.
+    {"RealRatio", 0, 256 << 10, nullptr},
+    // Half a MiB of zeros stays under the allowance every stream has.
+    {"ZerosWithinTheAllowance", 512 << 10, 0, nullptr},
+    // 4 MiB announced from under a kilobyte: refused before any decoding.
+    {"AnnouncedBeyondTheRatio", 4 << 20, 0, "ratio bound"},
+    // The random tail makes the announced size plausible, but the zeros in
+    // front expand thousandfold: refused while decoding, before the tail.
+    {"StreamRunsAheadOfTheRatio", 3 << 20, 16 << 10, "stream bytes, beyond the ratio bound"},
+};
+
+INSTANTIATE_TEST_SUITE_P(IndoorParser, DecompressionBound, testing::ValuesIn(kBombs),
+                         [](const testing::TestParamInfo<BombCase>& info) {
                            return std::string(info.param.name);
                          });
 

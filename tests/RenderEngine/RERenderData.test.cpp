@@ -3,11 +3,13 @@
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "FloorBuilder.h"
 #include "GLTestContext.h"
 #include "IMFeature.h"
+#include "REUtils.h"
 
 namespace {
 
@@ -295,6 +297,74 @@ TEST_F(RERenderDataRoute, ReplacingTheRoutesMarksTheNewOnesForRebuilding) {
   EXPECT_TRUE(mData.mRouteData[0].mRibbonVertices.empty());
   EXPECT_EQ(mData.mRouteData[1].mPointCount, 2);
   EXPECT_EQ(mData.mRouteData[1].mPoints, mRoute.mGeometry.mPoints);
+}
+
+// The ribbon's shape is built once per change of the points: zooming (a new
+// scale every frame) only widens it, and it matches the ribbon built afresh
+// at each scale.
+TEST_F(RERenderDataRoute, ZoomingMovesTheRibbonWithoutBuildingItAgain) {
+  // A route with turns, so that joins and caps are part of the shape.
+  mRoute.mGeometry.setPointsCount(4);
+  const double xy[4][2] = {{-3, -2}, {1, -2}, {1, 3}, {4, 1}};
+  for (int i = 0; i < 4; ++i)
+    mRoute.mGeometry.mPoints[i] = IndoorMap::IMVector3X<double>(xy[i][0], xy[i][1], 0);
+  tessaryn_indoor::vector<IndoorMap::IMFeature*> routes;
+  routes.push_back(&mRoute);
+  mData.setRouteData(routes);
+  const float scales[] = {0.02f, 0.03f, 0.05f, 0.08f, 0.13f, 0.021f};
+  for (float scale : scales) {
+    mData.drawRoute(mContext.program(), scale);
+    const IndoorMap::IMRouteData& route = mData.mRouteData[0];
+    tessaryn_indoor::vector<_GLKVector3f> ribbon, arrows;
+    IndoorMap::REUtils::triangleRouteData(mRoute.mGeometry.mPoints, 4, ribbon, arrows, 10, scale);
+    ASSERT_EQ(route.mRibbonVertices.size(), ribbon.size()) << scale;
+    // The two vertices of a cap section may come in either order (the cap is
+    // traversed either way round, whichever rounding finds shorter).
+    auto near = [](const _GLKVector3f& a, const _GLKVector3f& b) {
+      return std::fabs(a.x - b.x) < 1e-5 && std::fabs(a.y - b.y) < 1e-5;
+    };
+    for (unsigned i = 0; i + 1 < ribbon.size(); i += 2) {
+      const _GLKVector3f* got = &route.mRibbonVertices[i];
+      bool same = near(got[0], ribbon[i]) && near(got[1], ribbon[i + 1]);
+      bool swapped = near(got[0], ribbon[i + 1]) && near(got[1], ribbon[i]);
+      EXPECT_TRUE(same || swapped) << scale << " section " << i / 2;
+    }
+    EXPECT_EQ(route.mArrowVertices.size(), arrows.size()) << scale;
+    EXPECT_EQ(route.mRibbonUV.size(), 2 * ribbon.size());
+    EXPECT_EQ(route.mArrowTriangles.size(), arrows.size() / 4 * 6);
+  }
+  EXPECT_EQ(mData.mRouteData[0].mShapeBuilds, 1);
+  // A new route is a change: its shape is built again.
+  mData.setRouteData(routes);
+  mData.drawRoute(mContext.program(), 0.05f);
+  EXPECT_EQ(mData.mRouteData[0].mShapeBuilds, 1);
+  EXPECT_FALSE(mData.mRouteData[0].mDirty);
+}
+
+// A route far longer than 65,536 ribbon vertices is drawn to its end: a
+// zigzag of 40,000 points 5 m apart across 200 km, seen from far above.
+TEST_F(RERenderDataRoute, LongRouteIsDrawnToItsEnd) {
+  const int kPoints = 40000;
+  mContext.setMatrices(IndoorMap::GLKMatrix4MakeScale(1e-5f, 1e-5f, -1e-5f),
+                       IndoorMap::GLKMatrix4Identity());
+  mRoute.mGeometry.setPointsCount(kPoints);
+  for (int i = 0; i < kPoints; ++i) {
+    mRoute.mGeometry.mPoints[i] =
+        IndoorMap::IMVector3X<double>(-90000 + 4.5 * i, i % 2 ? 0.8 : -0.8, 0);
+  }
+  tessaryn_indoor::vector<IndoorMap::IMFeature*> routes;
+  routes.push_back(&mRoute);
+  mData.setRouteData(routes);
+  // Half width 10 * 400 = 4000 m: 0.04 of clip space, about 1.3 pixels each side.
+  mData.drawRoute(mContext.program(), 400);
+  ASSERT_GT(mData.mRouteData[0].mRibbonVertices.size(), 65536u);
+  EXPECT_EQ(mData.mRouteData[0].mShapeBuilds, 1);
+  imgl::Image image = mContext.read();
+  // Columns near the start (x = -0.9) and the end (x = +0.9) of the route.
+  for (int column : {4, 32, 59}) {
+    Rgb p = pixelAt(image, column, 32);
+    EXPECT_GT(p.g + p.b, 200) << "column " << column << ": " << p;
+  }
 }
 
 // ---- Location point ---------------------------------------------------------------

@@ -77,7 +77,7 @@ int AppSession::loadBuildingData(const std::string& buildingId, int floor) {
 void AppSession::parseBuildingData(std::vector<uint8_t> response, bool makeCurrent) {
   int rc =
       mData->parseResponseData(response.data(), static_cast<int>(response.size()), makeCurrent);
-  if (makeCurrent && rc == 0 && mData->mCurrentBuilding != nullptr) mBuildingLoaded = 1;
+  if (makeCurrent && rc == 0 && mData->hasCurrentBuilding()) mBuildingLoaded = 1;
 }
 
 int AppSession::switchFloor(int floor) {

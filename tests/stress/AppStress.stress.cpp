@@ -1,12 +1,13 @@
 // A bounded run in the shape of a phone app: the GL thread draws frames,
 // switches floors and loads buildings (the sample building and two generated
 // ones) while host threads pan and zoom, search, tap and select, edit custom
-// shapes and markers, and set and clear routes. Every thread performs a fixed
-// number of operations from a fixed seed; the GL thread keeps drawing until
-// the host threads are done. Meant above all for the ThreadSanitizer build
-// (build-tsan in scripts/test), where any unguarded access between these
-// threads is reported; in the other builds it checks that nothing crashes
-// and that every result stays well-formed.
+// shapes and markers, set and clear routes, and make downloaded buildings
+// current. Every thread performs a fixed number of operations from a fixed
+// seed; the GL thread keeps drawing until the host threads are done. Meant
+// above all for the ThreadSanitizer build (build-tsan in scripts/test), where
+// any unguarded access between these threads is reported; in the other
+// builds it checks that nothing crashes and that every result stays
+// well-formed.
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
 
@@ -48,6 +49,7 @@ constexpr int kSearchOps = 400;         // search thread
 constexpr int kSelectOps = 800;         // tap and selection thread
 constexpr int kCustomRounds = 300;      // custom shape thread, 8 calls a round
 constexpr int kRouteOps = 400;          // route, logging switch and download thread
+constexpr int kSwitchOps = 60;          // host thread making downloaded buildings current
 constexpr int kSurfaceWidth = 240;
 constexpr int kSurfaceHeight = 320;
 
@@ -191,6 +193,7 @@ class AppStress : public ::testing::Test {
   void selectThread();
   void customThread();
   void routeThread();
+  void switchThread();
   void checkEndState();
 
   imstress::TempDirectory mCacheDir;
@@ -202,6 +205,8 @@ class AppStress : public ::testing::Test {
   // Counts reported at the end.
   std::atomic<int> mFramesDrawn{0}, mFloorSwitches{0}, mBuildingLoads{0}, mTapHits{0},
       mSearchHits{0}, mShapesCreated{0};
+  // Counts up when a host thread's building switch begins and when it ends.
+  std::atomic<int> mHostSwitches{0};
 };
 
 void AppStress::glThread() {
@@ -240,13 +245,19 @@ void AppStress::glThread() {
     } else if (frame % kFloorSwitchEvery == kFloorSwitchEvery - 1) {
       const BuildingData& current = mBuildings[building];
       int floor = current.floors[random() % current.floors.size()];
-      if (mSession.switchFloor(floor) != 0)
+      // A host thread that makes another building current during the switch
+      // takes the floor away before the scene is built: -1 then.
+      int switchesBefore = mHostSwitches.load();
+      if (mSession.switchFloor(floor) != 0 && mHostSwitches.load() == switchesBefore)
         mFindings.add("switch to floor " + std::to_string(floor));
       mSession.setTextureParas(24, 1024, 1024);
       ++mFloorSwitches;
     }
   }
-  // The hosts are done: a few more frames apply what they queued last.
+  // The hosts are done. A host may have made another building current: the
+  // app shows it, and a few more frames apply what the hosts queued last.
+  if (mSession.loadBuildingData(mSession.getCurrentBuildingId(), 0) != 0)
+    mFindings.add("load of the current building " + mSession.getCurrentBuildingId());
   for (int i = 0; i < 3; ++i) {
     mSession.operateBeforeDraw();
     mSession.drawFrame(requests);
@@ -479,6 +490,23 @@ void AppStress::routeThread() {
   --mHostsRunning;
 }
 
+// A host thread that makes each building it downloads current at once
+// (jniParseBuildingData with makeCurrent), back to back: the switch frees
+// the building that was current while the GL thread may be building one of
+// its floors.
+void AppStress::switchThread() {
+  waitFor(mReady);
+  std::mt19937 random(7);
+  for (int i = 0; i < kSwitchOps; ++i) {
+    const BuildingData& b = mBuildings[random() % mBuildings.size()];
+    ++mHostSwitches;
+    mSession.parseBuildingData(b.response, true);
+    ++mHostSwitches;
+    if (mSession.getCurrentBuildingId().empty()) mFindings.add("no building after a switch");
+  }
+  --mHostsRunning;
+}
+
 // After all hosts have stopped (GL thread, before the engine goes).
 void AppStress::checkEndState() {
   IMData::IMDataManager* dm = mSession.data();
@@ -530,12 +558,12 @@ void countLine(int, const char*, const char*, void*) { ++sLinesLogged; }
 
 TEST_F(AppStress, HostThreadsAgainstTheGLThread) {
   im_log_set_sink(countLine, nullptr);
-  mHostsRunning = 5;
+  mHostsRunning = 6;
   std::thread gl([this] { glThread(); });
   std::thread hosts[] = {
       std::thread([this] { gestureThread(); }), std::thread([this] { searchThread(); }),
       std::thread([this] { selectThread(); }),  std::thread([this] { customThread(); }),
-      std::thread([this] { routeThread(); }),
+      std::thread([this] { routeThread(); }),   std::thread([this] { switchThread(); }),
   };
   for (std::thread& t : hosts) t.join();
   gl.join();
@@ -545,13 +573,14 @@ TEST_F(AppStress, HostThreadsAgainstTheGLThread) {
   EXPECT_GE(mFramesDrawn.load(), kFrames);
   EXPECT_GT(mFloorSwitches.load(), 0);
   EXPECT_GT(mBuildingLoads.load(), 0);
+  EXPECT_GT(mHostSwitches.load(), 0);
   printf(
       "frames %d, floor switches %d, building loads %d; gestures %d, searches %d (%d hits), "
       "taps and selections %d (%d taps hit), custom rounds %d (%d polygons created), route "
-      "calls %d, %ld lines logged\n",
+      "calls %d, buildings made current by a host %d, %ld lines logged\n",
       mFramesDrawn.load(), mFloorSwitches.load(), mBuildingLoads.load(), kGestureOps, kSearchOps,
       mSearchHits.load(), kSelectOps, mTapHits.load(), kCustomRounds, mShapesCreated.load(),
-      kRouteOps, sLinesLogged.load());
+      kRouteOps, mHostSwitches.load() / 2, sLinesLogged.load());
 }
 
 }  // namespace

@@ -82,6 +82,19 @@ void writeLe32(unsigned char* out, int32_t v) {
   for (int i = 0; i < 4; ++i) out[i] = static_cast<unsigned char>(u >> (8 * i));
 }
 
+// Holds the building mutex for a scope: the current building is freed only
+// by a switch, which takes the same mutex.
+class BuildingGuard {
+ public:
+  explicit BuildingGuard(pthread_mutex_t* mutex) : mMutex(mutex) { pthread_mutex_lock(mMutex); }
+  ~BuildingGuard() { pthread_mutex_unlock(mMutex); }
+  BuildingGuard(const BuildingGuard&) = delete;
+  BuildingGuard& operator=(const BuildingGuard&) = delete;
+
+ private:
+  pthread_mutex_t* mMutex;
+};
+
 int32_t readLe32(const unsigned char* in) {
   uint32_t u = 0;
   for (int i = 0; i < 4; ++i) u |= static_cast<uint32_t>(in[i]) << (8 * i);
@@ -204,7 +217,13 @@ int IMDataManager::getDefaultFloor(Building* building) {
   return building->info->defaultFloor;
 }
 
+bool IMDataManager::hasCurrentBuilding() {
+  BuildingGuard guard(&mBuildingMutex);
+  return mCurrentBuilding != nullptr;
+}
+
 int IMDataManager::loadDataForRender() {
+  BuildingGuard guard(&mBuildingMutex);
   if (mCurrentBuilding == nullptr) return 1;
   loadFloor(mCurrentFloor);
   return 0;
@@ -212,6 +231,9 @@ int IMDataManager::loadDataForRender() {
 
 int IMDataManager::loadDataForRender(string buildingId, int floor) {
   IMLOG_TRACE("loadDataForRender");
+  // A host thread may make another building current meanwhile; the whole
+  // load reads one building that stays alive until it is done.
+  BuildingGuard guard(&mBuildingMutex);
   deleteCustomFeatures();
   clearRouteData();
   deleteExtensionFeatures();
@@ -238,6 +260,9 @@ int IMDataManager::loadDataForRender(string buildingId, int floor) {
 
 IMFeature* IMDataManager::loadFloor(int floor) {
   IMLOG_TRACE("loadFloor");
+  // The floor is built from the current building, which a host thread's
+  // building switch frees: the switch waits until the floor is built.
+  BuildingGuard guard(&mBuildingMutex);
   if (floor == mCurrentFloor && mCurrentRenderFeature != nullptr) return mCurrentRenderFeature;
   if (mCurrentBuilding == nullptr) {
     IMLOGE("#######mCurrentBuilding == NULL");

@@ -74,6 +74,8 @@ class IMDataManager {
   // builds the tree of floor (0: the building's default floor).
   int setCurrentBuilding(indoor_parser::Building* building, int floor);
   int getDefaultFloor(indoor_parser::Building* building);
+  // Whether a building is current; safe on any thread.
+  bool hasCurrentBuilding();
   // Builds the tree of the current floor; 1 when there is no building.
   int loadDataForRender();
   // Makes buildingId (from memory or the cache) and floor current, dropping
@@ -188,7 +190,8 @@ class IMDataManager {
   // --- Feature index and hit test -----------------------------------------
 
   // Indexes f and its subtree by identifier and in the quadtree; a building
-  // feature starts a fresh index laid over its envelope. Always 0.
+  // feature starts a fresh index laid over its envelope, unless its tree has
+  // been retired meanwhile (it is then left out). Always 0.
   int createFeaturesIndex(IMFeature* f);
   // Custom shapes and extension objects of the current floor first, then the
   // indexed tree; null when the identifier is empty or unknown.
@@ -309,7 +312,11 @@ class IMDataManager {
   // shapes, positions), hence atomic; it never guards anything else.
   std::atomic<int> mCurrentFloor;
   tessaryn_indoor::string mAppDataPath;  // with trailing separator once set
-  pthread_mutex_t mBuildingMutex;        // guards switching the current building
+  // Guards mCurrentBuilding: a switch frees the old building under it, and
+  // every floor build (loadFloor, loadDataForRender) reads the building
+  // under it, so a host thread's switch waits for the GL thread's build.
+  // Taken before every other lock of the data manager.
+  pthread_mutex_t mBuildingMutex;
   // Root of the current floor's tree. Host threads read it and walk the
   // tree under mReleaseLock, under which it is replaced and trees are freed.
   IMFeature* mCurrentRenderFeature;
@@ -350,6 +357,7 @@ class IMDataManager {
  private:
   indoor_parser::Building* buildingForQuery(const tessaryn_indoor::string& buildingId,
                                             bool makeCurrent, bool& owned);
+  void indexFeatureTree(IMFeature* f);
   void listCustomFeaturesOfFloor(int floor);
   void listExtensionFeaturesOfFloor(int floor);
   void deleteCustomFeatures();

@@ -67,6 +67,32 @@ int IMDataManager::createFeaturesIndex(IMFeature* f) {
     IMLOG_NULL(feature);
     return 0;
   }
+  if (f->mType != IndoorMap::kFeatureBuilding) {
+    indexFeatureTree(f);
+    return 0;
+  }
+  // A host thread's building switch may have retired this tree since the
+  // caller took it (the renderer indexes the tree of the scene it built): a
+  // retired tree is freed once the renderer lets go of it, and the index
+  // must never point into it. Under the building mutex no switch or floor
+  // build can retire it while it is indexed.
+  pthread_mutex_lock(&mBuildingMutex);
+  bool retired = false;
+  {
+    IMAutoLock guard(&mReleaseLock);
+    for (uint32_t i = 0; i < mCachedFeatures.size() && !retired; ++i)
+      retired = mCachedFeatures[i] == f;
+  }
+  if (retired) {
+    IMLOGD("createFeaturesIndex: the tree was retired meanwhile");
+  } else {
+    indexFeatureTree(f);
+  }
+  pthread_mutex_unlock(&mBuildingMutex);
+  return 0;
+}
+
+void IMDataManager::indexFeatureTree(IMFeature* f) {
   {
     IMAutoLock guard(&mIndexLock);
     if (f->mType == IndoorMap::kFeatureBuilding) {
@@ -83,8 +109,7 @@ int IMDataManager::createFeaturesIndex(IMFeature* f) {
   }
   // The lock is given up between features, so a lookup from another thread
   // waits for one insertion at most.
-  for (int i = 0; i < f->mFeaturesCount; ++i) createFeaturesIndex(&f->mFeatures[i]);
-  return 0;
+  for (int i = 0; i < f->mFeaturesCount; ++i) indexFeatureTree(&f->mFeatures[i]);
 }
 
 IMFeature* IMDataManager::getFeatureById(string id) {

@@ -332,9 +332,7 @@ void RERenderData::setRouteData(tessaryn_indoor::vector<IMFeature*>& routes) {
 }
 
 void RERenderData::rebuildRoute(IMRouteData& route, float scale) {
-  REUtils::triangleRouteData(route.mPoints, route.mPointCount, route.mRibbonVertices,
-                             route.mArrowVertices, mRouteWidth, scale);
-  route.mDirty = false;
+  route.update(mRouteWidth * scale, scale * 40);
   route.mLastScale = scale;
 }
 
@@ -365,34 +363,28 @@ void RERenderData::createRouteTextures() {
   glActiveTexture(GL_TEXTURE0);
 }
 
+// The whole ribbon is one strip: the quad of each cross-section and the next
+// is a pair of its triangles, so one call draws it however long it is.
 void RERenderData::drawRibbon(REProgram* program, const IMRouteData& route) {
-  static const float kQuadUV[8] = {0, 0, 1, 0, 0, 1, 1, 1};
   glUniform1i(program->mSamplerUniform, kRouteTextureUnit);
   if (program->mTexCoordSlot >= 0) {
-    glVertexAttribPointer(program->mTexCoordSlot, 2, GL_FLOAT, GL_FALSE, 0, kQuadUV);
+    glVertexAttribPointer(program->mTexCoordSlot, 2, GL_FLOAT, GL_FALSE, 0, &route.mRibbonUV[0]);
   }
-  // Each cross-section pair and the next form one quad.
-  int sections = static_cast<int>(route.mRibbonVertices.size()) / 2;
-  for (int j = 0; j < sections - 1; ++j) {
-    glVertexAttribPointer(program->mPositionSlot, 3, GL_FLOAT, GL_FALSE, 0,
-                          &route.mRibbonVertices[2 * j]);
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-  }
+  glVertexAttribPointer(program->mPositionSlot, 3, GL_FLOAT, GL_FALSE, 0,
+                        &route.mRibbonVertices[0]);
+  glDrawArrays(GL_TRIANGLE_STRIP, 0, static_cast<GLsizei>(route.mRibbonVertices.size()));
 }
 
 void RERenderData::drawArrows(REProgram* program, const IMRouteData& route) {
-  static const float kArrowUV[8] = {0, 1, 1, 1, 0, 0, 1, 0};
+  if (route.mArrowTriangles.empty()) return;
   glUniform1i(program->mSamplerUniform, kArrowTextureUnit);
   setArrayEnabled(program->mTexCoordSlot, true);
   if (program->mTexCoordSlot >= 0) {
-    glVertexAttribPointer(program->mTexCoordSlot, 2, GL_FLOAT, GL_FALSE, 0, kArrowUV);
+    glVertexAttribPointer(program->mTexCoordSlot, 2, GL_FLOAT, GL_FALSE, 0, &route.mArrowUV[0]);
   }
-  int arrows = static_cast<int>(route.mArrowVertices.size()) / 4;
-  for (int a = 0; a < arrows; ++a) {
-    glVertexAttribPointer(program->mPositionSlot, 3, GL_FLOAT, GL_FALSE, 0,
-                          &route.mArrowVertices[4 * a]);
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-  }
+  glVertexAttribPointer(program->mPositionSlot, 3, GL_FLOAT, GL_FALSE, 0,
+                        &route.mArrowTriangles[0]);
+  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(route.mArrowTriangles.size()));
 }
 
 void RERenderData::drawRoute(REProgram* program, float scale) {
@@ -403,7 +395,8 @@ void RERenderData::drawRoute(REProgram* program, float scale) {
   for (unsigned i = 0; i < mRouteData.size(); ++i) {
     IMRouteData& route = mRouteData[i];
     if (route.mDirty || fabsf(route.mLastScale - scale) > 0.0001f) rebuildRoute(route, scale);
-    if (route.mRibbonVertices.empty()) continue;
+    // A ribbon of one section pair has no quad to draw.
+    if (route.mRibbonVertices.size() < 4) continue;
     setArrayEnabled(program->mPositionSlot, true);
     setArrayEnabled(program->mColorSlot, false);
     setArrayEnabled(program->mTexCoordSlot, true);

@@ -81,6 +81,10 @@ class REUtils {
   static tessaryn_indoor::vector<_GLKVector3f> trianglizeLine(
       const IMVector3X<double>* points, int n, tessaryn_indoor::vector<_GLKVector3f>& ribbon,
       float halfWidth);
+  // Appends arrow quads of side halfWidth (four corners each) along the
+  // centre line, one every `spacing` metres, the first `spacing` from the start.
+  static void layRouteArrows(const tessaryn_indoor::vector<_GLKVector3f>& centre, float halfWidth,
+                             float spacing, tessaryn_indoor::vector<_GLKVector3f>& arrows);
   // Route ribbon of half width width * scale and its arrows, one quad of four
   // corners every scale * 40 m along the centre line. With n < 2 the ribbon is
   // left as it was and no arrow is written.
@@ -122,6 +126,7 @@ class REUtils {
   // polygon's edges; corners go to rect[0..3]; returns its area. Edges of no
   // length are skipped; when every point is the same the rectangle shrinks
   // to it (area 0); with n <= 0 rect is left as it is and 0 returned.
+  // O(n log n): the extents come from the convex hull by rotating calipers.
   static float MinAreaRec(const IMVector3X<double>* pts, int n, IMVector3X<double>* rect);
   // Appends rows x cols cells of rect (four corners each, row-major).
   static void SplitRect(const IMVector3X<double>* rect, int rows, int cols,

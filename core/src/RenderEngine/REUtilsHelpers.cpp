@@ -1,6 +1,6 @@
-// Small geometric helpers: distances and containment for hit tests, the
-// minimum-area rectangle of an outline, screen-box arithmetic for label
-// collision, rotated label quads, byte order and the wall clock.
+// Small geometric helpers: distances and containment for hit tests,
+// screen-box arithmetic for label collision, rotated label quads, byte order
+// and the wall clock. The minimum-area rectangle is in REUtilsMinAreaRect.cpp.
 #include <math.h>
 #include <string.h>
 #include <sys/time.h>
@@ -23,35 +23,6 @@ void rotatedCorner(float* out, float cx, float cy, float cs, float sn, float a, 
   out[0] = cx + (cs * a - sn * b);
   out[1] = cy + (sn * a + cs * b);
   out[2] = z;
-}
-
-// One candidate of MinAreaRec: the box of all points in the frame of the edge
-// from o with unit direction u.
-struct EdgeBox {
-  float minA, maxA, minB, maxB;
-
-  EdgeBox(const IMVector3X<double>* pts, int n, const IMVector3X<double>& o, const float* u,
-          const float* v)
-      : minA(0), maxA(0), minB(0), maxB(0) {
-    for (int k = 0; k < n; ++k) {
-      float qx = static_cast<float>(pts[k].x - o.x);
-      float qy = static_cast<float>(pts[k].y - o.y);
-      float qz = static_cast<float>(pts[k].z - o.z);
-      float a = qx * u[0] + qy * u[1] + qz * u[2];
-      float b = qx * v[0] + qy * v[1] + qz * v[2];
-      minA = fminf(minA, a);
-      maxA = fmaxf(maxA, a);
-      minB = fminf(minB, b);
-      maxB = fmaxf(maxB, b);
-    }
-  }
-
-  float area() const { return (maxA - minA) * (maxB - minB); }
-};
-
-IMVector3X<double> rectCorner(const float* c, float ha, const float* u, float hb, const float* v) {
-  return IMVector3X<double>(c[0] + ha * u[0] + hb * v[0], c[1] + ha * u[1] + hb * v[1],
-                            c[2] + ha * u[2] + hb * v[2]);
 }
 
 }  // namespace
@@ -104,43 +75,6 @@ bool REUtils::isContainInRect(const IMVector3X<double>* quad, float x, float y) 
   float s3 = crossOf(x - qx[0], y - qy[0], qx[3] - qx[0], qy[3] - qy[0]);
   float s4 = crossOf(x - qx[1], y - qy[1], qx[2] - qx[1], qy[2] - qy[1]);
   return s1 * s2 <= 0 && s3 * s4 <= 0;
-}
-
-float REUtils::MinAreaRec(const IMVector3X<double>* pts, int n, IMVector3X<double>* rect) {
-  if (pts == nullptr || rect == nullptr || n <= 0) return 0;
-  float best = kFloatMax;
-  bool found = false;
-  for (int i = 0; i < n; ++i) {
-    const IMVector3X<double>& o = pts[i == 0 ? n - 1 : i - 1];
-    float e[3] = {static_cast<float>(pts[i].x - o.x), static_cast<float>(pts[i].y - o.y),
-                  static_cast<float>(pts[i].z - o.z)};
-    float len = sqrtf(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]);
-    // A repeated point gives no direction to align with.
-    if (!(len > 0)) continue;
-    float u[3] = {e[0] / len, e[1] / len, e[2] / len};
-    float v[3] = {-u[1], u[0], 0};
-    EdgeBox box(pts, n, o, u, v);
-    float area = box.area();
-    if (!(area < best)) continue;
-    best = area;
-    found = true;
-    float midA = (box.maxA + box.minA) / 2, midB = (box.maxB + box.minB) / 2;
-    float c[3];
-    for (int k = 0; k < 3; ++k) {
-      c[k] = static_cast<float>((k == 0 ? o.x : k == 1 ? o.y : o.z) + midA * u[k] + midB * v[k]);
-    }
-    float ha = (box.maxA - box.minA) / 2, hb = (box.maxB - box.minB) / 2;
-    rect[0] = rectCorner(c, ha, u, hb, v);
-    rect[1] = rectCorner(c, ha, u, -hb, v);
-    rect[2] = rectCorner(c, -ha, u, -hb, v);
-    rect[3] = rectCorner(c, -ha, u, hb, v);
-  }
-  if (!found) {
-    // Every point is the same: the rectangle shrinks to it.
-    for (int k = 0; k < 4; ++k) rect[k] = pts[0];
-    return 0;
-  }
-  return best;
 }
 
 void REUtils::SplitRect(const IMVector3X<double>* rect, int rows, int cols,

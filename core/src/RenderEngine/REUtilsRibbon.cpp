@@ -331,6 +331,10 @@ Points REUtils::trianglizeLine(const IMVector3X<double>* points, int n, Points& 
   return sides.centre;
 }
 
+void REUtils::layRouteArrows(const Points& centre, float halfWidth, float spacing, Points& arrows) {
+  layArrows(centre, halfWidth, spacing, arrows);
+}
+
 void REUtils::triangleRouteData(const IMVector3X<double>* points, int n, Points& ribbon,
                                 Points& arrows, float width, float scale) {
   arrows.clear();

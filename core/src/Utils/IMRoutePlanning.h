@@ -24,9 +24,10 @@ class IMRoutePlanning {
   enum { kStartChild = 0, kEndChild = 1, kPathChild = 2, kRouteChildren = 3 };
   // Bounds on what one document may ask for. Real routes through a building
   // have tens of steps and hundreds of points; the bounds stop a small text
-  // of empty steps or points from turning into gigabytes of features, and a
-  // route that would take seconds per frame to draw from being accepted.
-  enum { kMaxSteps = 4096, kMaxPoints = 100000 };
+  // of empty steps or points from turning into gigabytes of features. Up to
+  // the bound a route is drawn whole (its ribbon is one strip, built once per
+  // change).
+  enum { kMaxSteps = 4096, kMaxPoints = 250000 };
 
   // A new route tree owned by the caller, or null when the text is no usable
   // route (null or malformed text, a status other than 0, no route object or

@@ -111,6 +111,12 @@ size_t IMWayfinder::linkCount() const {
 // --- Build -------------------------------------------------------------------
 
 int IMWayfinder::build(const indoor_parser::Building* b, std::string* error) {
+  if (read(b, error) != 0) return -1;
+  link();
+  return 0;
+}
+
+int IMWayfinder::read(const indoor_parser::Building* b, std::string* error) {
   *this = IMWayfinder();
   if (b == nullptr || b->info == nullptr || b->header == nullptr || b->floors == nullptr ||
       b->header->floorCount <= 0) {
@@ -140,6 +146,11 @@ int IMWayfinder::build(const indoor_parser::Building* b, std::string* error) {
     return -1;
   }
   for (size_t f = 0; f < mFloors.size(); ++f) matchDoors(static_cast<int>(f));
+  return 0;
+}
+
+void IMWayfinder::link() {
+  mNodes.clear();
   for (size_t f = 0; f < mFloors.size(); ++f) {
     mFloors[f].begin = static_cast<int>(mNodes.size());
     addCorners(static_cast<int>(f));
@@ -151,7 +162,7 @@ int IMWayfinder::build(const indoor_parser::Building* b, std::string* error) {
     indexNodes(static_cast<int>(f));
     linkFloor(static_cast<int>(f));
   }
-  return 0;
+  mLinked = true;
 }
 
 // Copies one floor's regions, shops and facilities into the plane. Floors

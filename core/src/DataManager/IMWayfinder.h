@@ -87,7 +87,12 @@ class IMWayfinder {
   // Builds the graph from building (which is not kept). 0, or -1 with
   // *error set when the building has no floor to plan on.
   int build(const indoor_parser::Building* building, std::string* error);
-  bool built() const { return !mFloors.empty(); }
+  // build in two steps: read copies what the graph needs out of the
+  // building (quick; the building may be released afterwards), link builds
+  // the graph (the slow part, which needs no lock on the building).
+  int read(const indoor_parser::Building* building, std::string* error);
+  void link();
+  bool built() const { return mLinked && !mFloors.empty(); }
 
   // A place is a shop's or facility's identifier, or "LON,LAT,FLOOR".
   IMRouteResult plan(const std::string& from, const std::string& to,
@@ -191,6 +196,7 @@ class IMWayfinder {
   std::string mBuildingId, mBuildingName;
   double mOriginX = 0, mOriginY = 0;  // Mercator metres of the origin
   double mScale = 1;                  // true metres per Mercator metre
+  bool mLinked = false;
 };
 
 }  // namespace IMData

@@ -151,6 +151,7 @@ int IMWayfinder::read(const indoor_parser::Building* b, std::string* error) {
 
 void IMWayfinder::link() {
   mNodes.clear();
+  mFloorLinks.clear();
   for (size_t f = 0; f < mFloors.size(); ++f) {
     mFloors[f].begin = static_cast<int>(mNodes.size());
     addCorners(static_cast<int>(f));
@@ -297,6 +298,7 @@ void IMWayfinder::addConnectors() {
       if (distance(a.at, b.at) > kConnectorMatch) continue;
       const double ride =
           rideSeconds(a.category, std::abs(mFloors[a.floor].number - mFloors[b.floor].number));
+      mFloorLinks.push_back(FloorLink{a.category, a.floor, b.floor});
       for (int u : nodesOf[i]) {
         for (int v : nodesOf[j]) {
           const double s = ride + (mNodes[u].tailLength + mNodes[v].tailLength) / kWalkSpeed;
@@ -505,11 +507,8 @@ bool IMWayfinder::floorsLinked(int a, int b, const IMRouteOptions& options) cons
   std::function<int(int)> root = [&](int x) {
     return parent[x] == x ? x : parent[x] = root(parent[x]);
   };
-  for (size_t u = 0; u < mNodes.size(); ++u) {
-    for (const Arc& arc : mArcs[u]) {
-      if (arc.category == 0 || !allowed(arc.category, options)) continue;
-      parent[root(mNodes[u].floor)] = root(mNodes[arc.to].floor);
-    }
+  for (const FloorLink& link : mFloorLinks) {
+    if (allowed(link.category, options)) parent[root(link.a)] = root(link.b);
   }
   return root(a) == root(b);
 }
@@ -568,6 +567,31 @@ IMRouteResult IMWayfinder::plan(const std::string& fromText, const std::string& 
   typedef std::pair<double, int> Entry;
   std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry> > open;
   std::vector<int> near;
+  // A* towards the box around the target's attach points: walking there
+  // takes at least the straight distance, and a ride moves a few metres for
+  // more seconds than walking them would take, so the estimate never
+  // overshoots and the first route found is the shortest.
+  double boxLeft = kInfinity, boxBottom = kInfinity, boxRight = -kInfinity, boxTop = -kInfinity;
+  for (const Attach& a : to.attaches) {
+    boxLeft = std::min(boxLeft, a.q.x);
+    boxRight = std::max(boxRight, a.q.x);
+    boxBottom = std::min(boxBottom, a.q.y);
+    boxTop = std::max(boxTop, a.q.y);
+  }
+  // Floors still to climb cost at least a ride each, less the few metres a
+  // ride may move one sideways.
+  const double slack = kConnectorMatch / kWalkSpeed;
+  const double perFloor = std::min(kEscalatorPerFloor, kStairsPerFloor) - slack;
+  const int targetNumber = mFloors[to.floor].number;
+  auto estimate = [&](int v) {
+    const IMWayPoint& p = mNodes[v].at;
+    const double dx = std::max(0.0, std::max(boxLeft - p.x, p.x - boxRight));
+    const double dy = std::max(0.0, std::max(boxBottom - p.y, p.y - boxTop));
+    const int floors = std::abs(mFloors[mNodes[v].floor].number - targetNumber);
+    const double rides =
+        floors == 0 ? 0 : std::min(perFloor * floors, kLiftWait - slack + kLiftPerFloor * floors);
+    return std::hypot(dx, dy) / kWalkSpeed + rides;
+  };
   const IMWalkableFloor& startWalk = mFloors[from.floor].walk;
   for (size_t i = 0; i < from.attaches.size(); ++i) {
     const Attach& a = from.attaches[i];
@@ -578,7 +602,7 @@ IMRouteResult IMWayfinder::plan(const std::string& fromText, const std::string& 
       if (s < dist[v]) {
         dist[v] = s;
         sourceOf[v] = static_cast<int>(i);
-        open.push(Entry(s, v));
+        open.push(Entry(s + estimate(v), v));
       }
     }
   }
@@ -614,7 +638,7 @@ IMRouteResult IMWayfinder::plan(const std::string& fromText, const std::string& 
     const Entry e = open.top();
     open.pop();
     const int u = e.second;
-    if (done[u] || e.first > dist[u]) continue;
+    if (done[u]) continue;
     if (e.first >= best) break;
     done[u] = 1;
     auto it = finish.find(u);
@@ -630,7 +654,7 @@ IMRouteResult IMWayfinder::plan(const std::string& fromText, const std::string& 
         dist[arc.to] = s;
         previous[arc.to] = u;
         sourceOf[arc.to] = sourceOf[u];
-        open.push(Entry(s, arc.to));
+        open.push(Entry(s + estimate(arc.to), arc.to));
       }
     }
   }
@@ -736,7 +760,12 @@ std::string IMWayfinder::writeJson(const IMRouteResult& r, const Place& from,
     cJSON_AddStringToObject(step, "floor", std::to_string(l.floor).c_str());
     cJSON_AddStringToObject(step, "fn", l.floorName.c_str());
     std::string action = "Walk " + metres(l.length) + " on " + l.floorName;
-    if (!l.viaId.empty()) {
+    if (!l.viaId.empty() && l.length < 1 && i > 0) {
+      // Riding on: the next escalator or flight starts where this one ends.
+      action = std::string("Stay on ") + connectorWord(l.viaCategory) +
+               (l.nextFloor > l.floor ? " up" : " down") + " to floor " +
+               std::to_string(l.nextFloor);
+    } else if (!l.viaId.empty()) {
       action += std::string(" to ") +
                 (l.viaName.empty() ? connectorWord(l.viaCategory) : l.viaName) + " and take " +
                 connectorWord(l.viaCategory) + (l.nextFloor > l.floor ? " up" : " down") +

@@ -190,6 +190,11 @@ class IMWayfinder {
   std::vector<Node> mNodes;
   std::vector<std::vector<Arc> > mArcs;
   std::vector<Facility> mFacilities;
+  // Which connectors join which floors, for telling "no link" apart.
+  struct FloorLink {
+    int category, a, b;
+  };
+  std::vector<FloorLink> mFloorLinks;
   // Shops and facilities by identifier: floor index, then shop or -1 -
   // facility index.
   std::unordered_map<std::string, std::pair<int, int> > mPlaces;

@@ -7,6 +7,10 @@ namespace IMData {
 
 namespace {
 
+// sqrt of the squares: std::hypot's care for overflow cost a third of the
+// graph build, and building coordinates are metres.
+double hypotFast(double x, double y) { return std::sqrt(x * x + y * y); }
+
 // Corner points sit this much beyond the clearance, so that a corner is
 // strictly outside its own grown shop and never on a boundary.
 const double kCornerMargin = 1.02;
@@ -34,7 +38,7 @@ IMWayPoint lerp(IMWayPoint a, IMWayPoint b, double t) {
   return IMWayPoint{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
 }
 
-double distance(IMWayPoint a, IMWayPoint b) { return std::hypot(b.x - a.x, b.y - a.y); }
+double distance(IMWayPoint a, IMWayPoint b) { return hypotFast(b.x - a.x, b.y - a.y); }
 
 IMWayPoint closestOnSegment(IMWayPoint p, IMWayPoint a, IMWayPoint b) {
   const double dx = b.x - a.x, dy = b.y - a.y;
@@ -58,9 +62,9 @@ IMWayPoint miter(const std::vector<IMWayPoint>& ring, size_t i, double by) {
   double sx = n1x + n2x, sy = n1y + n2y;
   const double dot = n1x * n2x + n1y * n2y;
   double scale = by / std::max(1.0 + dot, 1e-9);
-  const double len = std::hypot(sx, sy) * scale;
+  const double len = hypotFast(sx, sy) * scale;
   if (len > kMaxMiter * by || !std::isfinite(len)) {
-    const double s = std::hypot(sx, sy);
+    const double s = hypotFast(sx, sy);
     if (s < 1e-12) {
       // A spike folding back on itself: step out along the first normal.
       sx = n1x;
@@ -265,7 +269,7 @@ bool IMWalkableFloor::isClear(IMWayPoint a, IMWayPoint b) const {
   cuts.push_back(0);
   cuts.push_back(1);
   const double dx = b.x - a.x, dy = b.y - a.y;
-  const double len = std::hypot(dx, dy);
+  const double len = hypotFast(dx, dy);
   if (len <= 0) return isFree(a);
   const double eps = 1e-9;
   for (int e : near) {
@@ -273,8 +277,7 @@ bool IMWalkableFloor::isClear(IMWayPoint a, IMWayPoint b) const {
     const double ex = edge.b.x - edge.a.x, ey = edge.b.y - edge.a.y;
     const double denom = dx * ey - dy * ex;
     const double wx = edge.a.x - a.x, wy = edge.a.y - a.y;
-    const double elen = std::hypot(ex, ey);
-    if (std::fabs(denom) > eps * len * elen) {
+    if (denom * denom > eps * eps * len * len * (ex * ex + ey * ey)) {
       const double t = (wx * ey - wy * ex) / denom;
       const double u = (wx * dy - wy * dx) / denom;
       if (t < -eps || t > 1 + eps || u < -eps || u > 1 + eps) continue;
@@ -384,7 +387,7 @@ bool IMWalkableFloor::nearestFree(IMWayPoint p, IMWayPoint& out) const {
       const double d = distance(p, q);
       if (d > 4 * kClearance || d >= best) continue;
       const double ex = g[(i + 1) % n].x - g[i].x, ey = g[(i + 1) % n].y - g[i].y;
-      const double el = std::hypot(ex, ey);
+      const double el = hypotFast(ex, ey);
       if (el <= 0) continue;
       // Step out along the edge's outward normal (right of a CCW ring).
       IMWayPoint stepped{q.x + ey / el * 0.02, q.y - ex / el * 0.02};

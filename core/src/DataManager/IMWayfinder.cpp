@@ -17,6 +17,10 @@ namespace IMData {
 
 namespace {
 
+// sqrt of the squares: std::hypot's care for overflow cost a third of the
+// graph build, and building coordinates are metres.
+double hypotFast(double x, double y) { return std::sqrt(x * x + y * y); }
+
 const double kInfinity = std::numeric_limits<double>::infinity();
 // Outline points of a shop without doors are tried this far apart; a large
 // shop gets at most kMaxEntries of them.
@@ -31,7 +35,7 @@ int categoryOf(const char* field, size_t width) {
   return std::atoi(fieldText(field, width).c_str());
 }
 
-double distance(IMWayPoint a, IMWayPoint b) { return std::hypot(b.x - a.x, b.y - a.y); }
+double distance(IMWayPoint a, IMWayPoint b) { return hypotFast(b.x - a.x, b.y - a.y); }
 
 double side(IMWayPoint o, IMWayPoint a, IMWayPoint b) {
   return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
@@ -590,7 +594,7 @@ IMRouteResult IMWayfinder::plan(const std::string& fromText, const std::string& 
     const int floors = std::abs(mFloors[mNodes[v].floor].number - targetNumber);
     const double rides =
         floors == 0 ? 0 : std::min(perFloor * floors, kLiftWait - slack + kLiftPerFloor * floors);
-    return std::hypot(dx, dy) / kWalkSpeed + rides;
+    return hypotFast(dx, dy) / kWalkSpeed + rides;
   };
   const IMWalkableFloor& startWalk = mFloors[from.floor].walk;
   for (size_t i = 0; i < from.attaches.size(); ++i) {

@@ -25,7 +25,7 @@ const double kInfinity = std::numeric_limits<double>::infinity();
 // Outline points of a shop without doors are tried this far apart; a large
 // shop gets at most kMaxEntries of them.
 const double kEntrySpacing = 2.0;
-const int kMaxEntries = 200;
+const int kMaxEntries = 64;
 
 std::string fieldText(const char* field, size_t width) {
   return std::string(field, indoor_parser::fieldLength(field, width));

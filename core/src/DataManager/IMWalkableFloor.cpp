@@ -235,6 +235,15 @@ bool IMWalkableFloor::isFree(IMWayPoint p) const {
 void IMWalkableFloor::edgesNear(IMWayPoint a, IMWayPoint b, std::vector<int>& out) const {
   out.clear();
   if (mCellEdges.empty()) return;
+  // An edge spans several cells: a per-thread mark per edge keeps it from
+  // being listed twice without sorting (queries run on several threads).
+  thread_local std::vector<unsigned> marks;
+  thread_local unsigned tick = 0;
+  if (marks.size() < mEdges.size()) marks.assign(mEdges.size(), 0);
+  if (++tick == 0) {
+    std::fill(marks.begin(), marks.end(), 0);
+    tick = 1;
+  }
   const int x0 = cellX(std::min(a.x, b.x)), x1 = cellX(std::max(a.x, b.x));
   const int y0 = cellY(std::min(a.y, b.y)), y1 = cellY(std::max(a.y, b.y));
   const double dx = b.x - a.x, dy = b.y - a.y;
@@ -247,12 +256,13 @@ void IMWalkableFloor::edgesNear(IMWayPoint a, IMWayPoint b, std::vector<int>& ou
       const double side = dx * (cy - a.y) - dy * (cx - a.x);
       const double reach = half * (std::fabs(dx) + std::fabs(dy));
       if (std::fabs(side) > reach + 1e-9) continue;
-      const std::vector<int>& cell = mCellEdges[cellIndex(x, y)];
-      out.insert(out.end(), cell.begin(), cell.end());
+      for (int e : mCellEdges[cellIndex(x, y)]) {
+        if (marks[e] == tick) continue;
+        marks[e] = tick;
+        out.push_back(e);
+      }
     }
   }
-  std::sort(out.begin(), out.end());
-  out.erase(std::unique(out.begin(), out.end()), out.end());
 }
 
 // Splits the segment wherever it meets a boundary edge and tests one point
@@ -262,10 +272,11 @@ void IMWalkableFloor::edgesNear(IMWayPoint a, IMWayPoint b, std::vector<int>& ou
 // early.
 bool IMWalkableFloor::isClear(IMWayPoint a, IMWayPoint b) const {
   if (!isFree(lerp(a, b, 0.5))) return false;
-  std::vector<int> near;
+  thread_local std::vector<int> near;
   edgesNear(a, b, near);
   const size_t regionEdges = mRegionEdges;
-  std::vector<double> cuts;
+  thread_local std::vector<double> cuts;
+  cuts.clear();
   cuts.push_back(0);
   cuts.push_back(1);
   const double dx = b.x - a.x, dy = b.y - a.y;

@@ -319,7 +319,7 @@ void IMWayfinder::indexNodes(int floor) {
   fl.exact = fl.end - fl.begin <= kExactCorners;
   double right, top;
   fl.walk.bounds(fl.left, fl.bottom, right, top);
-  fl.cell = fl.exact ? std::max(right - fl.left, top - fl.bottom) + 1 : kLinkRadius;
+  fl.cell = fl.exact ? std::max(right - fl.left, top - fl.bottom) + 1 : kLinkRadius / 2;
   fl.columns = std::max(1, static_cast<int>(std::ceil((right - fl.left) / fl.cell)) + 1);
   fl.rows = std::max(1, static_cast<int>(std::ceil((top - fl.bottom) / fl.cell)) + 1);
   fl.cells.assign(static_cast<size_t>(fl.columns) * fl.rows, std::vector<int>());
@@ -338,12 +338,17 @@ void IMWayfinder::nodesNear(int floor, IMWayPoint p, std::vector<int>& out) cons
     for (int n = fl.begin; n < fl.end; ++n) out.push_back(n);
     return;
   }
+  // Cells of half the radius: the 5 x 5 block around p wastes less than a
+  // 3 x 3 block of whole-radius cells.
+  const int reach = static_cast<int>(std::ceil(kLinkRadius / fl.cell));
   const int cx = static_cast<int>(std::floor((p.x - fl.left) / fl.cell));
   const int cy = static_cast<int>(std::floor((p.y - fl.bottom) / fl.cell));
-  for (int y = std::max(0, cy - 1); y <= std::min(fl.rows - 1, cy + 1); ++y) {
-    for (int x = std::max(0, cx - 1); x <= std::min(fl.columns - 1, cx + 1); ++x) {
+  const double r2 = kLinkRadius * kLinkRadius;
+  for (int y = std::max(0, cy - reach); y <= std::min(fl.rows - 1, cy + reach); ++y) {
+    for (int x = std::max(0, cx - reach); x <= std::min(fl.columns - 1, cx + reach); ++x) {
       for (int n : fl.cells[y * fl.columns + x]) {
-        if (distance(mNodes[n].at, p) <= kLinkRadius) out.push_back(n);
+        const double dx = mNodes[n].at.x - p.x, dy = mNodes[n].at.y - p.y;
+        if (dx * dx + dy * dy <= r2) out.push_back(n);
       }
     }
   }

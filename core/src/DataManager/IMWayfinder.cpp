@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <limits>
 #include <queue>
@@ -474,8 +473,6 @@ int IMWayfinder::resolve(const std::string& text, const IMRouteOptions& options,
       const ShopInfo& s = mFloors[place.floor].shops[place.shop];
       place.name = s.name;
       place.idType = 1;
-      const std::vector<IMWayPoint>& ring = mFloors[place.floor].walk.shopRing(s.walkIndex);
-      place.at = ring.front();
       if (!shopAttaches(place.floor, place.shop, options, place.attaches)) {
         why = "shop '" + text + "' has no door or side that faces walkable space";
         return kNoEntry;
@@ -568,18 +565,37 @@ IMRouteResult IMWayfinder::plan(const std::string& fromText, const std::string& 
     return r;
   }
 
-  // Sources: the corners each start attach sees; targets likewise.
-  const size_t n = mNodes.size();
-  std::vector<double> dist(n, kInfinity);
-  std::vector<int> previous(n, -1), sourceOf(n, -1);
-  std::unordered_map<int, std::pair<double, int> > finish;
-  typedef std::pair<double, int> Entry;
-  std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry> > open;
-  std::vector<int> near;
-  // A* towards the box around the target's attach points: walking there
-  // takes at least the straight distance, and a ride moves a few metres for
-  // more seconds than walking them would take, so the estimate never
-  // overshoots and the first route found is the shortest.
+  Found found;
+  if (!search(from, to, options, found)) {
+    fail(r, kNoPath, "no walkable way from '" + fromText + "' to '" + toText + "'");
+    return r;
+  }
+  assemble(from, to, found, r);
+  r.status = kOk;
+  r.json = writeJson(r, from, to);
+  return r;
+}
+
+// The corners an attach point sees, with the seconds from its place to each.
+void IMWayfinder::attachLinks(int floor, const Attach& a,
+                              std::vector<std::pair<int, double> >& out) const {
+  out.clear();
+  thread_local std::vector<int> near;
+  nodesNear(floor, a.q, near);
+  const IMWalkableFloor& walk = mFloors[floor].walk;
+  for (int v : near) {
+    if (!taut(mNodes[v], a.q) || !walk.isClear(a.q, mNodes[v].at)) continue;
+    out.push_back(std::make_pair(v, (a.tailLength + distance(a.q, mNodes[v].at)) / kWalkSpeed));
+  }
+}
+
+// A* on time from every start attach to any target attach. The estimate is
+// the straight distance to the box around the target attaches plus the
+// rides still needed: walking takes at least the straight distance, and a
+// ride moves one a few metres sideways for more seconds than walking them,
+// so the estimate never overshoots and the first route found is the fastest.
+bool IMWayfinder::search(const Place& from, const Place& to, const IMRouteOptions& options,
+                         Found& found) const {
   double boxLeft = kInfinity, boxBottom = kInfinity, boxRight = -kInfinity, boxTop = -kInfinity;
   for (const Attach& a : to.attaches) {
     boxLeft = std::min(boxLeft, a.q.x);
@@ -587,8 +603,6 @@ IMRouteResult IMWayfinder::plan(const std::string& fromText, const std::string& 
     boxBottom = std::min(boxBottom, a.q.y);
     boxTop = std::max(boxTop, a.q.y);
   }
-  // Floors still to climb cost at least a ride each, less the few metres a
-  // ride may move one sideways.
   const double slack = kConnectorMatch / kWalkSpeed;
   const double perFloor = std::min(kEscalatorPerFloor, kStairsPerFloor) - slack;
   const int targetNumber = mFloors[to.floor].number;
@@ -601,43 +615,46 @@ IMRouteResult IMWayfinder::plan(const std::string& fromText, const std::string& 
         floors == 0 ? 0 : std::min(perFloor * floors, kLiftWait - slack + kLiftPerFloor * floors);
     return hypotFast(dx, dy) / kWalkSpeed + rides;
   };
-  const IMWalkableFloor& startWalk = mFloors[from.floor].walk;
+
+  const size_t n = mNodes.size();
+  std::vector<double> dist(n, kInfinity);
+  std::vector<int> previous(n, -1), sourceOf(n, -1);
+  typedef std::pair<double, int> Entry;
+  std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry> > open;
+  std::vector<std::pair<int, double> > links;
   for (size_t i = 0; i < from.attaches.size(); ++i) {
-    const Attach& a = from.attaches[i];
-    nodesNear(from.floor, a.q, near);
-    for (int v : near) {
-      if (!taut(mNodes[v], a.q) || !startWalk.isClear(a.q, mNodes[v].at)) continue;
-      const double s = (a.tailLength + distance(a.q, mNodes[v].at)) / kWalkSpeed;
-      if (s < dist[v]) {
-        dist[v] = s;
-        sourceOf[v] = static_cast<int>(i);
-        open.push(Entry(s + estimate(v), v));
+    attachLinks(from.floor, from.attaches[i], links);
+    for (const std::pair<int, double>& l : links) {
+      if (l.second >= dist[l.first]) continue;
+      dist[l.first] = l.second;
+      sourceOf[l.first] = static_cast<int>(i);
+      open.push(Entry(l.second + estimate(l.first), l.first));
+    }
+  }
+  std::unordered_map<int, Entry> finish;  // node: seconds to the end, target attach
+  for (size_t j = 0; j < to.attaches.size(); ++j) {
+    attachLinks(to.floor, to.attaches[j], links);
+    for (const std::pair<int, double>& l : links) {
+      auto it = finish.find(l.first);
+      if (it == finish.end() || l.second < it->second.first) {
+        finish[l.first] = Entry(l.second, static_cast<int>(j));
       }
     }
   }
-  const IMWalkableFloor& endWalk = mFloors[to.floor].walk;
-  for (size_t j = 0; j < to.attaches.size(); ++j) {
-    const Attach& a = to.attaches[j];
-    nodesNear(to.floor, a.q, near);
-    for (int v : near) {
-      if (!taut(mNodes[v], a.q) || !endWalk.isClear(a.q, mNodes[v].at)) continue;
-      const double s = (a.tailLength + distance(a.q, mNodes[v].at)) / kWalkSpeed;
-      auto it = finish.find(v);
-      if (it == finish.end() || s < it->second.first) finish[v] = Entry(s, static_cast<int>(j));
-    }
-  }
+  // Two places on one floor that see each other need no corner.
   double best = kInfinity;
-  int bestNode = -1, bestFrom = -1, bestTo = -1;
+  int bestNode = -1;
   if (from.floor == to.floor) {
+    const IMWalkableFloor& walk = mFloors[from.floor].walk;
     for (size_t i = 0; i < from.attaches.size(); ++i) {
       for (size_t j = 0; j < to.attaches.size(); ++j) {
         const Attach& a = from.attaches[i];
         const Attach& b = to.attaches[j];
         const double s = (a.tailLength + b.tailLength + distance(a.q, b.q)) / kWalkSpeed;
-        if (s < best && startWalk.isClear(a.q, b.q)) {
+        if (s < best && walk.isClear(a.q, b.q)) {
           best = s;
-          bestFrom = static_cast<int>(i);
-          bestTo = static_cast<int>(j);
+          found.fromAttach = static_cast<int>(i);
+          found.toAttach = static_cast<int>(j);
         }
       }
     }
@@ -654,7 +671,7 @@ IMRouteResult IMWayfinder::plan(const std::string& fromText, const std::string& 
     if (it != finish.end() && dist[u] + it->second.first < best) {
       best = dist[u] + it->second.first;
       bestNode = u;
-      bestTo = it->second.second;
+      found.toAttach = it->second.second;
     }
     for (const Arc& arc : mArcs[u]) {
       if (arc.category != 0 && !allowed(arc.category, options)) continue;
@@ -667,27 +684,29 @@ IMRouteResult IMWayfinder::plan(const std::string& fromText, const std::string& 
       }
     }
   }
-  if (best == kInfinity) {
-    fail(r, kNoPath, "no walkable way from '" + fromText + "' to '" + toText + "'");
-    return r;
-  }
+  if (best == kInfinity) return false;
+  found.chain.clear();
+  for (int v = bestNode; v >= 0; v = previous[v]) found.chain.push_back(v);
+  std::reverse(found.chain.begin(), found.chain.end());
+  if (bestNode >= 0) found.fromAttach = sourceOf[found.chain.front()];
+  return true;
+}
 
-  // Walk back from the best node; a change of floor ends a leg.
-  std::vector<int> chain;
-  for (int v = bestNode; v >= 0; v = previous[v]) chain.push_back(v);
-  std::reverse(chain.begin(), chain.end());
-  if (bestNode >= 0) bestFrom = sourceOf[chain.front()];
-  const Attach& start = from.attaches[bestFrom];
-  const Attach& end = to.attaches[bestTo];
+// The route's legs from the corners found: a change of floor ends a leg at
+// the facility left by and starts the next at the one arrived at.
+void IMWayfinder::assemble(const Place& from, const Place& to, const Found& found,
+                           IMRouteResult& r) const {
+  const Attach& start = from.attaches[found.fromAttach];
+  const Attach& end = to.attaches[found.toAttach];
   IMRouteLeg leg;
   leg.floor = mFloors[from.floor].number;
   leg.floorName = mFloors[from.floor].name;
   for (auto it = start.tail.rbegin(); it != start.tail.rend(); ++it) leg.points.push_back(*it);
   leg.points.push_back(start.q);
-  for (size_t k = 0; k < chain.size(); ++k) {
-    const Node& node = mNodes[chain[k]];
-    if (k > 0 && mNodes[chain[k - 1]].floor != node.floor) {
-      const Node& left = mNodes[chain[k - 1]];
+  for (size_t k = 0; k < found.chain.size(); ++k) {
+    const Node& node = mNodes[found.chain[k]];
+    if (k > 0 && mNodes[found.chain[k - 1]].floor != node.floor) {
+      const Node& left = mNodes[found.chain[k - 1]];
       for (const IMWayPoint& p : left.tail) leg.points.push_back(p);
       const Facility& via = mFacilities[left.facility];
       leg.viaId = via.id;
@@ -706,25 +725,21 @@ IMRouteResult IMWayfinder::plan(const std::string& fromText, const std::string& 
   for (const IMWayPoint& p : end.tail) leg.points.push_back(p);
   r.legs.push_back(leg);
 
-  double seconds = 0;
   for (IMRouteLeg& l : r.legs) {
     std::vector<IMWayPoint> kept;
     for (const IMWayPoint& p : l.points) {
       if (kept.empty() || distance(kept.back(), p) > 1e-6) kept.push_back(p);
     }
+    // A leg that is only a change of connector still draws as a step.
     if (kept.size() == 1) kept.push_back(kept.front());
     l.points.swap(kept);
     for (size_t i = 1; i < l.points.size(); ++i) l.length += distance(l.points[i - 1], l.points[i]);
     r.length += l.length;
   }
-  seconds = r.length / kWalkSpeed;
+  r.seconds = r.length / kWalkSpeed;
   for (const IMRouteLeg& l : r.legs) {
-    if (!l.viaId.empty()) seconds += rideSeconds(l.viaCategory, std::abs(l.nextFloor - l.floor));
+    if (!l.viaId.empty()) r.seconds += rideSeconds(l.viaCategory, std::abs(l.nextFloor - l.floor));
   }
-  r.seconds = seconds;
-  r.status = kOk;
-  r.json = writeJson(r, from, to);
-  return r;
 }
 
 // --- Output --------------------------------------------------------------------

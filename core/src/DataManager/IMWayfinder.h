@@ -167,6 +167,12 @@ class IMWayfinder {
     std::vector<Attach> attaches;
   };
 
+  // The corners a route passes, in order, and the attaches it uses.
+  struct Found {
+    std::vector<int> chain;
+    int fromAttach = -1, toAttach = -1;
+  };
+
   void readFloor(const indoor_parser::Building* b, int index);
   void matchDoors(int floor);
   void addCorners(int floor);
@@ -183,6 +189,10 @@ class IMWayfinder {
               std::string& why) const;
   bool allowed(int category, const IMRouteOptions& options) const;
   bool floorsLinked(int a, int b, const IMRouteOptions& options) const;
+  void attachLinks(int floor, const Attach& a, std::vector<std::pair<int, double> >& out) const;
+  bool search(const Place& from, const Place& to, const IMRouteOptions& options,
+              Found& found) const;
+  void assemble(const Place& from, const Place& to, const Found& found, IMRouteResult& r) const;
   void fail(IMRouteResult& r, int status, const std::string& why) const;
   std::string writeJson(const IMRouteResult& r, const Place& from, const Place& to) const;
 

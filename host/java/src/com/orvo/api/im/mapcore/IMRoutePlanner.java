@@ -9,7 +9,7 @@ package com.orvo.api.im.mapcore;
  *
  * <p>The planner's graph is built once per building, by the first call after
  * the building became current, and kept until the building changes. Building
- * it takes milliseconds for a mall and seconds for a very large building:
+ * it takes milliseconds for a mall and about a second for one of 20,000 shops:
  * call {@link #jniPrepareRoutes} from a worker thread after loading a
  * building, never from the GL thread. Queries may run on any thread at once.
  */

@@ -51,8 +51,8 @@ imbwriter::FloorRecord floorOf(int number, std::vector<imbwriter::Ring> regions)
 
 // A 40 x 20 m hall on floors 1 and 2. On each floor a wall block from the
 // south wall up to 15 m splits the hall but for a gap in the north; a shop
-// without doors in the north-east and one with a door in the south-east;
-// a lift in the south-west and an escalator in the north-west serve both
+// without doors in the north-east (with a till inside it) and one with a
+// door in the south-east; a lift in the south-west and an escalator in the north-west serve both
 // floors. Floor 3 has no lift or escalator; floor 4 is two rooms that do not
 // touch.
 imbwriter::BuildingRecord hallBuilding() {
@@ -72,6 +72,7 @@ imbwriter::BuildingRecord hallBuilding() {
     f.cons.push_back(facility("LIFT" + p, IMWayfinder::kLift, 2, 2));
     f.cons.push_back(facility("ESC" + p, IMWayfinder::kEscalator, 2, 18));
     f.pubs.push_back(facility("DESK" + p, 604, 10, 10));
+    f.pubs.push_back(facility("TILL" + p, 605, 34, 15));  // inside shop N
     b.floors.push_back(f);
   }
   imbwriter::FloorRecord third = floorOf(3, {box(0, 0, 40, 20)});
@@ -144,11 +145,24 @@ double toRing(const std::vector<IMWayPoint>& ring, IMWayPoint p) {
   return best;
 }
 
+// The shop that holds p inside, or -1.
+int shopHolding(const IMData::IMWalkableFloor& floor, IMWayPoint p) {
+  for (size_t s = 0; s < floor.shopCount(); ++s) {
+    const std::vector<IMWayPoint>& shop = floor.shopRing(static_cast<int>(s));
+    if (insideRing(shop, p) && toRing(shop, p) > 1e-3) return static_cast<int>(s);
+  }
+  return -1;
+}
+
 // Every 5 cm of every segment lies in a region (or on its edge) and not
-// inside any shop by more than a millimetre.
+// inside any shop by more than a millimetre, except the shop a route starts
+// or ends inside (a facility in a shop is reached through the shop).
 void expectWalkable(const IMWayfinder& w, const IMRouteResult& r) {
-  for (const IMData::IMRouteLeg& leg : r.legs) {
+  for (size_t l = 0; l < r.legs.size(); ++l) {
+    const IMData::IMRouteLeg& leg = r.legs[l];
     const IMData::IMWalkableFloor& floor = w.walkable(w.floorIndex(leg.floor));
+    const int startShop = l == 0 ? shopHolding(floor, leg.points.front()) : -1;
+    const int endShop = l + 1 == r.legs.size() ? shopHolding(floor, leg.points.back()) : -1;
     for (size_t i = 1; i < leg.points.size(); ++i) {
       const IMWayPoint a = leg.points[i - 1], b = leg.points[i];
       const int steps = std::max(1, static_cast<int>(std::hypot(b.x - a.x, b.y - a.y) / 0.05));
@@ -160,6 +174,7 @@ void expectWalkable(const IMWayfinder& w, const IMRouteResult& r) {
         }
         ASSERT_TRUE(inRegion) << "floor " << leg.floor << " point " << p.x << "," << p.y;
         for (size_t s = 0; s < floor.shopCount(); ++s) {
+          if (static_cast<int>(s) == startShop || static_cast<int>(s) == endShop) continue;
           const std::vector<IMWayPoint>& shop = floor.shopRing(static_cast<int>(s));
           ASSERT_FALSE(insideRing(shop, p) && toRing(shop, p) > 1e-3)
               << "floor " << leg.floor << " point " << p.x << "," << p.y << " in shop " << s;
@@ -239,6 +254,19 @@ TEST_P(Routes, StayWalkableAndChangeFloorsAtConnectors) {
   }
   expectWalkable(*w, r);
   expectFloorChangesAtConnectors(*w, r);
+  // A route from or to a facility starts or ends at it, also inside a shop.
+  for (const IMWayfinder::Facility& f : w->facilities()) {
+    if (f.id == c.from) {
+      EXPECT_LT(std::hypot(r.legs.front().points.front().x - f.at.x,
+                           r.legs.front().points.front().y - f.at.y),
+                1e-3);
+    }
+    if (f.id == c.to) {
+      EXPECT_LT(std::hypot(r.legs.back().points.back().x - f.at.x,
+                           r.legs.back().points.back().y - f.at.y),
+                1e-3);
+    }
+  }
   expectRouteJson(r);
   for (const IMData::IMRouteLeg& leg : r.legs) {
     if (c.stepFree && !leg.viaId.empty()) {
@@ -255,6 +283,8 @@ const RouteCase kRouteCases[] = {
     {"UpTheEscalator", "hall", "@3,17,1", "@5,15,2", false, 2},
     {"StepFreeTakesTheLift", "hall", "@3,17,1", "@5,15,2", true, 2},
     {"FromAFacility", "hall", "DESK1", "D2", false, 2},
+    {"ToAFacilityInsideAShop", "hall", "@5,5,1", "TILL1", false, 1},
+    {"FromAFacilityInsideAShopUpstairs", "hall", "TILL2", "@5,5,1", true, 2},
     {"SampleEntranceToShopUpstairs", "sample.imb", "CBM-P0025", "CBM-S0075", false, 2},
     {"SampleStepFreeToTheBasement", "sample.imb", "CBM-S0075", "CBM-S0001", true, 0},
     {"SampleToTheCinema", "sample.imb", "CBM-P0026", "CBM-S0089", false, 0},

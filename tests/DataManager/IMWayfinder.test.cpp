@@ -228,7 +228,8 @@ struct RouteCase {
   const char* from;      // identifiers, or x,y,floor in metres for the hall
   const char* to;
   bool stepFree;
-  int expectedLegs;  // 0: any
+  int expectedLegs;         // 0: any
+  const char* endsAt = "";  // a door facility the route must end at
 };
 
 std::string place(const IMWayfinder& w, const char* text) {
@@ -261,7 +262,7 @@ TEST_P(Routes, StayWalkableAndChangeFloorsAtConnectors) {
                            r.legs.front().points.front().y - f.at.y),
                 1e-3);
     }
-    if (f.id == c.to) {
+    if (f.id == c.to || (*c.endsAt && f.id == c.endsAt)) {
       EXPECT_LT(std::hypot(r.legs.back().points.back().x - f.at.x,
                            r.legs.back().points.back().y - f.at.y),
                 1e-3);
@@ -279,7 +280,7 @@ TEST_P(Routes, StayWalkableAndChangeFloorsAtConnectors) {
 const RouteCase kRouteCases[] = {
     {"AroundTheWall", "hall", "@5,5,1", "@35,10,1", false, 1},
     {"IntoAShopWithoutDoors", "hall", "@5,5,1", "N1", false, 1},
-    {"ThroughAShopsDoor", "hall", "@5,15,1", "D1", false, 1},
+    {"ThroughAShopsDoor", "hall", "@5,15,1", "D1", false, 1, "DOOR1"},
     {"UpTheEscalator", "hall", "@3,17,1", "@5,15,2", false, 2},
     {"StepFreeTakesTheLift", "hall", "@3,17,1", "@5,15,2", true, 2},
     {"FromAFacility", "hall", "DESK1", "D2", false, 2},
@@ -291,6 +292,8 @@ const RouteCase kRouteCases[] = {
     {"SampleAcrossOneFloor", "sample.imb", "CBM-S0026", "CBM-S0043", false, 1},
     {"VenueCoffeeToCinema", "imdf-sample.imb", "S-eb6f9bcbe5e7c2e5", "S-128689f2cdf4ce7c", false,
      2},
+    {"VenueShopThroughItsOpening", "imdf-sample.imb", "S-8857a486c4d722e7", "S-eb6f9bcbe5e7c2e5",
+     false, 1, "O-b537d7275bffd581"},
     {"VenueBasementStepFree", "imdf-sample.imb", "S-a8de283c2b8f6d3b", "S-b4cea4ca3ca2c9a1", true,
      2},
 };

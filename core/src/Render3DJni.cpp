@@ -22,6 +22,7 @@
 #include "IMSearch.h"
 #include "IMString.h"
 #include "IndoorLog.h"
+#include "RoutePlannerJni.h"
 #include "customVector.h"
 
 using IMData::IMSearchResultItem;
@@ -1156,6 +1157,7 @@ extern "C" JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void*) {
     return -1;
   }
   env->DeleteLocalRef(host);
+  registerRoutePlannerNatives(env);
   return JNI_VERSION_1_6;
 }
 

@@ -88,6 +88,7 @@ public final class Demo {
       IMJniWrapper.jniClearFeatureColor("CBM-S0025");
       Path route = styleDir.resolve("route.json");
       if (Files.exists(route)) drawRoute(gl, texts, building, read(route), out);
+      drawPlannedRoute(gl, texts, building, "CBM-S0026", "CBM-S0117", out);
       drawCustomShapes(gl, texts, sibling(out, "-floor1-custom"));
       Path extension = blobPath.resolveSibling("sample-extension.bin");
       if (Files.exists(extension)) {
@@ -116,6 +117,48 @@ public final class Demo {
       gl.writePng(file.toString());
       System.out.printf("demo: floor %d with its part of the sample route (%d frames) -> %s%n", f,
           frames, file);
+    }
+    IMJniWrapper.jniClearRouteData();
+    IMJniWrapper.jniSwitchFloor(1);
+    IMJniWrapper.jniResetMap();
+  }
+
+  // A route the engine plans itself, from the building alone: planned on a
+  // worker thread as an app would (the graph is built on the first call),
+  // then each floor it passes drawn with its part.
+  private static void drawPlannedRoute(HeadlessGL gl, TextRenderer texts, String building,
+      String from, String to, Path out) throws Exception {
+    String[] planned = new String[1];
+    Thread planner = new Thread(() -> {
+      com.orvo.api.im.mapcore.IMRoutePlanner.jniPrepareRoutes();
+      planned[0] = com.orvo.api.im.mapcore.IMRoutePlanner.jniPlanRoute(from, to, false, null);
+    });
+    planner.start();
+    planner.join();
+    String json = planned[0];
+    if (json == null || !json.contains("\"status\":\"0\"")) {
+      System.out.println("demo: no planned route from " + from + " to " + to + ": " + json);
+      return;
+    }
+    java.util.regex.Matcher step =
+        java.util.regex.Pattern.compile("\"floor\":\"(-?\\d+)\"").matcher(json);
+    java.util.TreeSet<Integer> floors = new java.util.TreeSet<>();
+    while (step.find()) floors.add(Integer.parseInt(step.group(1)));
+    java.util.regex.Matcher length =
+        java.util.regex.Pattern.compile("\"distance\":([0-9.]+),\"duration\":([0-9.]+)")
+            .matcher(json);
+    String summary = length.find() ? length.group(1) + " m, " + length.group(2) + " s" : "";
+    IMJniWrapper.jniLoadBuildingData(building, floors.first());
+    IMJniWrapper.jniSetRouteData(json);
+    for (int f : floors) {
+      IMJniWrapper.jniSwitchFloor(f);
+      IMJniWrapper.jniResetMap();
+      texts.loadFloor();
+      int frames = texts.drawUntilSettled(200);
+      Path file = sibling(out, "-floor" + (f < 0 ? "B" + (-f) : "" + f) + "-planned");
+      gl.writePng(file.toString());
+      System.out.printf("demo: floor %d with its part of the route planned from %s to %s (%s, %d"
+          + " frames) -> %s%n", f, from, to, summary, frames, file);
     }
     IMJniWrapper.jniClearRouteData();
     IMJniWrapper.jniSwitchFloor(1);

@@ -1,0 +1,30 @@
+package com.orvo.host;
+
+import com.orvo.api.im.mapcore.IMJniWrapper;
+
+/**
+ * Loads the engine library into a JVM whose class path has the engine's host
+ * class but not the route planner's, and calls one native. Prints "loaded"
+ * and exits 0 when that works; exit 3 when the load is refused, 4 when the
+ * planner class is there after all.
+ */
+public final class PlannerlessLoadProbe {
+  private PlannerlessLoadProbe() {}
+
+  public static void main(String[] args) {
+    try {
+      Class.forName("com.orvo.api.im.mapcore.IMRoutePlanner");
+      System.out.println("the planner class is on the class path");
+      System.exit(4);
+    } catch (ClassNotFoundException expected) {
+      // what this probe is for
+    }
+    try {
+      System.load(args[0]);
+    } catch (UnsatisfiedLinkError e) {
+      System.out.println("refused: " + e.getMessage());
+      System.exit(3);
+    }
+    System.out.println("loaded, jniClearRouteData=" + IMJniWrapper.jniClearRouteData());
+  }
+}

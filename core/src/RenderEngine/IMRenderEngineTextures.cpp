@@ -3,8 +3,11 @@
 // the styles), the text texture parameters, rendered texts forwarded to the
 // scene, and the label texts listed for the host. No GL call is made here
 // except through the scene.
+#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
+
+#include <algorithm>
 
 #include "IMAutoLock.h"
 #include "IMDataManager.h"
@@ -21,6 +24,16 @@ using tessaryn_indoor::vector;
 namespace {
 
 const int kAtlasWidth = 1024;
+// Largest side of a text texture, and of the character height in it: a
+// common texture limit of mobile GPUs, and far beyond any label texture. A
+// bigger size or a non-finite height is a host fault and is refused.
+const int kMaxTextTextureSide = 8192;
+// Largest side of a run-time icon. Only 1024 x 1024 of the atlas is ever
+// shown; the bound keeps the packing arithmetic far from overflow.
+const int kMaxIconSide = 4096;
+// Icons packed below this row of the atlas are never shown; positions stop
+// growing there so that they stay exact as floats and convert back to int.
+const int64_t kLastPackedRow = 1 << 24;
 
 int iconPosition(const vector<string>& names, const string& name) {
   for (unsigned i = 0; i < names.size(); ++i) {
@@ -86,54 +99,70 @@ int IMRenderEngine::setIconsImage(void* pixels, int* widths, int* heights, int c
   }
   // Shelf packing in the given order: a row holds icons while they fit the
   // atlas width; a new row starts below the tallest icon of the last one.
-  int x = 0, y = 0, rowHeight = 0;
+  // 64-bit sums: the host's sizes may be anything up to INT_MAX.
+  int64_t x = 0, y = 0, rowHeight = 0;
   for (int i = 0; i < count; ++i) {
-    int w = widths[i] > 0 ? widths[i] : 0;
-    int h = heights[i] > 0 ? heights[i] : 0;
+    int64_t w = widths[i] > 0 ? widths[i] : 0;
+    int64_t h = heights[i] > 0 ? heights[i] : 0;
     if (x + w <= kAtlasWidth) {
       if (h > rowHeight) rowHeight = h;
     } else {
-      y += rowHeight;
+      y = std::min(y + rowHeight, kLastPackedRow);
       x = 0;
       rowHeight = h;
     }
     mIconImage.imagePositions[2 * i] = static_cast<float>(x);
     mIconImage.imagePositions[2 * i + 1] = static_cast<float>(y);
-    mIconImage.imageSizes[2 * i] = static_cast<float>(w);
-    mIconImage.imageSizes[2 * i + 1] = static_cast<float>(h);
-    x += w;
+    // Sizes too stay exact floats that convert back to int.
+    mIconImage.imageSizes[2 * i] = static_cast<float>(std::min(w, kLastPackedRow));
+    mIconImage.imageSizes[2 * i + 1] = static_cast<float>(std::min(h, kLastPackedRow));
+    x = std::min(x + w, static_cast<int64_t>(kAtlasWidth) + 1);
   }
-  mIconImage.nextX = x;
-  mIconImage.rowY = y;
+  mIconImage.nextX = static_cast<int>(x);
+  mIconImage.rowY = static_cast<int>(y);
   mIconImage.imageWidth = kAtlasWidth;
-  mIconImage.imageHeight = count > 0 ? y + rowHeight : 0;
-  size_t bytes = size_t(mIconImage.imageWidth) * size_t(mIconImage.imageHeight) * 4;
+  mIconImage.imageHeight =
+      count > 0 ? static_cast<int>(std::min(y + rowHeight, kLastPackedRow)) : 0;
+  // The pixel copy holds the rows the atlas texture shows, as the scene
+  // expects when it adds run-time icons.
+  int heldRows = std::min(mIconImage.imageHeight, kAtlasWidth);
+  size_t bytes = size_t(mIconImage.imageWidth) * size_t(heldRows) * 4;
   mIconImage.imageData = bytes > 0 ? static_cast<unsigned char*>(calloc(bytes, 1)) : nullptr;
   writeIconIndices(true);
 
-  // The bitmaps lie one after another; rows wider than the atlas are cut.
+  // The bitmaps lie one after another; what lies outside the atlas is cut.
   const unsigned char* source = static_cast<const unsigned char*>(pixels);
   for (int i = 0; i < count && source != nullptr && mIconImage.imageData != nullptr; ++i) {
-    int ix = static_cast<int>(mIconImage.imagePositions[2 * i]);
-    int iy = static_cast<int>(mIconImage.imagePositions[2 * i + 1]);
-    int w = static_cast<int>(mIconImage.imageSizes[2 * i]);
-    int h = static_cast<int>(mIconImage.imageSizes[2 * i + 1]);
-    int copied = w < kAtlasWidth - ix ? w : kAtlasWidth - ix;
-    for (int row = 0; row < h && copied > 0; ++row) {
+    int64_t w = widths[i] > 0 ? widths[i] : 0;
+    int64_t h = heights[i] > 0 ? heights[i] : 0;
+    int64_t ix = static_cast<int64_t>(mIconImage.imagePositions[2 * i]);
+    int64_t iy = static_cast<int64_t>(mIconImage.imagePositions[2 * i + 1]);
+    int64_t copied = std::min(w, kAtlasWidth - ix);
+    int64_t rows = std::min(h, heldRows - iy);
+    for (int64_t row = 0; row < rows && copied > 0; ++row) {
       memcpy(mIconImage.imageData + (size_t(ix) + size_t(iy + row) * kAtlasWidth) * 4,
-             source + size_t(row) * w * 4, size_t(copied) * 4);
+             source + size_t(row) * size_t(w) * 4, size_t(copied) * 4);
     }
-    source += size_t(w) * h * 4;
+    source += size_t(w) * size_t(h) * 4;
   }
   IMLOGD(
       "mIconImage.imageWidth=%d,mIconImage.imageHeight=%d,mIconImage.imageWidth*mIconImage."
       "imageHeight*4=%d",
       mIconImage.imageWidth, mIconImage.imageHeight,
-      mIconImage.imageWidth * mIconImage.imageHeight * 4);
+      static_cast<int>(std::min<int64_t>(
+          int64_t(mIconImage.imageWidth) * mIconImage.imageHeight * 4, INT32_MAX)));
   return 0;
 }
 
 void IMRenderEngine::setTexureParams(float charHeight, int textureWidth, int textureHeight) {
+  // Checked before the height becomes an int: NaN or 1e30 would not convert.
+  if (!(charHeight >= 0.0f && charHeight <= kMaxTextTextureSide) || textureWidth < 0 ||
+      textureWidth > kMaxTextTextureSide || textureHeight < 0 ||
+      textureHeight > kMaxTextTextureSide) {
+    IMLOGE("refused text texture: charHeight=%f,width=%d,height=%d", charHeight, textureWidth,
+           textureHeight);
+    return;
+  }
   IMAutoLock sceneGuard(&mSceneLock);
   if (mRenderScene == nullptr) {
     IMLOG_NULL(mRenderScene);
@@ -157,6 +186,10 @@ int IMRenderEngine::updateTextTexture(unsigned char* pixels, int byteCount, floa
 }
 
 int IMRenderEngine::setIconByInterface(unsigned char* pixels, int width, int height, string id) {
+  if (width > kMaxIconSide || height > kMaxIconSide) {
+    IMLOGE("refused icon: width=%d,height=%d", width, height);
+    return -1;
+  }
   IMAutoLock sceneGuard(&mSceneLock);
   if (mRenderScene == nullptr) {
     IMLOG_NULL(mRenderScene);

@@ -4,6 +4,7 @@
 #include <GLES2/gl2.h>
 #include <float.h>
 #include <math.h>
+#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -99,6 +100,9 @@ void RERenderData::setTextImagePart(unsigned char* pixels, int byteCount, float*
     int text = mLabelTextIndex[label];
     if (text < 0 || text >= mTextImage.imageCount) continue;
     float w = widths[i];
+    // A width that is not a number, negative or wider than the texture
+    // cannot be placed; the label waits for a sound one.
+    if (!(w >= 0.0f && w <= mTextImage.imageWidth)) continue;
     if (mTextCursorX + w > mTextImage.imageWidth) {
       mTextCursorX = 0.0f;
       mTextCursorY += mTextImage.lineHeight;
@@ -124,13 +128,16 @@ void RERenderData::setTextImagePart(unsigned char* pixels, int byteCount, float*
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   // Blocks are read one after another; the byte count keeps a short pixel
   // array from being read past its end.
-  long offset = 0;
+  int64_t offset = 0;
   for (int r = 0; rects != nullptr && pixels != nullptr && r + 2 < rectInts; r += 3) {
     int x = rects[r], y = rects[r + 1], w = rects[r + 2];
-    long bytes = static_cast<long>(w) * mTextImage.lineHeight * 4;
-    if (w <= 0 || offset + bytes > byteCount) break;
-    bool inside = x >= 0 && y >= 0 && x + w <= mTextImage.imageWidth &&
-                  y + mTextImage.lineHeight <= mTextImage.imageHeight;
+    int64_t bytes = static_cast<int64_t>(w) * mTextImage.lineHeight * 4;
+    if (w <= 0 || bytes > byteCount - offset) break;
+    // Differences, not sums: a rectangle near INT_MAX must not wrap around
+    // into the texture.
+    bool inside = x >= 0 && y >= 0 && mTextImage.lineHeight >= 0 &&
+                  w <= mTextImage.imageWidth - x &&
+                  mTextImage.lineHeight <= mTextImage.imageHeight - y;
     // A full texture shows nothing more, but the blocks after it still line up.
     if (inside) {
       glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, w, mTextImage.lineHeight, GL_RGBA, GL_UNSIGNED_BYTE,

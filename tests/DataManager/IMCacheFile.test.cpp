@@ -95,6 +95,8 @@ void plantForeignBlob(const std::string& path, const std::string& outside) {
   fs::create_symlink(outside + "/cache/FAR", path);
 }
 
+void PrintTo(const PlantedEntry& e, std::ostream* os) { *os << e.name; }
+
 class CachePlantedEntries : public ::testing::TestWithParam<PlantedEntry> {};
 
 // A load that blocks on a FIFO is released by opening the FIFO for writing,

@@ -226,3 +226,27 @@ TEST(HostArguments, SizesAndCountsAreCheckedIn64Bits) {
 }
 
 }  // namespace
+
+namespace {
+
+// Label space reserved around extension texts or labels whose boxes lie
+// astronomically far off the screen, or are not numbers: the grid cells are
+// computed without an int conversion that overflows.
+TEST(CollisionGridEdges, HugeAndNonNumberBoxesMarkWhatTheyCover) {
+  imtest::GLTestContext context;
+  ASSERT_TRUE(context.create(16, 16));
+  RERenderData data;
+  data.setScreenWidthHeight(400, 300);
+  data.resetCollisionGrid();
+  float middle[8] = {190, 140, 210, 140, 210, 160, 190, 160};
+  data.setNoCollissionRect(_GLKVector4f{{NAN, 0, 10, 10}});
+  data.setNoCollissionRect(_GLKVector4f{{1e30f, 1e30f, 2e30f, 2e30f}});
+  EXPECT_EQ(data.Iscollission(middle, false, true), 0);
+  // A box covering far more than the screen takes every cell of it.
+  data.setNoCollissionRect(_GLKVector4f{{-1e12f, -1e12f, 1e12f, 1e12f}});
+  EXPECT_NE(data.Iscollission(middle, false, true), 0);
+  float corner[8] = {0, 0, 5, 0, 5, 5, 0, 5};
+  EXPECT_NE(data.Iscollission(corner, false, true), 0);
+}
+
+}  // namespace

@@ -24,10 +24,10 @@ using tessaryn_indoor::vector;
 namespace {
 
 const int kAtlasWidth = 1024;
-// Largest side of a text texture, and of the character height in it: a
-// common texture limit of mobile GPUs, and far beyond any label texture. A
-// bigger size or a non-finite height is a host fault and is refused.
-const int kMaxTextTextureSide = 8192;
+// Largest side of a text texture, and of the character height in it: the
+// texture size every GLES2 device offers, several times what label texts
+// need. A bigger size or a non-finite height is a host fault and is refused.
+const int kMaxTextTextureSide = 4096;
 // Largest side of a run-time icon. Only 1024 x 1024 of the atlas is ever
 // shown; the bound keeps the packing arithmetic far from overflow.
 const int kMaxIconSide = 4096;

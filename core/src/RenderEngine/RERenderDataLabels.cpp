@@ -63,6 +63,15 @@ void setArray(int slot, bool enabled) {
 
 bool validPosition(const _GLKVector3f& p) { return fabsf(p.z - FLT_MAX) > 0.000001f; }
 
+// Grid cell of a screen coordinate, rounded down or up. Coordinates far off
+// the screen (or not numbers) land one cell outside it instead of wrapping
+// in the conversion to int.
+int gridCell(float v, bool up) {
+  float cell = (up ? ceilf(v / RERenderData::kGridCell) : floorf(v / RERenderData::kGridCell));
+  if (!(cell > -1.0f)) return -1;
+  return cell < 1e6f ? static_cast<int>(cell) : 1000000;
+}
+
 }  // namespace
 
 // ---- Text texture -------------------------------------------------------------
@@ -202,10 +211,10 @@ int RERenderData::upLoadTexture() {
 // ---- Collision grid -------------------------------------------------------------
 
 void RERenderData::markCells(float left, float top, float right, float bottom) {
-  int c0 = static_cast<int>(floorf(left / kGridCell));
-  int c1 = static_cast<int>(ceilf(right / kGridCell));
-  int r0 = static_cast<int>(floorf(top / kGridCell));
-  int r1 = static_cast<int>(ceilf(bottom / kGridCell));
+  int c0 = gridCell(left, false);
+  int c1 = gridCell(right, true);
+  int r0 = gridCell(top, false);
+  int r1 = gridCell(bottom, true);
   if (c0 < 0) c0 = 0;
   if (r0 < 0) r0 = 0;
   if (c1 > mGridColumns) c1 = mGridColumns;
@@ -226,8 +235,8 @@ int RERenderData::Iscollission(float* box, bool margin, bool testOnly) {
     bottom = fminf(bottom + kGridCell, static_cast<float>(mScreenHeight));
   }
   auto cellAt = [this](float x, float y) -> int {
-    int c = static_cast<int>(floorf(x / kGridCell));
-    int r = static_cast<int>(floorf(y / kGridCell));
+    int c = gridCell(x, false);
+    int r = gridCell(y, false);
     if (c < 0 || r < 0 || c >= mGridColumns || r >= mGridRows) return 0;
     return mCollisionGrid[r * mGridColumns + c];
   };
@@ -242,10 +251,10 @@ int RERenderData::Iscollission(float* box, bool margin, bool testOnly) {
   }
   if (testOnly) return 0;
 
-  int c0 = static_cast<int>(floorf(left / kGridCell));
-  int c1 = static_cast<int>(ceilf(right / kGridCell));
-  int r0 = static_cast<int>(floorf(top / kGridCell));
-  int r1 = static_cast<int>(ceilf(bottom / kGridCell));
+  int c0 = gridCell(left, false);
+  int c1 = gridCell(right, true);
+  int r0 = gridCell(top, false);
+  int r1 = gridCell(bottom, true);
   if (c0 < 0) c0 = 0;
   if (r0 < 0) r0 = 0;
   if (c1 > mGridColumns) c1 = mGridColumns;

@@ -152,6 +152,25 @@ TEST(IMCacheFile, WritesNeverFollowPlantedLinks) {
   indoor_parser::release_building_data(b);
 }
 
+// The cache folder itself replaced by a link to a folder elsewhere: nothing
+// is written there and nothing there is read.
+TEST(IMCacheFile, ALinkInPlaceOfTheCacheFolderIsNotFollowed) {
+  HostileCache c;
+  std::string elsewhere = c.dir.path() + "/elsewhere";
+  fs::create_directory(elsewhere);
+  fs::remove(c.cache());
+  fs::create_symlink(elsewhere, c.dir.path() + "/app/cache");
+  ASSERT_TRUE(receive(c.dm, mallBuilding("B001")));
+  EXPECT_TRUE(filesIn(elsewhere).empty());
+  writeFile(elsewhere + "/B002", imtest::payloadOf(imtest::responseOf(mallBuilding("B002"))));
+  indoor_parser::Building* b = nullptr;
+  EXPECT_EQ(c.dm.loadFromCache("B002", b), 2);
+  EXPECT_EQ(c.dm.getBuildingDataVersion("B002"), 0);
+  EXPECT_TRUE(c.dm.getCachedBuildingIds().empty());
+  c.dm.clearCache();
+  EXPECT_EQ(filesIn(elsewhere), std::vector<std::string>{"B002"});
+}
+
 TEST(IMCacheFile, AFileTooLargeToBeABuildingIsNotRead) {
   imtest::LogOn on;
   HostileCache c;

@@ -30,10 +30,14 @@ const int kNameAttempts = 16;
 
 std::atomic<unsigned> gWriteNumber(0);
 
-// The directory every name is resolved in; -1 when it cannot be opened.
+// The directory every name is resolved in; -1 when it cannot be opened. Its
+// last component is the cache's own folder: a link planted in its place
+// would send every entry elsewhere, so it is not followed.
 int openDirectory(const string& directory) {
-  const char* path = directory.empty() ? "." : directory.text();
-  return open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  size_t n = directory.length();
+  while (n > 1 && (directory[n - 1] == '/' || directory[n - 1] == '\\')) --n;
+  string path = n > 0 ? string(directory.text(), n) : string(".");
+  return open(path.text(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
 bool writeAll(int fd, const unsigned char* bytes, size_t size) {

@@ -167,7 +167,7 @@ TEST(IMCacheFile, ALinkInPlaceOfTheCacheFolderIsNotFollowed) {
   EXPECT_EQ(c.dm.loadFromCache("B002", b), 2);
   EXPECT_EQ(c.dm.getBuildingDataVersion("B002"), 0);
   EXPECT_TRUE(c.dm.getCachedBuildingIds().empty());
-  c.dm.clearCache();
+  EXPECT_EQ(c.dm.clearCache(), -1);  // reported, and nothing elsewhere removed
   EXPECT_EQ(filesIn(elsewhere), std::vector<std::string>{"B002"});
 }
 

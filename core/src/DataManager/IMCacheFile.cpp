@@ -217,7 +217,11 @@ int IMCacheFile::remove(const string& directory, const string& id) {
 
 int IMCacheFile::clear(const string& directory) {
   int dir = openDirectory(directory);
-  if (dir < 0) return errno == ENOENT ? 0 : -1;
+  if (dir < 0 && errno == ENOENT) return 0;  // nothing cached yet
+  if (dir < 0) {
+    IMLOGE("clearCache could not open %s errno=%d", directory.text(), errno);
+    return -1;
+  }
   DIR* d = fdopendir(dir);
   if (d == nullptr) {
     close(dir);

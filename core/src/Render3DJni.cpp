@@ -17,6 +17,7 @@
 #include "IMArray.h"
 #include "IMAutoLock.h"
 #include "IMDataManager.h"
+#include "IMHostArguments.h"
 #include "IMHostText.h"
 #include "IMRenderEngine.h"
 #include "IMSearch.h"
@@ -27,6 +28,7 @@
 
 using IMData::IMSearchResultItem;
 using IndoorMap::IMFeature;
+using IndoorMap::IMHostArguments;
 using IndoorMap::IMRenderEngine;
 using IndoorMap::IMVector3X;
 using tessaryn_indoor::string;
@@ -707,7 +709,7 @@ jint JniCreateCustomPointImage(JNIEnv* env, jclass, jstring imageName, jintArray
   IMLOGD("datalen+0=%d", static_cast<int>(count));
   jint rc = -1;
   // The engine copies width x height pixels: a shorter array is refused.
-  if (width > 0 && height > 0 && static_cast<long long>(width) * height <= count) {
+  if (IMHostArguments::pixelsCover(width, height, count)) {
     jint* elements = env->GetIntArrayElements(pixels, nullptr);
     if (elements != nullptr) {
       swapPixelChannels(elements, count);
@@ -763,7 +765,10 @@ void JniSetOutDoorText(JNIEnv* env, jclass, jintArray pixels, jfloatArray widths
                        jint width, jint height) {
   jsize pixelCount = pixels != nullptr ? env->GetArrayLength(pixels) : 0;
   jsize widthCount = widths != nullptr ? env->GetArrayLength(widths) : 0;
-  bool fits = width > 0 && height > 0 && static_cast<long long>(width) * height <= pixelCount;
+  // Rows of texts are textHeight apart: a height that is not a finite,
+  // non-negative number of pixels would place every text nowhere.
+  bool fits = IMHostArguments::pixelsCover(width, height, pixelCount) &&
+              IMHostArguments::usableTextHeight(textHeight);
   if (!fits) {
     IMLOGD("pixels=%d,width=%d,height=%d", static_cast<int>(pixelCount), width, height);
   } else {
@@ -900,11 +905,7 @@ void JniSetIconsImage(JNIEnv* env, jclass, jintArray pixels, jintArray widths, j
   if (n > nh) n = nh;
   jint* w = widths ? env->GetIntArrayElements(widths, nullptr) : nullptr;
   jint* h = heights ? env->GetIntArrayElements(heights, nullptr) : nullptr;
-  long long needed = 0;
-  for (jint i = 0; i < n && w && h; i++) {
-    if (w[i] < 0 || h[i] < 0) needed = -1;
-    if (needed >= 0) needed += static_cast<long long>(w[i]) * h[i];
-  }
+  long long needed = w && h ? IMHostArguments::iconPixels(w, h, n, np) : -1;
   if (w && h && needed >= 0 && needed <= np) {
     jint* p = pixels ? env->GetIntArrayElements(pixels, nullptr) : nullptr;
     if (p) swapPixelChannels(p, np);
@@ -990,8 +991,9 @@ void JniUpdateTextTexture(JNIEnv* env, jclass, jintArray pixels, jfloatArray wid
   jfloat* w = widths ? env->GetFloatArrayElements(widths, nullptr) : nullptr;
   jint* r = rects ? env->GetIntArrayElements(rects, nullptr) : nullptr;
   if (p) swapPixelChannels(p, np);
-  gRenderEngine->updateTextTexture(reinterpret_cast<unsigned char*>(p), p ? 4 * np : 0, w,
-                                   w ? nw : 0, r, r ? nr : 0);
+  gRenderEngine->updateTextTexture(reinterpret_cast<unsigned char*>(p),
+                                   p ? IMHostArguments::pixelBytes(np) : 0, w, w ? nw : 0, r,
+                                   r ? nr : 0);
   if (p) env->ReleaseIntArrayElements(pixels, p, 0);
   if (w) env->ReleaseFloatArrayElements(widths, w, 0);
   if (r) env->ReleaseIntArrayElements(rects, r, 0);
@@ -1007,7 +1009,7 @@ jint JniSetIconByInterface(JNIEnv* env, jclass, jintArray pixels, jint width, ji
   if (pixels == nullptr) return -1;
   jsize np = env->GetArrayLength(pixels);
   jint rc = -1;
-  if (width > 0 && height > 0 && static_cast<long long>(width) * height <= np) {
+  if (IMHostArguments::pixelsCover(width, height, np)) {
     jint* p = env->GetIntArrayElements(pixels, nullptr);
     if (p) {
       swapPixelChannels(p, np);

@@ -194,7 +194,8 @@ TEST(IMDataManagerCache, ListAndClear) {
   ASSERT_TRUE(receive(dm, mallBuilding("B003")));
   EXPECT_EQ(dm.clearCache(), 0);
   EXPECT_TRUE(cachedIds(dm).empty());
-  EXPECT_EQ(filesIn(dir.cache()), std::vector<std::string>{"subdir"});
+  // Clearing empties the folder: an empty subfolder goes too.
+  EXPECT_TRUE(filesIn(dir.cache()).empty());
 }
 
 TEST(IMDataManagerCache, MissingCacheFolderListsNothing) {

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "IMAutoLock.h"
+#include "IMCacheFile.h"
 #include "IMDoorCoords.h"
 #include "IMProjection.h"
 #include "IMQuadtree.h"
@@ -36,10 +37,6 @@ const double kBoundStart = 1.79769e308;
 const int32_t kNoPoint = -2147483647 - 1;
 const char* const kCacheFolder = "cache/";
 const char* const kCmsIdKey = "cmsid";
-// A write goes to "<id><suffix>" first and is renamed into place, so a crash
-// or a full disk never leaves a torn cache file. The suffix makes the name
-// longer than any cacheable identifier, so it can never be taken for one.
-const char* const kPartialSuffix = ".partial-cache-write-in-progress";
 
 // Text of a fixed-width record field: the bytes up to the first NUL or the
 // width.
@@ -58,11 +55,6 @@ int fieldInt(const char* field, size_t width) {
   return atoi(text);
 }
 
-bool endsWith(const char* text, const char* suffix) {
-  size_t n = strlen(text), m = strlen(suffix);
-  return n >= m && memcmp(text + n - m, suffix, m) == 0;
-}
-
 int floorNumberCount(const Building* b) {
   // The number, name and floor-block lists must agree; read only as many
   // entries as the shorter list holds.
@@ -75,11 +67,6 @@ void appendNumber(string& out, double v) {
   char text[64];
   int n = snprintf(text, sizeof(text), "%f;", v);
   if (n > 0) out.append(text, static_cast<size_t>(n) < sizeof(text) ? n : sizeof(text) - 1);
-}
-
-void writeLe32(unsigned char* out, int32_t v) {
-  uint32_t u = static_cast<uint32_t>(v);
-  for (int i = 0; i < 4; ++i) out[i] = static_cast<unsigned char>(u >> (8 * i));
 }
 
 // Holds the building mutex for a scope: the current building is freed only
@@ -665,13 +652,7 @@ IMVector3X<double> IMDataManager::meterToLongLat(IMVector3X<double> p) {
 // Building cache
 
 bool IMDataManager::isCacheableBuildingId(const string& buildingId) {
-  size_t n = buildingId.length();
-  if (n == 0) return false;
-  const char* text = buildingId.text();
-  // An embedded NUL would silently cut the file name short.
-  if (strlen(text) != n) return false;
-  if (strcmp(text, ".") == 0 || strcmp(text, "..") == 0) return false;
-  return strchr(text, '/') == nullptr && strchr(text, '\\') == nullptr;
+  return IMCacheFile::isEntryName(buildingId.text(), buildingId.length());
 }
 
 string IMDataManager::cacheDirectory() const {
@@ -735,29 +716,17 @@ int IMDataManager::cacheData(const Building* building, const unsigned char* payl
 int IMDataManager::doCacheData(void* jobPointer) {
   CacheDataThreadInfo* job = static_cast<CacheDataThreadInfo*>(jobPointer);
   if (job == nullptr) return -1;
-  string finalPath = string(job->directory) + job->buildingId;
-  string partialPath = finalPath + kPartialSuffix;
-  FILE* fp = fopen(partialPath.text(), "wb");
-  if (fp == nullptr) {
-    IMLOGD("doCacheData failed open file: %s", finalPath.text());
-    releaseCacheDataThreadInfo(job);
-    return -1;
-  }
-  unsigned char version[4];
-  writeLe32(version, job->dataVersion);
-  bool ok = fwrite(version, 1, 4, fp) == 4;
-  if (ok && job->size > 0)
-    ok = fwrite(job->payload, 1, job->size, fp) == static_cast<size_t>(job->size);
-  if (ok) ok = fflush(fp) == 0 && fsync(fileno(fp)) == 0;
-  if (fclose(fp) != 0) ok = false;
-  // Only a complete file replaces the previous one.
-  if (ok) ok = rename(partialPath.text(), finalPath.text()) == 0;
-  if (!ok) {
-    IMLOGD("doCacheData failed write file: %s errno=%d", finalPath.text(), errno);
-    unlink(partialPath.text());
+  string directory(job->directory);
+  string id(job->buildingId);
+  bool failedOpen = false;
+  int rc = IMCacheFile::write(directory, id, job->dataVersion, job->payload, job->size, failedOpen);
+  if (failedOpen) {
+    IMLOGD("doCacheData failed open file: %s", (directory + id).text());
+  } else if (rc != 0) {
+    IMLOGD("doCacheData failed write file: %s errno=%d", (directory + id).text(), errno);
   }
   releaseCacheDataThreadInfo(job);
-  return ok ? 0 : -1;
+  return rc;
 }
 
 void IMDataManager::releaseCacheDataThreadInfo(CacheDataThreadInfo* job) {
@@ -772,45 +741,17 @@ int IMDataManager::loadFromCache(string buildingId, Building*& building) {
     IMLOGD("loadFromCache refused building id: %s", buildingId.text());
     return 2;
   }
-  string path = cacheDirectory() + buildingId;
-  FILE* fp = fopen(path.text(), "rb");
-  if (fp == nullptr) {
+  unsigned char* data = nullptr;
+  size_t size = 0;
+  IMCacheFile::ReadResult read = IMCacheFile::read(cacheDirectory(), buildingId, data, size);
+  if (read == IMCacheFile::kNoEntry) {
     IMLOGD("fp=0x%llX", 0ULL);
-    IMLOGD("fileFullName=%s", path.text());
+    IMLOGD("fileFullName=%s", (cacheDirectory() + buildingId).text());
     return 2;
   }
-  // Read in chunks: the size of a file is only known once it has been read.
-  size_t size = 0, capacity = 0;
-  unsigned char* data = nullptr;
-  bool ok = true;
-  while (ok) {
-    if (size == capacity) {
-      capacity = capacity == 0 ? 64 * 1024 : capacity * 2;
-      // Payload lengths are 32-bit: a bigger file cannot be a building.
-      if (capacity > 0x7fffffffu + static_cast<size_t>(4))
-        capacity = 0x7fffffffu + static_cast<size_t>(4);
-      if (size == capacity) {
-        ok = false;
-        break;
-      }
-      unsigned char* grown = static_cast<unsigned char*>(realloc(data, capacity));
-      if (grown == nullptr) {
-        ok = false;
-        break;
-      }
-      data = grown;
-    }
-    size_t got = fread(data + size, 1, capacity - size, fp);
-    size += got;
-    if (got == 0) {
-      if (ferror(fp)) ok = false;
-      break;
-    }
-  }
-  fclose(fp);
   IMLOG_STEP("read");
   int ret;
-  if (ok && size >= 4) {
+  if (read == IMCacheFile::kRead && size >= 4) {
     ret = parseRealData(data + 4, static_cast<int>(size - 4), building);
   } else {
     ret = parseRealData(nullptr, 0, building);
@@ -822,62 +763,24 @@ int IMDataManager::loadFromCache(string buildingId, Building*& building) {
 
 int IMDataManager::getBuildingDataVersion(string buildingId) {
   if (!isCacheableBuildingId(buildingId)) return 0;
-  string path = cacheDirectory() + buildingId;
-  FILE* fp = fopen(path.text(), "rb");
-  if (fp == nullptr) {
+  unsigned char version[4];
+  int readSize = IMCacheFile::readHead(cacheDirectory(), buildingId, version, 4);
+  if (readSize < 0) {
     IMLOG_NULL(fp);
     return 0;
   }
-  unsigned char version[4];
-  size_t readSize = fread(version, 1, 4, fp);
-  fclose(fp);
-  IMLOGD("readSize=%d", static_cast<int>(readSize));
+  IMLOGD("readSize=%d", readSize);
   return readSize == 4 ? readLe32(version) : 0;
 }
 
-vector<string> IMDataManager::getCachedBuildingIds() {
-  vector<string> ids;
-  string dir = cacheDirectory();
-  DIR* d = opendir(dir.text());
-  if (d == nullptr) return ids;
-  while (struct dirent* e = readdir(d)) {
-    if (endsWith(e->d_name, kPartialSuffix)) continue;
-    bool regular = e->d_type == DT_REG;
-    if (e->d_type == DT_UNKNOWN) {
-      struct stat st;
-      string path = dir + e->d_name;
-      regular = stat(path.text(), &st) == 0 && S_ISREG(st.st_mode);
-    }
-    if (regular) ids.push_back(string(e->d_name));
-  }
-  closedir(d);
-  return ids;
-}
+vector<string> IMDataManager::getCachedBuildingIds() { return IMCacheFile::list(cacheDirectory()); }
 
 int IMDataManager::clearBuildingCache(string buildingId) {
   if (!isCacheableBuildingId(buildingId)) return -1;
-  string path = cacheDirectory() + buildingId;
-  // unlink, not remove: an identifier must never take a directory with it.
-  return unlink(path.text()) == 0 ? 0 : -1;
+  return IMCacheFile::remove(cacheDirectory(), buildingId);
 }
 
-int IMDataManager::clearCache() {
-  int result = 0;
-  vector<string> ids = getCachedBuildingIds();
-  for (uint32_t i = 0; i < ids.size(); ++i) {
-    int r = clearBuildingCache(ids[i]);
-    if (r != 0) result = r;
-  }
-  // Leftovers of writes that never finished go too.
-  string dir = cacheDirectory();
-  if (DIR* d = opendir(dir.text())) {
-    while (struct dirent* e = readdir(d)) {
-      if (endsWith(e->d_name, kPartialSuffix)) unlink((dir + e->d_name).text());
-    }
-    closedir(d);
-  }
-  return result;
-}
+int IMDataManager::clearCache() { return IMCacheFile::clear(cacheDirectory()); }
 
 // ---------------------------------------------------------------------------
 // Building and floor queries

@@ -1,6 +1,7 @@
 #include "IMRenderEngine.h"
 
 #include <GLES2/gl2.h>
+#include <float.h>
 #include <math.h>
 #include <stdint.h>
 #include <stdlib.h>
@@ -389,6 +390,8 @@ int IMRenderEngine::updateIncline(float px, float py, float angle) {
 int IMRenderEngine::updateScale(float px, float py, float factor) {
   IMAutoLock sceneGuard(&mSceneLock);
   IM_REQUIRE(mRenderScene, -1);
+  // Refused before the unit limit below could turn them into a zoom.
+  if (!(factor > 0.0f)) return mRenderScene->mTranslator.updateScale(px, py, factor);
   // Zooming in by factor divides the metres per pixel by it.
   float unit = getScaleUnit();
   if (unit / factor < kMinScaleUnit) factor = unit / kMinScaleUnit;
@@ -418,6 +421,8 @@ int IMRenderEngine::setIncline(float incline) {
 int IMRenderEngine::setScale(float scale) {
   IMAutoLock sceneGuard(&mSceneLock);
   IM_REQUIRE(mRenderScene, -1);
+  // Refused before the unit limit below could turn them into a scale.
+  if (!(scale > 0.0f && scale <= FLT_MAX)) return mRenderScene->mTranslator.setScale(scale);
   // The unit shrinks as the scale grows: at scale x it is unit * s / x.
   float s = mRenderScene->mTranslator.getScale();
   float unit = getScaleUnit();

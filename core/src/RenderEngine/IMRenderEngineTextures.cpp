@@ -3,8 +3,11 @@
 // the styles), the text texture parameters, rendered texts forwarded to the
 // scene, and the label texts listed for the host. No GL call is made here
 // except through the scene.
+#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
+
+#include <algorithm>
 
 #include "IMAutoLock.h"
 #include "IMDataManager.h"
@@ -21,6 +24,16 @@ using tessaryn_indoor::vector;
 namespace {
 
 const int kAtlasWidth = 1024;
+// Largest side of a text texture, and of the character height in it: the
+// texture size every GLES2 device offers, several times what label texts
+// need. A bigger size or a non-finite height is a host fault and is refused.
+const int kMaxTextTextureSide = 4096;
+// Largest side of a run-time icon. Only 1024 x 1024 of the atlas is ever
+// shown; the bound keeps the packing arithmetic far from overflow.
+const int kMaxIconSide = 4096;
+// Icons packed below this row of the atlas are never shown; positions stop
+// growing there so that they stay exact as floats and convert back to int.
+const int64_t kLastPackedRow = 1 << 24;
 
 int iconPosition(const vector<string>& names, const string& name) {
   for (unsigned i = 0; i < names.size(); ++i) {
@@ -63,11 +76,12 @@ namespace {
 // atlas width; a new row starts below the tallest icon of the last one.
 // Fills the positions, sizes and extent of atlas; the caller has allocated
 // the position and size arrays for count icons.
+// 64-bit sums: the host's sizes may be anything up to INT_MAX.
 void packIcons(IMTextureImage& atlas, const int* widths, const int* heights, int count) {
-  int x = 0, y = 0, rowHeight = 0;
+  int64_t x = 0, y = 0, rowHeight = 0;
   for (int i = 0; i < count; ++i) {
-    int w = widths[i] > 0 ? widths[i] : 0;
-    int h = heights[i] > 0 ? heights[i] : 0;
+    int64_t w = widths[i] > 0 ? widths[i] : 0;
+    int64_t h = heights[i] > 0 ? heights[i] : 0;
     if (x + w <= kAtlasWidth) {
       if (h > rowHeight) rowHeight = h;
     } else {
@@ -77,29 +91,38 @@ void packIcons(IMTextureImage& atlas, const int* widths, const int* heights, int
     }
     atlas.imagePositions[2 * i] = static_cast<float>(x);
     atlas.imagePositions[2 * i + 1] = static_cast<float>(y);
-    atlas.imageSizes[2 * i] = static_cast<float>(w);
-    atlas.imageSizes[2 * i + 1] = static_cast<float>(h);
-    x += w;
+    // Sizes too stay exact floats that convert back to int.
+    atlas.imageSizes[2 * i] = static_cast<float>(std::min(w, kLastPackedRow));
+    atlas.imageSizes[2 * i + 1] = static_cast<float>(std::min(h, kLastPackedRow));
+    x = std::min(x + w, static_cast<int64_t>(kAtlasWidth) + 1);
   }
-  atlas.nextX = x;
-  atlas.rowY = y;
+  atlas.nextX = static_cast<int>(x);
+  atlas.rowY = static_cast<int>(y);
   atlas.imageWidth = kAtlasWidth;
-  atlas.imageHeight = count > 0 ? y + rowHeight : 0;
+  atlas.imageHeight = count > 0 ? static_cast<int>(std::min(y + rowHeight, kLastPackedRow)) : 0;
 }
 
-// The bitmaps lie one after another; rows wider than the atlas are cut.
-void copyIcons(IMTextureImage& atlas, const unsigned char* source) {
+// The rows of the atlas the texture shows, as the scene expects when it adds
+// run-time icons: the pixel copy holds no more.
+int heldRows(const IMTextureImage& atlas) { return std::min(atlas.imageHeight, kAtlasWidth); }
+
+// The bitmaps lie one after another; what lies outside the atlas is cut.
+// widths and heights are the host's, since the packed sizes are capped.
+void copyIcons(IMTextureImage& atlas, const unsigned char* source, const int* widths,
+               const int* heights) {
+  const int64_t rowsHeld = heldRows(atlas);
   for (int i = 0; i < atlas.imageCount && source != nullptr && atlas.imageData != nullptr; ++i) {
-    int ix = static_cast<int>(atlas.imagePositions[2 * i]);
-    int iy = static_cast<int>(atlas.imagePositions[2 * i + 1]);
-    int w = static_cast<int>(atlas.imageSizes[2 * i]);
-    int h = static_cast<int>(atlas.imageSizes[2 * i + 1]);
-    int copied = w < kAtlasWidth - ix ? w : kAtlasWidth - ix;
-    for (int row = 0; row < h && copied > 0; ++row) {
+    int64_t w = widths[i] > 0 ? widths[i] : 0;
+    int64_t h = heights[i] > 0 ? heights[i] : 0;
+    int64_t ix = static_cast<int64_t>(atlas.imagePositions[2 * i]);
+    int64_t iy = static_cast<int64_t>(atlas.imagePositions[2 * i + 1]);
+    int64_t copied = std::min(w, kAtlasWidth - ix);
+    int64_t rows = std::min(h, rowsHeld - iy);
+    for (int64_t row = 0; row < rows && copied > 0; ++row) {
       memcpy(atlas.imageData + (size_t(ix) + size_t(iy + row) * kAtlasWidth) * 4,
-             source + size_t(row) * w * 4, size_t(copied) * 4);
+             source + size_t(row) * size_t(w) * 4, size_t(copied) * 4);
     }
-    source += size_t(w) * h * 4;
+    source += size_t(w) * size_t(h) * 4;
   }
 }
 
@@ -134,9 +157,9 @@ int IMRenderEngine::setIconsImage(void* pixels, int* widths, int* heights, int c
     }
     packIcons(atlas, widths, heights, count);
   }
-  size_t bytes = size_t(atlas.imageWidth) * size_t(atlas.imageHeight) * 4;
+  size_t bytes = size_t(atlas.imageWidth) * size_t(heldRows(atlas)) * 4;
   atlas.imageData = bytes > 0 ? static_cast<unsigned char*>(calloc(bytes, 1)) : nullptr;
-  copyIcons(atlas, static_cast<const unsigned char*>(pixels));
+  copyIcons(atlas, static_cast<const unsigned char*>(pixels), widths, heights);
 
   // The frame reads the atlas and the style records under the scene lock
   // and scene builds read the styles under mLock: the swap holds both.
@@ -157,11 +180,21 @@ int IMRenderEngine::setIconsImage(void* pixels, int* widths, int* heights, int c
   IMLOGD(
       "mIconImage.imageWidth=%d,mIconImage.imageHeight=%d,mIconImage.imageWidth*mIconImage."
       "imageHeight*4=%d",
-      atlas.imageWidth, atlas.imageHeight, atlas.imageWidth * atlas.imageHeight * 4);
+      atlas.imageWidth, atlas.imageHeight,
+      static_cast<int>(
+          std::min<int64_t>(int64_t(atlas.imageWidth) * atlas.imageHeight * 4, INT32_MAX)));
   return 0;
 }
 
 void IMRenderEngine::setTexureParams(float charHeight, int textureWidth, int textureHeight) {
+  // Checked before the height becomes an int: NaN or 1e30 would not convert.
+  if (!(charHeight >= 0.0f && charHeight <= kMaxTextTextureSide) || textureWidth < 0 ||
+      textureWidth > kMaxTextTextureSide || textureHeight < 0 ||
+      textureHeight > kMaxTextTextureSide) {
+    IMLOGE("refused text texture: charHeight=%f,width=%d,height=%d", charHeight, textureWidth,
+           textureHeight);
+    return;
+  }
   IMAutoLock sceneGuard(&mSceneLock);
   if (mRenderScene == nullptr) {
     IMLOG_NULL(mRenderScene);
@@ -185,6 +218,10 @@ int IMRenderEngine::updateTextTexture(unsigned char* pixels, int byteCount, floa
 }
 
 int IMRenderEngine::setIconByInterface(unsigned char* pixels, int width, int height, string id) {
+  if (width > kMaxIconSide || height > kMaxIconSide) {
+    IMLOGE("refused icon: width=%d,height=%d", width, height);
+    return -1;
+  }
   IMAutoLock sceneGuard(&mSceneLock);
   if (mRenderScene == nullptr) {
     IMLOG_NULL(mRenderScene);

@@ -4,6 +4,7 @@
 #include <GLES2/gl2.h>
 #include <float.h>
 #include <math.h>
+#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -62,6 +63,15 @@ void setArray(int slot, bool enabled) {
 
 bool validPosition(const _GLKVector3f& p) { return fabsf(p.z - FLT_MAX) > 0.000001f; }
 
+// Grid cell of a screen coordinate, rounded down or up. Coordinates far off
+// the screen (or not numbers) land one cell outside it instead of wrapping
+// in the conversion to int.
+int gridCell(float v, bool up) {
+  float cell = (up ? ceilf(v / RERenderData::kGridCell) : floorf(v / RERenderData::kGridCell));
+  if (!(cell > -1.0f)) return -1;
+  return cell < 1e6f ? static_cast<int>(cell) : 1000000;
+}
+
 }  // namespace
 
 // ---- Text texture -------------------------------------------------------------
@@ -99,6 +109,9 @@ void RERenderData::setTextImagePart(unsigned char* pixels, int byteCount, float*
     int text = mLabelTextIndex[label];
     if (text < 0 || text >= mTextImage.imageCount) continue;
     float w = widths[i];
+    // A width that is not a number, negative or wider than the texture
+    // cannot be placed; the label waits for a sound one.
+    if (!(w >= 0.0f && w <= mTextImage.imageWidth)) continue;
     if (mTextCursorX + w > mTextImage.imageWidth) {
       mTextCursorX = 0.0f;
       mTextCursorY += mTextImage.lineHeight;
@@ -124,13 +137,16 @@ void RERenderData::setTextImagePart(unsigned char* pixels, int byteCount, float*
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   // Blocks are read one after another; the byte count keeps a short pixel
   // array from being read past its end.
-  long offset = 0;
+  int64_t offset = 0;
   for (int r = 0; rects != nullptr && pixels != nullptr && r + 2 < rectInts; r += 3) {
     int x = rects[r], y = rects[r + 1], w = rects[r + 2];
-    long bytes = static_cast<long>(w) * mTextImage.lineHeight * 4;
-    if (w <= 0 || offset + bytes > byteCount) break;
-    bool inside = x >= 0 && y >= 0 && x + w <= mTextImage.imageWidth &&
-                  y + mTextImage.lineHeight <= mTextImage.imageHeight;
+    int64_t bytes = static_cast<int64_t>(w) * mTextImage.lineHeight * 4;
+    if (w <= 0 || bytes > byteCount - offset) break;
+    // Differences, not sums: a rectangle near INT_MAX must not wrap around
+    // into the texture.
+    bool inside = x >= 0 && y >= 0 && mTextImage.lineHeight >= 0 &&
+                  w <= mTextImage.imageWidth - x &&
+                  mTextImage.lineHeight <= mTextImage.imageHeight - y;
     // A full texture shows nothing more, but the blocks after it still line up.
     if (inside) {
       glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, w, mTextImage.lineHeight, GL_RGBA, GL_UNSIGNED_BYTE,
@@ -195,10 +211,10 @@ int RERenderData::upLoadTexture() {
 // ---- Collision grid -------------------------------------------------------------
 
 void RERenderData::markCells(float left, float top, float right, float bottom) {
-  int c0 = static_cast<int>(floorf(left / kGridCell));
-  int c1 = static_cast<int>(ceilf(right / kGridCell));
-  int r0 = static_cast<int>(floorf(top / kGridCell));
-  int r1 = static_cast<int>(ceilf(bottom / kGridCell));
+  int c0 = gridCell(left, false);
+  int c1 = gridCell(right, true);
+  int r0 = gridCell(top, false);
+  int r1 = gridCell(bottom, true);
   if (c0 < 0) c0 = 0;
   if (r0 < 0) r0 = 0;
   if (c1 > mGridColumns) c1 = mGridColumns;
@@ -219,8 +235,8 @@ int RERenderData::Iscollission(float* box, bool margin, bool testOnly) {
     bottom = fminf(bottom + kGridCell, static_cast<float>(mScreenHeight));
   }
   auto cellAt = [this](float x, float y) -> int {
-    int c = static_cast<int>(floorf(x / kGridCell));
-    int r = static_cast<int>(floorf(y / kGridCell));
+    int c = gridCell(x, false);
+    int r = gridCell(y, false);
     if (c < 0 || r < 0 || c >= mGridColumns || r >= mGridRows) return 0;
     return mCollisionGrid[r * mGridColumns + c];
   };
@@ -235,10 +251,10 @@ int RERenderData::Iscollission(float* box, bool margin, bool testOnly) {
   }
   if (testOnly) return 0;
 
-  int c0 = static_cast<int>(floorf(left / kGridCell));
-  int c1 = static_cast<int>(ceilf(right / kGridCell));
-  int r0 = static_cast<int>(floorf(top / kGridCell));
-  int r1 = static_cast<int>(ceilf(bottom / kGridCell));
+  int c0 = gridCell(left, false);
+  int c1 = gridCell(right, true);
+  int r0 = gridCell(top, false);
+  int r1 = gridCell(bottom, true);
   if (c0 < 0) c0 = 0;
   if (r0 < 0) r0 = 0;
   if (c1 > mGridColumns) c1 = mGridColumns;

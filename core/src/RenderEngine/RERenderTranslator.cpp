@@ -24,6 +24,17 @@ const float kMinScale = 0.1f;
 const float kNearZ = 0.01f;
 const float kFarZ = 1000.0f;
 const float kOrthoFarZ = 100.0f;
+// Farthest a boundary corner may lie from the view axis, in view units (the
+// map plane is one unit away and a screen is under one unit wide there).
+// Within it floats still resolve far below a pixel, so a view that got there
+// can always be moved back; beyond it a pan of 1e12 pixels would leave a
+// matrix whose corners have merged, that every later gesture takes for "on
+// screen" and no recentring can undo.
+const double kMaxViewReach = 1.0e4;
+// Largest turn and accumulated rotation, in radians (about 1600 turns): a
+// float angle beyond it no longer names a direction to a useful precision.
+const double kMaxRotation = 1.0e4;
+const double kTwoPi = 2.0 * 3.141592653589793;
 
 double radians(double degrees) { return degrees * kPi / 180.0; }
 
@@ -33,6 +44,10 @@ _GLKVector4f toVector4(const IMVector3X<double>& p) {
 
 bool strictlyInside(double x, double y, int width, int height) {
   return x > 0 && x < width && y > 0 && y < height;
+}
+
+bool finite(float a, float b, float c) {
+  return std::isfinite(a) && std::isfinite(b) && std::isfinite(c);
 }
 
 }  // namespace
@@ -310,7 +325,18 @@ bool RERenderTranslator::inScreen(IMVector3X<double> p) {
   return s.z < -0.01 && strictlyInside(s.x, s.y, mScreenWidth, mScreenHeight);
 }
 
+bool RERenderTranslator::withinReach(const _GLKMatrix4& modelView) const {
+  for (const IMVector3X<double>& corner : mBoundary) {
+    const _GLKVector4f v = GLKMatrix4MultiplyVector4(modelView, toVector4(corner));
+    // The negated comparisons also catch NaN.
+    if (!(fabs(v.x) <= kMaxViewReach && fabs(v.y) <= kMaxViewReach)) return false;
+    if (!(v.z < -kNearZ && v.z > -kFarZ)) return false;
+  }
+  return true;
+}
+
 bool RERenderTranslator::inBoundary(_GLKMatrix4 modelView) {
+  if (!withinReach(modelView)) return false;
   IMVector3X<double> corners[4];
   for (int i = 0; i < 4; ++i) corners[i] = convertRenderToScreen(mBoundary[i], modelView);
   // A corner in front of the camera and on screen.
@@ -390,6 +416,8 @@ void RERenderTranslator::retarget() {
 
 int RERenderTranslator::updateTranslation(float dx, float dy, float dz) {
   IMLOGD("newnewupdateTranslation %f,%f,%f,%f", dx, dy, dz, mIncline);
+  // Refused like a pan that loses the building: nothing moves.
+  if (!finite(dx, dy, dz)) return 0;
   // A pure depth shift is not a pan.
   if (fabsf(dx) < 1e-6f && fabsf(dy) < 1e-6f) return 0;
   const _GLKMatrix4 map = mMapMatrix;
@@ -429,11 +457,15 @@ _GLKVector3f RERenderTranslator::turningPoint(float px, float py) {
 }
 
 int RERenderTranslator::updateRotation(float px, float py, float angle) {
+  // Refused like a turn that loses the building: nothing moves.
+  if (!finite(px, py, angle) || fabs(angle) > kMaxRotation) return 0;
   const _GLKMatrix4 map = mMapMatrix;
   const _GLKMatrix4 inclined = mInclinedMatrix;
   const _GLKMatrix4 target = mTargetMatrix;
   const float rotation = mRotation;
   mRotation += angle;
+  // Many turns one way: the same direction, fewer whole turns.
+  if (fabs(mRotation) > kMaxRotation) mRotation = float(remainder(double(mRotation), kTwoPi));
   const _GLKVector3f p = turningPoint(px, py);
   _GLKMatrix4 turn = GLKMatrix4Multiply(GLKMatrix4MakeZRotation(angle),
                                         GLKMatrix4MakeTranslation(-p.x, -p.y, -p.z));
@@ -456,6 +488,9 @@ int RERenderTranslator::updateScale(float px, float py, float factor) {
     IMLOGD("scale != 0=%d", 0);
     return -1;
   }
+  // A negative factor would mirror the map; an infinite one zooms to the
+  // limit (centring on a box of no size relies on it).
+  if (factor < 0.0f || !std::isfinite(px) || !std::isfinite(py)) return -1;
   const _GLKMatrix4 map = mMapMatrix;
   const _GLKMatrix4 inclined = mInclinedMatrix;
   const _GLKMatrix4 target = mTargetMatrix;
@@ -503,10 +538,14 @@ int RERenderTranslator::setTranslation(float x, float y, float z) {
 }
 
 int RERenderTranslator::setRotation(float r) {
+  if (!(fabs(r) <= kMaxRotation)) return -1;
   return updateRotation(float(mScreenWidth / 2), float(mScreenHeight / 2), r - mRotation);
 }
 
+// A scale is a positive finite number; anything else is refused rather than
+// taken as a jump to a limit.
 int RERenderTranslator::setScale(float s) {
+  if (!(s > 0.0f && std::isfinite(s))) return -1;
   return updateScale(float(mScreenWidth / 2), float(mScreenHeight / 2), s / mScale);
 }
 

@@ -68,8 +68,12 @@ class RERenderTranslator {
   // p under the target view lies in front of the camera and lands strictly
   // inside the screen.
   bool inScreen(IMVector3X<double> p);
-  // The building boundary is at least partly on screen under modelView.
+  // The building boundary is at least partly on screen under modelView, and
+  // within the reach where the view can still be moved back precisely.
   bool inBoundary(_GLKMatrix4 modelView);
+  // Every boundary corner under modelView lies between the near and far
+  // planes and within a bounded distance of the view axis.
+  bool withinReach(const _GLKMatrix4& modelView) const;
 
   // Screen offset of the render origin from the screen centre (z 0).
   _GLKVector3f getTranslation();
@@ -86,11 +90,16 @@ class RERenderTranslator {
   // Turns by angle radians (counter-clockwise on screen) about screen (px, py).
   int updateRotation(float px, float py, float angle);
   // Zooms by factor about screen (px, py), within the scale limits; -1 for a
-  // factor of 0 (or one that is not a number).
+  // factor of 0, a negative one, one that is not a number or a pivot that is
+  // not finite. An infinite factor zooms to the limit.
   int updateScale(float px, float py, float factor);
   // Tilts by angle radians within -80 .. 0 degrees; px, py are only logged.
   int updateIncline(float px, float py, float angle);
-  // Absolute settings, as deltas against the accumulated values.
+  // Absolute settings, as deltas against the accumulated values. setScale
+  // and setRotation return -1, with nothing changed, for a scale that is not
+  // a positive finite number or a rotation beyond 1e4 radians. Pans and
+  // turns with arguments that are not finite (or a turn beyond 1e4 radians)
+  // are undone as those that lose the building (0).
   int setTranslation(float x, float y, float z);
   int setRotation(float r);
   int setScale(float s);

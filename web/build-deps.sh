@@ -31,7 +31,13 @@ fetch() {
   local download="$deps/src/download-$package"
   rm -rf "$download"
   mkdir -p "$download"
-  (cd "$download" && apt-get source --download-only -qq "$package=$version" >&2)
+  # apt warns that root downloads without its sandbox user; nothing else is said.
+  (cd "$download" && apt-get source --download-only -qq "$package=$version" 2>&1 |
+    grep -v 'Download is performed unsandboxed' >&2 || true)
+  [ -f "$download/${package}_${version}.dsc" ] || {
+    echo "web: apt-get source $package=$version failed (is the deb-src entry of scripts/setup web there?)" >&2
+    exit 1
+  }
   dpkg-source --no-check -x "$download/${package}_${version}.dsc" "$dir.tmp" >/dev/null
   mv "$dir.tmp" "$dir"
   rm -rf "$download"

@@ -150,7 +150,16 @@ class Browser {
       this.child.kill();
       await exited;
     }
-    fs.rmSync(this.profile, { recursive: true, force: true, maxRetries: 5 });
+    // Chromium's helper processes may still write into the profile for a
+    // moment after the browser exits.
+    for (let i = 0; i < 20; i++) {
+      try {
+        fs.rmSync(this.profile, { recursive: true, force: true });
+        return;
+      } catch (error) {
+        await new Promise((r) => setTimeout(r, 100));
+      }
+    }
   }
 }
 

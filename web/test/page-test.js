@@ -1,9 +1,9 @@
-// The browser tests of the page: headless Chromium opens out/web over HTTP
-// and the checks below drive it as a user and compare with the natives
-// (im_web_reference). Exits non-zero when a check fails; writes the page's
-// frames and a screenshot to OUT_DIR.
+// The browser tests of the page: WEB_DIR (out/web) is served on 127.0.0.1,
+// headless Chromium opens it and the checks below drive it as a user and
+// compare with the natives (im_web_reference). Exits non-zero when a check
+// fails; writes the page's frames and a screenshot to OUT_DIR.
 //
-//   node web/test/page-test.js URL REFERENCE SAMPLE_BLOB STYLE_DIR IMDF_DIR OUT_DIR
+//   node web/test/page-test.js WEB_DIR REFERENCE SAMPLE_BLOB STYLE_DIR IMDF_DIR OUT_DIR
 'use strict';
 
 const assert = require('assert');
@@ -11,9 +11,10 @@ const { spawnSync } = require('child_process');
 const fs = require('fs');
 const path = require('path');
 const { Browser } = require('./Browser.js');
+const { serve } = require('./StaticServer.js');
 const { zipFolder } = require('./ZipWriter.js');
 
-const [url, reference, sampleBlob, styleDir, imdfDir, outDir] = process.argv.slice(2);
+const [webDir, reference, sampleBlob, styleDir, imdfDir, outDir] = process.argv.slice(2);
 const WIDTH = 480, HEIGHT = 360;
 fs.mkdirSync(outDir, { recursive: true });
 
@@ -60,7 +61,7 @@ function native(args) {
 const checks = [];
 function check(name, run) { checks.push({ name, run }); }
 
-let b;
+let b, url;
 const page = (expression) => b.evaluate(expression);
 async function open(query) {
   await b.goto(`${url}?${query}`);
@@ -249,6 +250,8 @@ check('loose IMDF files opened with the file chooser are imported the same way',
 });
 
 (async () => {
+  const server = await serve(webDir);
+  url = server.url;
   b = await Browser.launch({ width: 800, height: 600 });
   let failed = 0;
   try {
@@ -269,6 +272,7 @@ check('loose IMDF files opened with the file chooser are imported the same way',
     await b.screenshot(path.join(outDir, 'screenshot.png'));
   } finally {
     await b.close();
+    server.close();
   }
   console.log(failed === 0 ? `all ${checks.length} browser checks passed` : `${failed} of ${checks.length} browser checks failed`);
   process.exit(failed === 0 ? 0 : 1);

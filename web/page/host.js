@@ -322,7 +322,8 @@ class MapHost {
       if (drag.button === 0) {
         e().jniMapTranslate(dx, -dy);
       } else {
-        // Right drag: across turns, up and down tilts.
+        // Right drag: across turns, upwards tilts the far side away (the
+        // engine's incline runs from 0, flat, to negative).
         e().jniMapRotate(c.width / 2, c.height / 2, dx * 0.01);
         e().jniMapIncline(c.width / 2, c.height / 2, dy * 0.01);
       }

@@ -165,7 +165,35 @@ check('a click on a shop selects it and shows its name', async () => {
   await frame('page-floor-1-selected');
 });
 
+check('mouse gestures: a drag pans with the pointer, the wheel zooms, a right drag turns and tilts', async () => {
+  await open(`bare=1&width=${WIDTH}&height=${HEIGHT}`);
+  const mouse = (type, x, y, button = 'left', extra = {}) =>
+    b.send('Input.dispatchMouseEvent', { type, x, y, button, buttons: button === 'left' ? 1 : 2, ...extra });
+  const before = await featureOnScreen(STORE);
+  await mouse('mousePressed', 200, 200);
+  for (let i = 1; i <= 5; i++) await mouse('mouseMoved', 200 + 10 * i, 200 + 6 * i);
+  await mouse('mouseReleased', 250, 230);
+  const panned = await featureOnScreen(STORE);
+  assert(Math.abs(panned.x - before.x - 50) < 2 && Math.abs(panned.y - before.y - 30) < 2,
+    `a drag of 50,30 moved the store from ${before.x},${before.y} to ${panned.x},${panned.y}`);
+  assert.strictEqual((await page('mapHost.status')).selected, '', 'a drag selected something');
+  const scale = await page('mapHost.engine.jniGetMapScale()');
+  await mouse('mouseWheel', panned.x, panned.y, 'none', { deltaX: 0, deltaY: -300 });
+  await b.waitFor(`mapHost.engine.jniGetMapScale() > ${scale} * 1.5`, 5000);
+  const zoomed = await featureOnScreen(STORE);
+  assert(Math.abs(zoomed.x - panned.x) < 2 && Math.abs(zoomed.y - panned.y) < 2, 'the wheel did not zoom at the pointer');
+  await mouse('mousePressed', 300, 200, 'right');
+  // Across turns; upwards tilts the far side away.
+  for (let i = 1; i <= 5; i++) await mouse('mouseMoved', 300 + 10 * i, 200 - 10 * i, 'right');
+  await mouse('mouseReleased', 350, 150, 'right');
+  const turn = await page('[mapHost.engine.jniGetMapRotate(), mapHost.engine.jniGetMapIncline()]');
+  assert(Math.abs(turn[0]) > 0.3 && Math.abs(turn[1]) > 0.3, `a right drag gave rotation ${turn[0]}, incline ${turn[1]}`);
+  await settled();
+  await frame('page-gestures');
+});
+
 check('a search finds the same shops as the natives, and its result is centred and marked', async () => {
+  await open(`width=${WIDTH}&height=${HEIGHT}`);
   const words = ['coffee', '咖啡', 'store', 'kite'];
   const expected = JSON.parse(native(['search', sampleBlob, ...words]));
   for (const w of words) {

@@ -192,6 +192,30 @@ check('mouse gestures: a drag pans with the pointer, the wheel zooms, a right dr
   await frame('page-gestures');
 });
 
+check('touch gestures: one finger pans, two fingers pinch and turn, a tap selects', async () => {
+  await open(`bare=1&width=${WIDTH}&height=${HEIGHT}`);
+  const touch = (type, points) => b.send('Input.dispatchTouchEvent', {
+    type, touchPoints: points.map(([x, y], id) => ({ x, y, id })) });
+  const before = await featureOnScreen(STORE);
+  await touch('touchStart', [[150, 150]]);
+  for (let i = 1; i <= 4; i++) await touch('touchMove', [[150 + 10 * i, 150]]);
+  await touch('touchEnd', []);
+  const panned = await featureOnScreen(STORE);
+  assert(Math.abs(panned.x - before.x - 40) < 2 && Math.abs(panned.y - before.y) < 2,
+    `a swipe of 40,0 moved the store from ${before.x},${before.y} to ${panned.x},${panned.y}`);
+  const store = await featureOnScreen(STORE);
+  await touch('touchStart', [[store.x, store.y]]);
+  await touch('touchEnd', []);
+  await b.waitFor(`mapHost.status.selected === ${JSON.stringify(STORE)}`, 5000);
+  const scale = await page('mapHost.engine.jniGetMapScale()');
+  await touch('touchStart', [[200, 180], [280, 180]]);
+  for (let i = 1; i <= 4; i++) await touch('touchMove', [[200 - 10 * i, 180 - 5 * i], [280 + 10 * i, 180 + 5 * i]]);
+  await touch('touchEnd', []);
+  const after = await page('[mapHost.engine.jniGetMapScale(), mapHost.engine.jniGetMapRotate()]');
+  assert(after[0] > scale * 1.5, `a pinch took the scale from ${scale} to ${after[0]}`);
+  assert(Math.abs(after[1]) > 0.2, `two fingers turning gave rotation ${after[1]}`);
+});
+
 check('a search finds the same shops as the natives, and its result is centred and marked', async () => {
   await open(`width=${WIDTH}&height=${HEIGHT}`);
   const words = ['coffee', '咖啡', 'store', 'kite'];

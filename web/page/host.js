@@ -38,6 +38,7 @@ class MapHost {
     if (!this.bare) this.icons = IconPainter.sampleAtlas();
     this.installGestures();
     this.installControls();
+    window.addEventListener('resize', () => this.resized());
     const blob = await fetchBytes(this.params.get('blob') || 'data/sample.imb');
     this.openBlob(blob, 0);
     this.status.ready = true;
@@ -55,6 +56,15 @@ class MapHost {
       this.canvas.style.height = `${h}px`;
     }
     this.ratio = ratio;
+  }
+
+  // A new canvas size rebuilds the floor for it (jniSurfaceChanged), which
+  // starts the text exchange again.
+  resized() {
+    if (this.params.get('width') || !this.status.ready) return;
+    this.sizeCanvas();
+    this.engine.jniSurfaceChanged(this.canvas.width, this.canvas.height);
+    this.floorLoaded();
   }
 
   // Makes the blob the current building and shows its default floor; the

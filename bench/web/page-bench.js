@@ -47,7 +47,7 @@ async function pageRun(browser, url, blob) {
   try {
     for (const entry of buildings) {
       const [name, blob] = entry.split('=');
-      const page = { first: [], settled: [], frames: 0 };
+      const page = { first: [], settled: [], module: [], frames: 0 };
       const native = { first: [], settled: [], frames: 0 };
       // One warm-up of each (browser caches, GL shader caches), then rounds
       // in turn so that a slower phase of the machine hits both.
@@ -57,6 +57,7 @@ async function pageRun(browser, url, blob) {
         const p = await pageRun(browser, server.url, blob);
         page.first.push(p.firstFrameMs);
         page.settled.push(p.settledMs);
+        page.module.push(p.moduleMs);
         page.frames = p.frames;
         const n = nativeRun(blob);
         native.first.push(n.firstFrameMs);
@@ -68,6 +69,9 @@ async function pageRun(browser, url, blob) {
         rows.push({ building: name, figure, pageMs: ours, nativeMs: base, ratio: ours / base,
           pageFrames: page.frames, nativeFrames: native.frames });
       }
+      // Of the page's first frame, the part spent before the module was
+      // compiled and started (download, compile, instantiate).
+      rows.push({ building: name, figure: 'page: module started', pageMs: median(page.module), nativeMs: null, ratio: null });
     }
   } finally {
     await browser.close();
@@ -77,7 +81,9 @@ async function pageRun(browser, url, blob) {
   const wasm = size('indoormap.wasm'), js = size('indoormap.js');
   console.log(`${'building'.padEnd(10)} ${'figure'.padEnd(24)} ${'page ms'.padStart(9)} ${'native ms'.padStart(10)} ${'ratio'.padStart(7)}`);
   for (const r of rows) {
-    console.log(`${r.building.padEnd(10)} ${r.figure.padEnd(24)} ${r.pageMs.toFixed(1).padStart(9)} ${r.nativeMs.toFixed(1).padStart(10)} ${r.ratio.toFixed(2).padStart(7)}`);
+    const native = r.nativeMs === null ? '' : r.nativeMs.toFixed(1);
+    const ratio = r.ratio === null ? '' : r.ratio.toFixed(2);
+    console.log(`${r.building.padEnd(10)} ${r.figure.padEnd(24)} ${r.pageMs.toFixed(1).padStart(9)} ${native.padStart(10)} ${ratio.padStart(7)}`);
   }
   console.log(`module gzipped: wasm ${(wasm / 1024).toFixed(0)} KiB + js ${(js / 1024).toFixed(0)} KiB = ${((wasm + js) / 1024).toFixed(0)} KiB`);
   console.error(JSON.stringify({ rows, moduleGzipBytes: { wasm, js } }));

@@ -17,7 +17,7 @@ class MapHost {
     this.bare = params.get('bare') === '1';
     this.canvas = document.getElementById('map');
     this.status = { ready: false, error: '', frames: 0, labelsDelivered: 0, settled: false,
-      firstFrameMs: 0, settledMs: 0, selected: '', selectedName: '', floor: 0, building: '' };
+      moduleMs: 0, firstFrameMs: 0, settledMs: 0, selected: '', selectedName: '', floor: 0, building: '' };
     this.quiet = 0;
     this.pending = false;
     this.loadStart = 0;
@@ -25,6 +25,7 @@ class MapHost {
 
   async start() {
     this.engine = await createIndoorMap({ locateFile: (file) => file });
+    this.status.moduleMs = performance.now();
     const e = this.engine;
     this.sizeCanvas();
     if (e.createContext('#map') !== 0) throw new Error('this browser gives no WebGL context');
@@ -89,7 +90,9 @@ class MapHost {
     const floor = floors.includes(1) ? 1 : floors.includes(preferred) ? preferred : floors[0];
     const rc = e.jniLoadBuildingData(id, floor);
     if (rc !== 0) throw new Error(`building ${id} floor ${floor} did not load (${rc})`);
-    e.jniSetupBuildingSearch();
+    // The search tables are built after the first frame (a phone builds them
+    // on another thread); a search before that builds them first.
+    this.searchReady = false;
     this.status.building = id;
     this.buildingName = info.length > 1 ? info[1] : id;
     this.showFloors(id);
@@ -130,7 +133,10 @@ class MapHost {
     const delivered = this.bare ? 0 : this.texts.answer(requests);
     this.status.labelsDelivered += delivered;
     this.status.frames++;
-    if (this.status.firstFrameMs === 0) this.status.firstFrameMs = performance.now() - this.loadStart;
+    if (this.status.firstFrameMs === 0) {
+      this.status.firstFrameMs = performance.now() - this.loadStart;
+      setTimeout(() => this.ensureSearch(), 0);
+    }
     const still = requests.length === 0 && e.jniGetAnimationDistance() === 0;
     this.quiet = still ? this.quiet + 1 : 0;
     if (this.quiet >= 3) {
@@ -174,7 +180,14 @@ class MapHost {
     panel.hidden = name === '';
   }
 
+  ensureSearch() {
+    if (this.searchReady) return;
+    this.engine.jniSetupBuildingSearch();
+    this.searchReady = true;
+  }
+
   search(words) {
+    this.ensureSearch();
     const hits = words.trim() === '' ? [] : this.engine.jniSearchByName(words, 0);
     const list = document.getElementById('results');
     list.replaceChildren();

@@ -37,6 +37,8 @@ const IconPainter = (() => {
     return '#757575';
   }
 
+  // Canvases kept in memory rather than on the GPU: the atlas reads every
+  // icon back, and a read from a GPU canvas costs milliseconds each.
   function canvas(w, h) {
     const c = document.createElement('canvas');
     c.width = w;
@@ -227,7 +229,7 @@ const IconPainter = (() => {
 
   function pictogram(name) {
     const c = canvas(ICON_SIZE, ICON_SIZE);
-    const g = c.getContext('2d');
+    const g = c.getContext('2d', { willReadFrequently: true });
     g.fillStyle = 'rgba(255,255,255,0.902)';
     fillEllipse(g, 0, 0, 32, 32);
     g.fillStyle = discColour(name);
@@ -261,7 +263,7 @@ const IconPainter = (() => {
   // A map pin standing on its lower tip, where the engine anchors popups.
   function pin(colour, flag) {
     const c = canvas(36, 48);
-    const g = c.getContext('2d');
+    const g = c.getContext('2d', { willReadFrequently: true });
     g.fillStyle = darker(colour);
     pinBody(g);
     g.fill();
@@ -284,7 +286,7 @@ const IconPainter = (() => {
 
   function locationDot() {
     const c = canvas(28, 28);
-    const g = c.getContext('2d');
+    const g = c.getContext('2d', { willReadFrequently: true });
     g.fillStyle = 'rgba(30,136,229,0.275)';
     fillEllipse(g, 0, 0, 28, 28);
     g.fillStyle = '#FFFFFF';
@@ -313,7 +315,7 @@ const IconPainter = (() => {
     const widths = [], heights = [];
     let at = 0;
     for (const image of images) {
-      const data = image.getContext('2d').getImageData(0, 0, image.width, image.height).data;
+      const data = image.getContext('2d', { willReadFrequently: true }).getImageData(0, 0, image.width, image.height).data;
       pixels.set(data, at);
       at += data.length;
       widths.push(image.width);

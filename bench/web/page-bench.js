@@ -37,6 +37,7 @@ async function pageRun(browser, url, blob) {
   await browser.waitFor('window.mapHost && (mapHost.status.settled || mapHost.status.error)', 120000);
   const status = await browser.evaluate('mapHost.status');
   if (status.error) throw new Error(`page: ${status.error}`);
+  status.texts = await browser.evaluate('mapHost.texts.texts.length');
   return status;
 }
 
@@ -60,6 +61,8 @@ async function pageRun(browser, url, blob) {
         page.module.push(p.moduleMs);
         page.frames = p.frames;
         const n = nativeRun(blob);
+        // Both sides must have opened the same floor with the same labels.
+        if (n.texts !== p.texts) throw new Error(`${name}: the page lists ${p.texts} label texts, the native path ${n.texts}`);
         native.first.push(n.firstFrameMs);
         native.settled.push(n.settledMs);
         native.frames = n.frames;

@@ -232,8 +232,8 @@ int time(const std::string& blobPath, const std::string& styleDir, int w, int h)
   }
   int frames = map.settle(true, &first);
   Clock::time_point settled = Clock::now();
-  printf("{\"firstFrameMs\": %.1f, \"settledMs\": %.1f, \"frames\": %d}\n", millis(start, first),
-         millis(start, settled), frames);
+  printf("{\"firstFrameMs\": %.1f, \"settledMs\": %.1f, \"frames\": %d, \"texts\": %u}\n",
+         millis(start, first), millis(start, settled), frames, map.texts.size());
   return 0;
 }
 

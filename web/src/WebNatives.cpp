@@ -573,11 +573,13 @@ void jniSetIconsImage(const std::string& rgba, const val& widthList, const val& 
   if (n > w.size()) n = w.size();
   if (n > h.size()) n = h.size();
   long long needed = 0;
-  for (size_t i = 0; i < n; i++) {
-    if (w[i] < 0 || h[i] < 0) return;
-    needed += static_cast<long long>(w[i]) * h[i];
+  for (size_t i = 0; i < n && needed >= 0; i++) {
+    needed = w[i] < 0 || h[i] < 0 ? -1 : needed + static_cast<long long>(w[i]) * h[i];
   }
-  if (needed * 4 > static_cast<long long>(rgba.size())) return;
+  if (needed < 0 || needed * 4 > static_cast<long long>(rgba.size())) {
+    IMLOGE("icon bytes=%d, needed pixels=%lld", static_cast<int>(rgba.size()), needed);
+    return;
+  }
   std::string pixels = rgba;
   gRenderEngine->setIconsImage(reinterpret_cast<int*>(&pixels[0]), w.data(), h.data(),
                                static_cast<int>(n), names.c_str());

@@ -44,6 +44,12 @@ struct DefaultHasher<long> {
   static uint64_t hash(long key) { return jenkins_mix64(static_cast<uint64_t>(key)); }
 };
 
+// int64_t keys are long long where long has 32 bits (wasm32, 32-bit ARM).
+template <>
+struct DefaultHasher<long long> {
+  static uint64_t hash(long long key) { return jenkins_mix64(static_cast<uint64_t>(key)); }
+};
+
 struct StringHasher {
   // h = h * 131 + byte in 32 bits, top bit cleared. A null key hashes as "".
   static uint64_t hash(const char* key) {

@@ -21,14 +21,14 @@ namespace {
 const size_t kMaxTextLength = INT_MAX - 2;
 
 // Composite keys the special categories are given by every load.
-const long kFloorKey = 190100000000L;
-const long kBackgroundKey = 190200000000L;
+const int64_t kFloorKey = 190100000000L;
+const int64_t kBackgroundKey = 190200000000L;
 
 // Codes above these keep a near-zero height flat: the floor (1901) may lie
 // at 0 in the CSV form, while JSON entries lift every small height up to
 // this larger bound.
-const long kCsvHeightRuleLimit = 1899;
-const long kJsonHeightRuleLimit = 18999999;
+const int64_t kCsvHeightRuleLimit = 1899;
+const int64_t kJsonHeightRuleLimit = 18999999;
 
 // The decimal conversion of the parser, but saturating instead of wrapping, so
 // an over-long field cannot turn into an unrelated small number.
@@ -84,7 +84,7 @@ _GLKVector4f readColor(const IMBuffer& field) {
 
 // Near-zero heights of area codes are lifted so that those areas still get a
 // fill above the floor.
-float readHeight(const IMBuffer& field, long code, long limit) {
+float readHeight(const IMBuffer& field, int64_t code, int64_t limit) {
   float h = readFloat(field);
   if (std::fabs(h) < 0.01f && code <= limit) h = 0.1f;
   return h;
@@ -98,7 +98,7 @@ void readLabelColumns(IMParser& fields, IMStyle& s) {
   if (!icon.isEmpty()) s.mIconName = icon.toString();
 }
 
-void readAreaColumns(IMParser& fields, long code, long heightLimit, IMStyle& s) {
+void readAreaColumns(IMParser& fields, int64_t code, int64_t heightLimit, IMStyle& s) {
   s.mHeight = readHeight(fields.getWord(','), code, heightLimit);
   s.mLineColor = readColor(fields.getWord(','));
   s.mTopColor = readColor(fields.getWord(','));
@@ -109,7 +109,7 @@ void readAreaColumns(IMParser& fields, long code, long heightLimit, IMStyle& s) 
 
 // The columns of the facet of `code`, in table order, from the parser's
 // current position.
-IMStyle readColumns(long code, int level, IMParser& fields, long heightLimit) {
+IMStyle readColumns(int64_t code, int level, IMParser& fields, int64_t heightLimit) {
   IMStyle s;
   s.mLevel = level;
   switch (IMStyleMap::facetOf(code)) {
@@ -183,8 +183,8 @@ IMStyleMap::IMStyleMap() : mStyleCount(0), mNextKey(4000) {
 
 IMStyleMap::~IMStyleMap() {}
 
-int IMStyleMap::facetOf(long code) {
-  long facet = ((code % 10000) / 1000 + 3) % 4;
+int IMStyleMap::facetOf(int64_t code) {
+  int64_t facet = ((code % 10000) / 1000 + 3) % 4;
   return facet < 0 ? -1 : static_cast<int>(facet);
 }
 
@@ -387,32 +387,33 @@ void IMStyleMap::readJsonEntry(const cJSON* entry) {
   ++mStyleCount;
 }
 
-void IMStyleMap::addRecord(long code, const IMStyle& style) {
+void IMStyleMap::addRecord(int64_t code, const IMStyle& style) {
   mStyleLevels[code].addStyle(code, style);
 }
 
-long IMStyleMap::findKey(const tessaryn_indoor::string& id, int brand, int category,
-                         const tessaryn_indoor::string& symbolType, const char* name) const {
+int64_t IMStyleMap::findKey(const tessaryn_indoor::string& id, int brand, int category,
+                            const tessaryn_indoor::string& symbolType, const char* name) const {
   bool traced = category == kTracedCategory;
   if (traced) IMLOGD("%d, %s, %s", category, name ? name : "", id.text());
-  long key = 0;
-  long bucket = id.empty() ? -1 : mNameMap._find(id);
+  int64_t key = 0;
+  int64_t bucket = id.empty() ? -1 : mNameMap._find(id);
   if (bucket >= 0) {
     key = mNameMap.value_at(bucket);
     if (traced) {
-      IMLOGD("feature->mId.c_str()=%s,typeIndex=%ld", id.text(), key);
-      IMLOGD("typeIndex=%ld", key);
+      IMLOGD("feature->mId.c_str()=%s,typeIndex=%lld", id.text(), static_cast<long long>(key));
+      IMLOGD("typeIndex=%lld", static_cast<long long>(key));
     }
   } else if (brand > 0 && (bucket = mTypeMap._find(brand)) >= 0) {
     key = mTypeMap.value_at(bucket);
-    if (traced) IMLOGD("typeIndex=%ld,feature->mBrand=%d", key, brand);
+    if (traced) IMLOGD("typeIndex=%lld,feature->mBrand=%d", static_cast<long long>(key), brand);
   } else if (category >= 1) {
     bucket = mTypeMap._find(category);
     if (bucket >= 0) {
       key = mTypeMap.value_at(bucket);
-      if (traced) IMLOGD("typeIndex=%ld,feature->mCategory=%d", key, category);
+      if (traced)
+        IMLOGD("typeIndex=%lld,feature->mCategory=%d", static_cast<long long>(key), category);
     }
-    if (traced) IMLOGD("typeIndex=%ld", key);
+    if (traced) IMLOGD("typeIndex=%lld", static_cast<long long>(key));
   } else if (category == 0 && !symbolType.empty()) {
     bucket = mNameMap._find(symbolType);
     if (bucket >= 0) key = mNameMap.value_at(bucket);
@@ -420,13 +421,13 @@ long IMStyleMap::findKey(const tessaryn_indoor::string& id, int brand, int categ
   return key < 0 ? 0 : key;
 }
 
-IMStyleLevel IMStyleMap::levelsOfKey(long key) const {
+IMStyleLevel IMStyleMap::levelsOfKey(int64_t key) const {
   IMStyleLevel result;
   while (key != 0) {
-    long code = key % 10000;
+    int64_t code = key % 10000;
     key /= 10000;
     if (code == 0) continue;
-    long bucket = mStyleLevels._find(code);
+    int64_t bucket = mStyleLevels._find(code);
     if (bucket < 0) continue;
     int facet = IMStyleLevel::facetOfCode(code);
     result.mFacets[facet] = mStyleLevels.value_at(bucket).mFacets[facet];
@@ -452,15 +453,15 @@ IMStyleLevel IMStyleMap::getStyle(const IMFeature* feature) const {
                              feature->mExtensionInfo.symbolType, feature->mName.text()));
 }
 
-IMStyle IMStyleMap::styleOfKey(long key, float scale) const {
+IMStyle IMStyleMap::styleOfKey(int64_t key, float scale) const {
   // The same walk as levelsOfKey: a later group of the key replaces the
   // facet an earlier one set.
   const tessaryn_indoor::vector<IMStyle>* facets[IMStyleLevel::kFacetCount] = {};
   while (key != 0) {
-    long code = key % 10000;
+    int64_t code = key % 10000;
     key /= 10000;
     if (code == 0) continue;
-    long bucket = mStyleLevels._find(code);
+    int64_t bucket = mStyleLevels._find(code);
     if (bucket < 0) continue;
     int facet = IMStyleLevel::facetOfCode(code);
     facets[facet] = &mStyleLevels.value_at(bucket).mFacets[facet];
@@ -504,8 +505,8 @@ void IMStyleMap::setStyle(int type, IMStyle style) {
 }
 
 int IMStyleMap::setStyle(int type, int level, IMStyle style) {
-  long bucket = mTypeMap._find(type);
-  long key = bucket >= 0 ? mTypeMap.value_at(bucket) : 0;
+  int64_t bucket = mTypeMap._find(type);
+  int64_t key = bucket >= 0 ? mTypeMap.value_at(bucket) : 0;
   if (key <= 0) {
     key = takeNextKey();
     if (key == 0) return -1;
@@ -516,8 +517,8 @@ int IMStyleMap::setStyle(int type, int level, IMStyle style) {
 }
 
 int IMStyleMap::setStyle(tessaryn_indoor::string name, int level, IMStyle style) {
-  long bucket = mNameMap._find(name);
-  long key = bucket >= 0 ? mNameMap.value_at(bucket) : 0;
+  int64_t bucket = mNameMap._find(name);
+  int64_t key = bucket >= 0 ? mNameMap.value_at(bucket) : 0;
   if (key <= 0) {
     key = takeNextKey();
     if (key == 0) return -1;
@@ -527,19 +528,19 @@ int IMStyleMap::setStyle(tessaryn_indoor::string name, int level, IMStyle style)
   return 0;
 }
 
-void IMStyleMap::addToCodes(long key, int level, const IMStyle& style) {
+void IMStyleMap::addToCodes(int64_t key, int level, const IMStyle& style) {
   IMStyle record(style);
   record.mLevel = level;
   while (key != 0) {
-    long code = key % 10000;
+    int64_t code = key % 10000;
     key /= 10000;
     if (code != 0) addRecord(code, record);
   }
 }
 
-long IMStyleMap::takeNextKey() {
+int64_t IMStyleMap::takeNextKey() {
   while (mNextKey <= 9999) {
-    long code = mNextKey++;
+    int64_t code = mNextKey++;
     if (facetOf(code) == IMStyleLevel::kFull && !mStyleLevels.contains(code)) return code;
   }
   IMLOGD("mNextKey<=9999=%d", 0);

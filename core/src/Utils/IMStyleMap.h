@@ -49,10 +49,10 @@ class IMFeature;
 
 class IMStyleMap {
  public:
-  typedef tessaryn_indoor::Hashmap<long, IMStyleLevel, tessaryn_indoor::DefaultHasher<long>>
+  typedef tessaryn_indoor::Hashmap<int64_t, IMStyleLevel, tessaryn_indoor::DefaultHasher<int64_t>>
       LevelMap;
-  typedef tessaryn_indoor::Hashmap<int, long, tessaryn_indoor::DefaultHasher<int>> TypeMap;
-  typedef tessaryn_indoor::Hashmap<tessaryn_indoor::string, long, tessaryn_indoor::StringHasher>
+  typedef tessaryn_indoor::Hashmap<int, int64_t, tessaryn_indoor::DefaultHasher<int>> TypeMap;
+  typedef tessaryn_indoor::Hashmap<tessaryn_indoor::string, int64_t, tessaryn_indoor::StringHasher>
       NameMap;
 
   // The background category: the engine clears the screen with the top
@@ -122,7 +122,7 @@ class IMStyleMap {
   void setImageInfo(int code, IMVector4X<float> rect);
 
   // The facet of a style code, or -1 for codes outside the format.
-  static int facetOf(long code);
+  static int facetOf(int64_t code);
 
   // Style code -> the candidate records of that code. The engine walks it to
   // write icon positions into the records.
@@ -147,21 +147,21 @@ class IMStyleMap {
   // Reads one JSON entry (a member named by its style code) of a group.
   void readJsonEntry(const cJSON* entry);
   // Appends `style` to the facet vector of `code` in its entry.
-  void addRecord(long code, const IMStyle& style);
+  void addRecord(int64_t code, const IMStyle& style);
   // Composite key of a feature by the lookup rules; 0 when none.
-  long findKey(const tessaryn_indoor::string& id, int brand, int category,
-               const tessaryn_indoor::string& symbolType, const char* name) const;
+  int64_t findKey(const tessaryn_indoor::string& id, int brand, int category,
+                  const tessaryn_indoor::string& symbolType, const char* name) const;
   // Candidates of the codes of a composite key.
-  IMStyleLevel levelsOfKey(long key) const;
+  IMStyleLevel levelsOfKey(int64_t key) const;
   // levelsOfKey(key).getStyle(scale) without copying the candidates: floor
   // builds look up every feature's style several times.
-  IMStyle styleOfKey(long key, float scale) const;
+  IMStyle styleOfKey(int64_t key, float scale) const;
   // Moves what `staged` loaded into this table, as if it had been read here.
   void mergeFrom(const IMStyleMap& staged);
   // Appends `style` (at `level`) to every code of `key`.
-  void addToCodes(long key, int level, const IMStyle& style);
+  void addToCodes(int64_t key, int level, const IMStyle& style);
   // A fresh full-facet code for setStyle, or 0 when none is left.
-  long takeNextKey();
+  int64_t takeNextKey();
 };
 
 }  // namespace IndoorMap

@@ -300,11 +300,26 @@ public final class Demo {
     IMJniWrapper.jniSelectFeature(shop);
     IMJniWrapper.jniSetFeatureColor(shop, "FFFFB300");
     IMJniWrapper.jniSetFeatureCenter(shop);
-    IMJniWrapper.jniSetMapScale(2.0f);
-    int frames = texts.drawUntilSettled(200);
+    int frames = zoomWithoutCutLabels(gl, texts, 2.0f);
     gl.writePng(out.toString());
     System.out.printf("demo: floor %d with %s selected, highlighted and centred (%d frames) -> %s%n",
         IMJniWrapper.jniGetCurrentFloorNo(), shop, frames, out);
+  }
+
+  // Zooms to about `scale`, a little less where a label would be cut at the
+  // frame edge (at a zoom that shows part of the floor the labels near the
+  // edges decide), else frames the whole floor. Returns the frames drawn.
+  private static int zoomWithoutCutLabels(HeadlessGL gl, TextRenderer texts, float scale) {
+    int frames = 0;
+    for (int step = 0; step < 4; step++) {
+      IMJniWrapper.jniSetMapScale(scale);
+      frames += texts.drawUntilSettled(200);
+      if (Framing.noLabelCut(gl.width(), gl.height())) break;
+      scale *= 0.9f;
+    }
+    // Where no such zoom shows whole labels, the whole floor is shown.
+    if (!Framing.noLabelCut(gl.width(), gl.height())) frames += Framing.frame(gl, texts);
+    return frames;
   }
 
   private static String read(Path path) throws Exception {

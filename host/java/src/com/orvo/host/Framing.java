@@ -57,12 +57,12 @@ final class Framing {
   }
 
   /** True when every label the last frame drew lies inside the frame. */
-  static boolean noLabelCut(HeadlessGL gl) {
+  static boolean noLabelCut(int width, int height) {
     float[] boxes = new float[4 * 1024];
     int drawn = Math.min(IMFrameStats.jniGetDrawnLabelBoxes(boxes), boxes.length / 4);
     for (int i = 0; i < drawn; i++) {
-      if (boxes[4 * i] < 0 || boxes[4 * i + 1] < 0 || boxes[4 * i + 2] > gl.width()
-          || boxes[4 * i + 3] > gl.height()) {
+      if (boxes[4 * i] < 0 || boxes[4 * i + 1] < 0 || boxes[4 * i + 2] > width
+          || boxes[4 * i + 3] > height) {
         return false;
       }
     }

@@ -181,6 +181,9 @@ public final class Demo {
     IMJniWrapper.jniLoadBuildingData(building, 1);
     texts.loadFloor();
     IMJniWrapper.jniSetExtensionData(data);
+    // The objects reach beyond the building (the plaza east of it, the roads
+    // and stops south and west), which the fitted view frames alone.
+    IMJniWrapper.jniSetMapScale(0.8f);
     ExtensionTextRenderer extensionTexts = new ExtensionTextRenderer(32);
     int[] requests = new int[4096];
     int frames = 0;

@@ -14,6 +14,7 @@
 
 #include <atomic>
 
+#include "FrameStatsJni.h"
 #include "IMArray.h"
 #include "IMAutoLock.h"
 #include "IMDataManager.h"
@@ -1153,6 +1154,7 @@ extern "C" JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void*) {
     logAt(1460, "findClass failed: com/orvo/api/im/mapcore/IMJniWrapper");
     return -1;
   }
+  registerFrameStatsNatives(env);
   jint count = static_cast<jint>(sizeof gNativeMethods / sizeof gNativeMethods[0]);
   if (env->RegisterNatives(host, gNativeMethods, count) != 0) {
     logAt(1466, "RegisterNatives falied");

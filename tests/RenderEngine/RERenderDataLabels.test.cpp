@@ -175,6 +175,45 @@ TEST_F(LabelPlacement, ARequestedTextIsDrawnOnlyOnceTheHostAnswered) {
   EXPECT_FLOAT_EQ(mData.mTextQuads[3], 40.0f);
 }
 
+// The second label's estimate (400 pixels, one square per character) runs
+// into the first label; its real text (100 pixels) does not. Its text is
+// asked for although it is hidden, so the next frame tests its real size.
+TEST_F(LabelPlacement, ALabelHiddenByItsEstimateIsShownOnceItsRealTextFits) {
+  labels({{50, 60}, {60, 400}});
+  mScreen = {at(-100, 0), at(100, 0)};
+  refresh();
+  EXPECT_EQ(mData.mLabelState[1], 2) << "the estimate collides";
+  ASSERT_EQ(mData.mTextRequests.size(), 2u) << "both texts are asked for";
+  EXPECT_EQ(mData.mTextRequests[1], 1u);
+  answer({60, 100});
+  refresh();
+  EXPECT_EQ(mData.mLabelState[0], 0);
+  EXPECT_EQ(mData.mLabelState[1], 0) << "the real text fits beside the first label";
+  EXPECT_EQ(mData.mTextQuadCount, 2);
+  // A real text that still collides stays hidden and is not asked for again.
+  mScreen[1] = at(-40, 0);
+  refresh();
+  EXPECT_EQ(mData.mLabelState[1], 2);
+  EXPECT_TRUE(mData.mTextRequests.empty());
+}
+
+// What the host is told a frame drew: labels whose quads the frame built,
+// not those waiting for their text, hidden or out of view.
+TEST_F(LabelPlacement, TheDrawnCountIsTheLabelsTheFrameDrew) {
+  labels({{50, 60}, {50, 60}, {50, 60}, {0, 60}});
+  mScreen = {at(-100, 0), at(-100, 0), at(1000, 0), at(100, 0)};
+  refresh();
+  EXPECT_EQ(mData.mLabelsDrawn, 0) << "placed, but their texts are not there yet";
+  answer({60, 60, 60});
+  refresh();
+  EXPECT_EQ(mData.mLabelsDrawn, 2) << "one of the overlapping pair, and bucket 0";
+  EXPECT_EQ(mData.mLabelState[1], 2);
+  EXPECT_EQ(mData.mLabelState[2], 1);
+  // While the camera moves the shown labels are drawn untested.
+  EXPECT_EQ(refresh(true, false), 0);
+  EXPECT_EQ(mData.mLabelsDrawn, 2);
+}
+
 TEST_F(LabelPlacement, TextsArePackedInRowsOfTheLineHeight) {
   labels({{52, 10}, {51, 10}, {50, 10}});
   mScreen = {at(-150, 0), at(0, 0), at(150, 0)};

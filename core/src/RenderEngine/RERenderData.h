@@ -179,6 +179,9 @@ class RERenderData {
   tessaryn_indoor::vector<float> mIconUV;      // per atlas icon: 12 texture coordinates
   int mTextQuadCount = 0;
   int mIconQuadCount = 0;
+  // Labels the last placement drew (text, icon or both); read by the host
+  // to tell how many labels a frame shows.
+  int mLabelsDrawn = 0;
   float mTextCursorX = 0.0f;  // where the next delivered text goes in the text texture
   float mTextCursorY = 0.0f;
   // Popups shown, guarded by mPopupLock (recursive: setPopupData clears
@@ -252,6 +255,8 @@ class RERenderData {
   bool hasIcon(int label) const;
   bool labelReady(int label);
   void placeLabel(int label, const _GLKVector3f& position, float* collisionBox);
+  // State 2, and the text asked for while the box is only its estimate.
+  void hideByCollision(int label);
   void collisionBoxOf(int label, const _GLKVector3f& position, float* out);
   void markCells(float left, float top, float right, float bottom);
 };

@@ -422,6 +422,7 @@ void RERenderData::collisionBoxOf(int label, const _GLKVector3f& position, float
 // asked for the text.
 void RERenderData::placeLabel(int label, const _GLKVector3f& position, float* collisionBox) {
   if (labelReady(label)) {
+    ++mLabelsDrawn;
     setCoords(position, mTextQuadCount, mIconQuadCount, label);
     memcpy(mIconBoxes + 4 * label, collisionBox, 2 * sizeof(float));
     mIconBoxes[4 * label + 2] = collisionBox[4];
@@ -431,7 +432,19 @@ void RERenderData::placeLabel(int label, const _GLKVector3f& position, float* co
   }
 }
 
+// Until the host delivers a text, its box is the estimate of one square per
+// character, often twice as wide as the text. A label hidden by a collision
+// of that estimate would be tested with it frame after frame and never shown,
+// however much room its real text has: its text is asked for all the same,
+// so the next still frame tests the label at its real size. Only the pass
+// over hidden labels calls it, which visits a label once per frame.
+void RERenderData::hideByCollision(int label) {
+  mLabelState[label] = 2;
+  if (!labelReady(label)) mTextRequests.push_back(static_cast<unsigned>(label));
+}
+
 int RERenderData::refreshScreenCoords(_GLKVector3f* screen, bool cameraMoving, bool translating) {
+  mLabelsDrawn = 0;
   if (!mTextImage.isReady || mIconImage == nullptr || !mIconImage->isReady || screen == nullptr ||
       mTexIconNum == 0) {
     return 0;
@@ -510,7 +523,7 @@ int RERenderData::refreshScreenCoords(_GLKVector3f* screen, bool cameraMoving, b
       }
       REUtils::getCollisionBox(box, rect, width, height);
       if (Iscollission(box, false, false) != 0) {
-        mLabelState[label] = 2;
+        hideByCollision(label);
         continue;
       }
       mLabelState[label] = 0;

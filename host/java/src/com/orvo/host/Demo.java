@@ -1,5 +1,6 @@
 package com.orvo.host;
 
+import com.orvo.api.im.mapcore.IMFrameStats;
 import com.orvo.api.im.mapcore.IMJniWrapper;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
@@ -102,22 +103,32 @@ public final class Demo {
     }
   }
 
-  // The sample route: each floor shows its own part.
+  // The sample route: each floor shows its own part, its start and its end
+  // marked with the sample's route icons.
   private static void drawRoute(HeadlessGL gl, TextRenderer texts, String building, String json,
       Path out) {
     // A fresh load fits the whole floor again after the zoomed selection; it
     // also drops any route, so the route is set after it.
     IMJniWrapper.jniLoadBuildingData(building, 1);
     IMJniWrapper.jniSetRouteData(json);
+    String start = routeEnd(json, "start");
+    String stop = routeEnd(json, "end");
+    if (!start.isEmpty()) IMJniWrapper.jniSetRouteStart(start);
+    if (!stop.isEmpty()) IMJniWrapper.jniSetRouteStop(stop);
     for (int f : new int[] {1, 2}) {
       IMJniWrapper.jniSwitchFloor(f);
+      IMJniWrapper.jniResetMap();
       texts.loadFloor();
-      int frames = texts.drawUntilSettled(200);
+      int frames = Framing.frame(gl, texts);
       Path file = sibling(out, "-floor" + f + "-route");
       gl.writePng(file.toString());
-      System.out.printf("demo: floor %d with its part of the sample route (%d frames) -> %s%n", f,
-          frames, file);
+      System.out.printf(
+          "demo: floor %d with its part of the sample route, start and end marked (%d labels, %d"
+              + " frames) -> %s%n",
+          f, IMFrameStats.jniGetDrawnLabelCount(), frames, file);
     }
+    IMJniWrapper.jniClearRouteStart();
+    IMJniWrapper.jniClearRouteStop();
     IMJniWrapper.jniClearRouteData();
     IMJniWrapper.jniSwitchFloor(1);
     IMJniWrapper.jniResetMap();
@@ -150,23 +161,38 @@ public final class Demo {
     String summary = length.find() ? length.group(1) + " m, " + length.group(2) + " s" : "";
     IMJniWrapper.jniLoadBuildingData(building, floors.first());
     IMJniWrapper.jniSetRouteData(json);
+    IMJniWrapper.jniSetRouteStart(from);
+    IMJniWrapper.jniSetRouteStop(to);
     for (int f : floors) {
       IMJniWrapper.jniSwitchFloor(f);
       IMJniWrapper.jniResetMap();
       texts.loadFloor();
-      int frames = texts.drawUntilSettled(200);
+      int frames = Framing.frame(gl, texts);
       Path file = sibling(out, "-floor" + (f < 0 ? "B" + (-f) : "" + f) + "-planned");
       gl.writePng(file.toString());
       System.out.printf("demo: floor %d with its part of the route planned from %s to %s (%s, %d"
-          + " frames) -> %s%n", f, from, to, summary, frames, file);
+          + " labels, %d frames) -> %s%n", f, from, to, summary,
+          IMFrameStats.jniGetDrawnLabelCount(), frames, file);
     }
+    IMJniWrapper.jniClearRouteStart();
+    IMJniWrapper.jniClearRouteStop();
     IMJniWrapper.jniClearRouteData();
     IMJniWrapper.jniSwitchFloor(1);
     IMJniWrapper.jniResetMap();
   }
 
+  // The identifier of the route's "start" or "end" place, "" when missing.
+  static String routeEnd(String json, String which) {
+    java.util.regex.Matcher m = java.util.regex.Pattern
+        .compile("\"" + which + "\"\\s*:\\s*\\{\\s*\"id\"\\s*:\\s*\"([^\"]*)\"")
+        .matcher(json);
+    return m.find() ? m.group(1) : "";
+  }
+
   // A polygon and an image marker the host adds at the screen centre.
   private static void drawCustomShapes(HeadlessGL gl, TextRenderer texts, Path out) {
+    texts.loadFloor();
+    Framing.frame(gl, texts);
     String[] centre =
         IMJniWrapper.jniConvertScreenToWorld(gl.width() / 2.0, gl.height() / 2.0).split(",");
     double lon = Double.parseDouble(centre[0]);
@@ -203,6 +229,9 @@ public final class Demo {
     IMJniWrapper.jniLoadBuildingData(building, 1);
     texts.loadFloor();
     IMJniWrapper.jniSetExtensionData(data);
+    // The objects reach beyond the building (the plaza east of it, the roads
+    // and stops south and west), which the fitted view frames alone.
+    IMJniWrapper.jniSetMapScale(0.8f);
     ExtensionTextRenderer extensionTexts = new ExtensionTextRenderer(32);
     int[] requests = new int[4096];
     int frames = 0;
@@ -219,25 +248,45 @@ public final class Demo {
         frames, out);
   }
 
-  // Every floor from above, side by side in one picture.
+  // Every floor from above in one picture: two columns of tiles at three
+  // quarters of the full size, so label texts stay about 16 px high, each
+  // tile captioned with its floor.
   private static void writeContactSheet(Path out, String[] floors) throws Exception {
     java.util.List<java.awt.image.BufferedImage> images = new java.util.ArrayList<>();
     for (String number : floors) {
-      int f = Integer.parseInt(number);
-      Path file = sibling(out, "-floor" + (f < 0 ? "B" + (-f) : "" + f));
-      images.add(javax.imageio.ImageIO.read(file.toFile()));
+      images.add(javax.imageio.ImageIO.read(sibling(out, "-floor" + floorName(number)).toFile()));
     }
-    int w = images.get(0).getWidth() / 2, h = images.get(0).getHeight() / 2;
+    int w = images.get(0).getWidth() * 3 / 4, h = images.get(0).getHeight() * 3 / 4;
+    int caption = 44, gap = 8, columns = Math.min(2, images.size());
+    int rows = (images.size() + columns - 1) / columns;
     java.awt.image.BufferedImage sheet = new java.awt.image.BufferedImage(
-        w * images.size(), h, java.awt.image.BufferedImage.TYPE_INT_RGB);
+        columns * w + (columns + 1) * gap, rows * (h + caption) + (rows + 1) * gap,
+        java.awt.image.BufferedImage.TYPE_INT_RGB);
     java.awt.Graphics2D g = sheet.createGraphics();
+    g.setColor(java.awt.Color.WHITE);
+    g.fillRect(0, 0, sheet.getWidth(), sheet.getHeight());
     g.setRenderingHint(java.awt.RenderingHints.KEY_INTERPOLATION,
-        java.awt.RenderingHints.VALUE_INTERPOLATION_BILINEAR);
-    for (int i = 0; i < images.size(); i++) g.drawImage(images.get(i), i * w, 0, w, h, null);
+        java.awt.RenderingHints.VALUE_INTERPOLATION_BICUBIC);
+    g.setRenderingHint(java.awt.RenderingHints.KEY_TEXT_ANTIALIASING,
+        java.awt.RenderingHints.VALUE_TEXT_ANTIALIAS_ON);
+    g.setFont(new java.awt.Font("DejaVu Sans", java.awt.Font.BOLD, 26));
+    for (int i = 0; i < images.size(); i++) {
+      int x = gap + (i % columns) * (w + gap), y = gap + (i / columns) * (h + caption + gap);
+      g.setColor(new java.awt.Color(0x33, 0x33, 0x33));
+      g.drawString("Floor " + floorName(floors[i]), x + 4, y + caption - 12);
+      g.drawImage(images.get(i), x, y + caption, w, h, null);
+    }
     g.dispose();
     Path file = sibling(out, "-floors");
     javax.imageio.ImageIO.write(sheet, "png", file.toFile());
-    System.out.printf("demo: all %d floors side by side -> %s%n", images.size(), file);
+    System.out.printf("demo: all %d floors, captioned, %d x %d px -> %s%n", images.size(),
+        sheet.getWidth(), sheet.getHeight(), file);
+  }
+
+  // "B1" for floor -1, "2" for floor 2: the floor's part of the file names.
+  private static String floorName(String number) {
+    int f = Integer.parseInt(number);
+    return f < 0 ? "B" + (-f) : "" + f;
   }
 
   // Searches an app would run, printed from the same session: names in
@@ -274,24 +323,25 @@ public final class Demo {
     return out.resolveSibling(stem + suffix + ".png");
   }
 
-  // The floor from above, then turned and tilted, with its labels.
+  // The floor from above, then turned and tilted, with its labels, each
+  // view framed so the floor fills it and no label is cut.
   private static void drawFloor(HeadlessGL gl, TextRenderer texts, String name, Path out) {
     texts.loadFloor();
-    int frames = texts.drawUntilSettled(200);
+    int frames = Framing.frame(gl, texts);
     gl.writePng(out.toString());
     System.out.printf(
         "demo: %s floor %d from above (%d x %d px, %.3f m per px, %d labels, %d frames) -> %s%n",
         name, IMJniWrapper.jniGetCurrentFloorNo(), gl.width(), gl.height(),
-        IMJniWrapper.jniGetScaleUnit(), texts.texts().size(), frames, out);
+        IMJniWrapper.jniGetScaleUnit(), IMFrameStats.jniGetDrawnLabelCount(), frames, out);
 
     // The same floor turned and tilted, the way a user looks across it.
     IMJniWrapper.jniSetMapRotate(0.35f);
     IMJniWrapper.jniSetMapIncline(-0.75f);
-    frames = texts.drawUntilSettled(200);
+    frames = Framing.frame(gl, texts);
     Path tilted = sibling(out, "-tilted");
     gl.writePng(tilted.toString());
-    System.out.printf("demo: %s floor %d turned and tilted (%d frames) -> %s%n", name,
-        IMJniWrapper.jniGetCurrentFloorNo(), frames, tilted);
+    System.out.printf("demo: %s floor %d turned and tilted (%d labels, %d frames) -> %s%n", name,
+        IMJniWrapper.jniGetCurrentFloorNo(), IMFrameStats.jniGetDrawnLabelCount(), frames, tilted);
   }
 
   // The department store selected and highlighted, the map centred on it.
@@ -301,11 +351,26 @@ public final class Demo {
     IMJniWrapper.jniSelectFeature(shop);
     IMJniWrapper.jniSetFeatureColor(shop, "FFFFB300");
     IMJniWrapper.jniSetFeatureCenter(shop);
-    IMJniWrapper.jniSetMapScale(2.0f);
-    int frames = texts.drawUntilSettled(200);
+    int frames = zoomWithoutCutLabels(gl, texts, 2.0f);
     gl.writePng(out.toString());
     System.out.printf("demo: floor %d with %s selected, highlighted and centred (%d frames) -> %s%n",
         IMJniWrapper.jniGetCurrentFloorNo(), shop, frames, out);
+  }
+
+  // Zooms to about `scale`, a little less where a label would be cut at the
+  // frame edge (at a zoom that shows part of the floor the labels near the
+  // edges decide), else frames the whole floor. Returns the frames drawn.
+  private static int zoomWithoutCutLabels(HeadlessGL gl, TextRenderer texts, float scale) {
+    int frames = 0;
+    for (int step = 0; step < 4; step++) {
+      IMJniWrapper.jniSetMapScale(scale);
+      frames += texts.drawUntilSettled(200);
+      if (Framing.noLabelCut(gl.width(), gl.height())) break;
+      scale *= 0.9f;
+    }
+    // Where no such zoom shows whole labels, the whole floor is shown.
+    if (!Framing.noLabelCut(gl.width(), gl.height())) frames += Framing.frame(gl, texts);
+    return frames;
   }
 
   private static String read(Path path) throws Exception {

@@ -1,11 +1,8 @@
 package com.orvo.host;
 
 import com.orvo.api.im.mapcore.IMJniWrapper;
-import java.awt.Color;
-import java.awt.Font;
-import java.awt.FontMetrics;
 import java.awt.Graphics2D;
-import java.awt.RenderingHints;
+import java.awt.font.TextLayout;
 import java.awt.image.BufferedImage;
 
 /**
@@ -14,16 +11,17 @@ import java.awt.image.BufferedImage;
  * <p>After {@code jniDrawExtension} reports new requests, {@code jniGetOutDoorText} gives the texts
  * (each followed by ";") and their colours (0xAARRGGBB). The texts are laid out in rows of one
  * text height, left to right in request order, a text that does not fit the row's remaining width
- * starting a new row: the engine cuts the bitmap with the same packing from the widths alone. Latin
- * text uses DejaVu Sans; text DejaVu cannot show uses WenQuanYi Micro Hei.
+ * starting a new row: the engine cuts the bitmap with the same packing from the widths alone. The
+ * texts have the labels' style ({@link TextRenderer}): the same fonts, bold, with a white halo,
+ * scaled to the row height.
  */
 public final class ExtensionTextRenderer {
   /** Width of the text bitmap in pixels. */
   public static final int TEXTURE_WIDTH = 1024;
 
   private final int textHeight;
-  private final Font latin;
-  private final Font cjk;
+  // The label style's size for rows of this height.
+  private final float scale;
 
   /** The rendered texts: ARGB pixels, the width of each text and the bitmap size. */
   public static final class Result {
@@ -46,9 +44,7 @@ public final class ExtensionTextRenderer {
   public ExtensionTextRenderer(int textHeight) {
     if (textHeight <= 0) throw new IllegalArgumentException("text height must be positive");
     this.textHeight = textHeight;
-    int points = Math.max(1, textHeight * 3 / 4);
-    this.latin = new Font("DejaVu Sans", Font.PLAIN, points);
-    this.cjk = new Font("WenQuanYi Micro Hei", Font.PLAIN, points);
+    this.scale = textHeight / (float) TextRenderer.LINE_HEIGHT;
   }
 
   /**
@@ -60,15 +56,10 @@ public final class ExtensionTextRenderer {
     return body.split(";", -1);
   }
 
-  private Font fontFor(String text) {
-    return latin.canDisplayUpTo(text) == -1 ? latin : cjk;
-  }
-
   /** Renders the texts with their colours; a colour missing from the array draws opaque black. */
   public Result render(String[] texts, int[] colours) {
-    BufferedImage probe = new BufferedImage(1, 1, BufferedImage.TYPE_INT_ARGB);
-    Graphics2D measure = probe.createGraphics();
     float[] widths = new float[texts.length];
+    TextLayout[] layouts = new TextLayout[texts.length];
     int[] xs = new int[texts.length];
     int[] ys = new int[texts.length];
     int x = 0;
@@ -76,8 +67,8 @@ public final class ExtensionTextRenderer {
     for (int i = 0; i < texts.length; i++) {
       int w = 0;
       if (!texts[i].isEmpty()) {
-        FontMetrics metrics = measure.getFontMetrics(fontFor(texts[i]));
-        w = Math.min(TEXTURE_WIDTH, metrics.stringWidth(texts[i]) + 2);
+        layouts[i] = TextRenderer.layout(texts[i], scale);
+        w = Math.min(TEXTURE_WIDTH, TextRenderer.width(layouts[i], scale));
       }
       if (x + w > TEXTURE_WIDTH) {
         x = 0;
@@ -88,23 +79,15 @@ public final class ExtensionTextRenderer {
       ys[i] = y;
       x += w;
     }
-    measure.dispose();
 
     int height = Math.max(textHeight, y + textHeight);
     BufferedImage image = new BufferedImage(TEXTURE_WIDTH, height, BufferedImage.TYPE_INT_ARGB);
     Graphics2D g = image.createGraphics();
-    g.setRenderingHint(RenderingHints.KEY_TEXT_ANTIALIASING, RenderingHints.VALUE_TEXT_ANTIALIAS_ON);
     for (int i = 0; i < texts.length; i++) {
       if (widths[i] <= 0) continue;
-      Font font = fontFor(texts[i]);
-      g.setFont(font);
       int argb = colours != null && i < colours.length ? colours[i] : 0xFF000000;
-      g.setColor(new Color(argb, true));
-      FontMetrics metrics = g.getFontMetrics();
-      // Vertically centred in its row.
-      int baseline = ys[i] + (textHeight - metrics.getHeight()) / 2 + metrics.getAscent();
       g.setClip(xs[i], ys[i], (int) widths[i], textHeight);
-      g.drawString(texts[i], xs[i] + 1, baseline);
+      TextRenderer.draw(g, layouts[i], xs[i], ys[i], textHeight, scale, argb);
     }
     g.dispose();
     int[] pixels = image.getRGB(0, 0, TEXTURE_WIDTH, height, null, 0, TEXTURE_WIDTH);

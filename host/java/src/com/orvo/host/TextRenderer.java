@@ -168,22 +168,54 @@ public final class TextRenderer {
 
   /** One block of LINE_HEIGHT rows holding the text, centred. */
   public static BufferedImage render(String name, int argb) {
-    String text = name.isEmpty() ? " " : name;
-    TextLayout layout = new TextLayout(styled(text).getIterator(), CONTEXT);
-    int w = (int) Math.ceil(layout.getAdvance() + 2 * HALO);
+    TextLayout layout = layout(name, 1f);
+    int w = width(layout, 1f);
     BufferedImage block = new BufferedImage(w, LINE_HEIGHT, BufferedImage.TYPE_INT_ARGB);
     Graphics2D g = block.createGraphics();
+    draw(g, layout, 0, 0, LINE_HEIGHT, 1f, argb);
+    g.dispose();
+    return block;
+  }
+
+  /**
+   * The text laid out in the label fonts, scaled by {@code scale} (1 for rows
+   * of LINE_HEIGHT pixels). Every text the host renders for the engine uses
+   * this style, so extension texts read like labels.
+   */
+  static TextLayout layout(String name, float scale) {
+    String text = name.isEmpty() ? " " : name;
+    AttributedString styled = styled(text);
+    if (scale != 1f) {
+      AttributedString scaled = new AttributedString(text);
+      java.text.AttributedCharacterIterator it = styled.getIterator();
+      for (int start = 0; start < text.length(); start = it.getRunLimit()) {
+        it.setIndex(start);
+        Font font = (Font) it.getAttribute(TextAttribute.FONT);
+        scaled.addAttribute(TextAttribute.FONT, font.deriveFont(font.getSize2D() * scale), start,
+            it.getRunLimit());
+      }
+      styled = scaled;
+    }
+    return new TextLayout(styled.getIterator(), CONTEXT);
+  }
+
+  /** Pixels a text laid out at {@code scale} takes, its halo included. */
+  static int width(TextLayout layout, float scale) {
+    return (int) Math.ceil(layout.getAdvance() + 2 * HALO * scale);
+  }
+
+  /** Draws the text with its halo, vertically centred in the row at (x, top). */
+  static void draw(Graphics2D g, TextLayout layout, float x, float top, int rowHeight, float scale,
+      int argb) {
     g.setRenderingHint(RenderingHints.KEY_ANTIALIASING, RenderingHints.VALUE_ANTIALIAS_ON);
     g.setRenderingHint(RenderingHints.KEY_STROKE_CONTROL, RenderingHints.VALUE_STROKE_PURE);
     float textHeight = layout.getAscent() + layout.getDescent();
-    float y = (LINE_HEIGHT - textHeight) / 2f + layout.getAscent();
-    Shape outline = layout.getOutline(AffineTransform.getTranslateInstance(HALO, y));
+    float y = top + (rowHeight - textHeight) / 2f + layout.getAscent();
+    Shape outline = layout.getOutline(AffineTransform.getTranslateInstance(x + HALO * scale, y));
     g.setColor(new Color(255, 255, 255, 235));
-    g.setStroke(new BasicStroke(HALO, BasicStroke.CAP_ROUND, BasicStroke.JOIN_ROUND));
+    g.setStroke(new BasicStroke(HALO * scale, BasicStroke.CAP_ROUND, BasicStroke.JOIN_ROUND));
     g.draw(outline);
     g.setColor(new Color(argb | 0xFF000000, false));
     g.fill(outline);
-    g.dispose();
-    return block;
   }
 }

@@ -1,5 +1,6 @@
 package com.orvo.host;
 
+import com.orvo.api.im.mapcore.IMFrameStats;
 import com.orvo.api.im.mapcore.IMJniWrapper;
 import com.orvo.api.im.util.IMSearchResult;
 import java.nio.charset.StandardCharsets;
@@ -72,20 +73,21 @@ final class VenueDemo {
     }
   }
 
+  // Each view framed so the floor fills it and no label is cut.
   private static void drawFloor(HeadlessGL gl, TextRenderer texts, String name, Path out) {
     texts.loadFloor();
-    int frames = texts.drawUntilSettled(200);
+    int frames = Framing.frame(gl, texts);
     gl.writePng(out.toString());
     System.out.printf("demo: %s floor %d from above (%.3f m per px, %d labels, %d frames) -> %s%n",
         name, IMJniWrapper.jniGetCurrentFloorNo(), IMJniWrapper.jniGetScaleUnit(),
-        texts.texts().size(), frames, out);
+        IMFrameStats.jniGetDrawnLabelCount(), frames, out);
     IMJniWrapper.jniSetMapRotate(0.35f);
     IMJniWrapper.jniSetMapIncline(-0.75f);
-    frames = texts.drawUntilSettled(200);
+    frames = Framing.frame(gl, texts);
     Path tilted = sibling(out, "-tilted");
     gl.writePng(tilted.toString());
-    System.out.printf("demo: %s floor %d turned and tilted (%d frames) -> %s%n", name,
-        IMJniWrapper.jniGetCurrentFloorNo(), frames, tilted);
+    System.out.printf("demo: %s floor %d turned and tilted (%d labels, %d frames) -> %s%n", name,
+        IMJniWrapper.jniGetCurrentFloorNo(), IMFrameStats.jniGetDrawnLabelCount(), frames, tilted);
   }
 
   // The search an app runs first, and the toilets nearest to its first hit,

@@ -100,6 +100,21 @@ std::vector<Ring> shopRings() {
   return rings;
 }
 
+// Clockwise ellipse of n vertices whose radius wobbles by up to `wobble` of
+// itself: an atrium or a rounded hall (wobble 0 gives a convex ring).
+std::vector<std::pair<float, float>> smooth(std::mt19937& rng, int n, float rx, float ry,
+                                            float wobble) {
+  std::uniform_real_distribution<float> u(1 - wobble, 1);
+  std::vector<std::pair<float, float>> p;
+  for (int i = 0; i < n; ++i) {
+    double a = -2 * M_PI * i / n;
+    float k = wobble > 0 ? u(rng) : 1.0f;
+    p.push_back(
+        {static_cast<float>(k * rx * std::cos(a)), static_cast<float>(k * ry * std::sin(a))});
+  }
+  return p;
+}
+
 // A clockwise comb of `teeth` teeth (4 vertices each plus two for the back):
 // the orthogonal, strongly concave outline of a floor with many bays.
 std::vector<std::pair<float, float>> comb(int teeth) {
@@ -232,6 +247,10 @@ int main(int argc, char** argv) {
   std::mt19937 rng(7);
   for (int n : {500, 1000, 2000, 5000}) {
     sets.push_back({"large:" + std::to_string(n), {makeRing(star(rng, n, 150, 20, -30))}});
+  }
+  for (int n : {500, 1000, 2000, 5000}) {
+    sets.push_back({"smooth:" + std::to_string(n), {makeRing(smooth(rng, n, 180, 90, 0.02f))}});
+    sets.push_back({"convex:" + std::to_string(n), {makeRing(smooth(rng, n, 120, 120, 0))}});
   }
   sets.push_back({"comb:2001", {makeRing(comb(500))}});
 

@@ -60,6 +60,7 @@ struct Row {
   Clock clock = Clock::kWall;
   std::map<std::string, double> counters;  // copied into the JSON entries
   std::string note;                        // shown after the row
+  int rounds = 0;                          // 0: the program's --rounds
 };
 
 class AlternatingRounds {
@@ -95,12 +96,38 @@ class AlternatingRounds {
     return mRows.back();
   }
 
-  // Runs every wanted row; 0 when none errored, else 1.
+  // A row timed elsewhere (stages of one sequence, say): listed as it is.
+  void addMeasured(const std::string& name, double ns, int rounds, const std::string& note,
+                   const std::map<std::string, double>& counters = {}) {
+    Row row;
+    row.name = name;
+    row.note = note;
+    row.counters = counters;
+    row.rounds = rounds;
+    mMeasured.push_back(row);
+    Result r;
+    r.row = &mMeasured.back();
+    r.oursNs = ns;
+    r.rounds = rounds;
+    finish(r, "");
+  }
+
+  // A row that could not be measured: listed and written as errored.
+  void addError(const std::string& name, const std::string& error) {
+    Row row;
+    row.name = name;
+    mMeasured.push_back(row);
+    Result r;
+    r.row = &mMeasured.back();
+    finish(r, error);
+  }
+
+  // Runs every wanted row added since the last run and writes the JSON of
+  // every row so far; 0 when none errored, else 1.
   int run() {
-    std::printf("%-30s %14s %14s %10s %17s %7s\n", "case", "ours", "baseline", "ratio",
-                "spread (p25-p75)", "rounds");
-    for (Row& row : mRows) {
-      if (wanted(row.name)) runRow(row);
+    printHeader();
+    for (; mNextRow < mRows.size(); ++mNextRow) {
+      if (wanted(mRows[mNextRow].name)) runRow(mRows[mNextRow]);
     }
     writeJson();
     int errors = 0;
@@ -121,6 +148,13 @@ class AlternatingRounds {
     double ratio = 0, p25 = 0, p75 = 0;
     int rounds = 0;
   };
+
+  void printHeader() {
+    if (mHeaderPrinted) return;
+    mHeaderPrinted = true;
+    std::printf("%-30s %14s %14s %10s %17s %7s\n", "case", "ours", "baseline", "ratio",
+                "spread (p25-p75)", "rounds");
+  }
 
   static bool take(const std::string& arg, const char* prefix, std::string* value) {
     size_t n = std::strlen(prefix);
@@ -173,11 +207,12 @@ class AlternatingRounds {
     double first = timeCalls(row.ours, 1, row.clock, &error);
     double firstBase = paired && first >= 0 ? timeCalls(row.base, 1, row.clock, &error) : 0;
     if (first < 0 || firstBase < 0) return finish(r, "failed: " + error);
-    double perRound = mMinTime * 1e9 / mRounds;
+    const int rounds = row.rounds > 0 ? row.rounds : mRounds;
+    double perRound = mMinTime * 1e9 / rounds;
     int calls = std::max(1, static_cast<int>(perRound / std::max(first, 1.0)));
     int baseCalls = paired ? std::max(1, static_cast<int>(perRound / std::max(firstBase, 1.0))) : 0;
     std::vector<double> ours, base, ratios;
-    for (int round = 0; round < mRounds; ++round) {
+    for (int round = 0; round < rounds; ++round) {
       double a = 0, b = 0;
       bool oursFirst = round % 2 == 0;
       for (int half = 0; half < 2; ++half) {
@@ -194,7 +229,7 @@ class AlternatingRounds {
         ratios.push_back(b > 0 ? a / b : 0);
       }
     }
-    r.rounds = mRounds;
+    r.rounds = rounds;
     r.oursNs = quantile(ours, 0.5);
     if (paired) {
       r.baseNs = quantile(base, 0.5);
@@ -210,6 +245,7 @@ class AlternatingRounds {
   }
 
   void finish(Result& r, const std::string& error) {
+    printHeader();
     r.error = error;
     const Row& row = *r.row;
     if (!error.empty()) {
@@ -290,6 +326,9 @@ class AlternatingRounds {
   }
 
   std::deque<Row> mRows;  // add() hands out references that must stay valid
+  std::deque<Row> mMeasured;
+  size_t mNextRow = 0;
+  bool mHeaderPrinted = false;
   std::vector<Result> mResults;
   std::string mOut;
   std::string mFilter;

@@ -69,11 +69,13 @@ std::vector<unsigned char> sampleResponse() {
   return std::vector<unsigned char>(blob.begin(), blob.end());
 }
 
-std::vector<unsigned char> syntheticResponse(int floors, int shopsPerFloor, uint32_t seed = 1) {
+std::vector<unsigned char> syntheticResponse(int floors, int shopsPerFloor, uint32_t seed = 1,
+                                             bool atrium = true) {
   imbgen::SyntheticOptions options;
   options.seed = seed;
   options.floors = floors;
   options.shopsPerFloor = shopsPerFloor;
+  options.atrium = atrium;
   imbwriter::Bytes response;
   std::string error;
   if (!imbwriter::encodeResponse(imbgen::generateBuilding(options), imbwriter::defaultScrambleKey(),
@@ -638,13 +640,17 @@ int main(int argc, char** argv) {
     rounds.add(row);
   }
 
-  // Floors for the growth plot: two floors of n shops each; building a floor
-  // switches the current floor, so each size has a building of its own.
+  // Floors for the growth plot: two floors of n shops each (shops only, so
+  // the cost per vertex is the shops'); building a floor switches the
+  // current floor, so each size has a building of its own. The last row has
+  // the atrium and walkway as well, whose rings are large.
   std::deque<BuildRun> builds;
-  for (int n : {100, 400, 1600, 3200, 6000, 10000, 20000}) {
-    const std::string name = "build-size:" + std::to_string(n);
+  for (int n : {100, 400, 1600, 3200, 6000, 10000, 20000, -20000}) {
+    const bool atrium = n < 0;
+    n = std::abs(n);
+    const std::string name = (atrium ? "build-atrium:" : "build-size:") + std::to_string(n);
     if (!rounds.wanted(name)) continue;
-    buildings.emplace_back("shops-" + std::to_string(n), syntheticResponse(2, n));
+    buildings.emplace_back("shops-" + std::to_string(n), syntheticResponse(2, n, 1, atrium));
     builds.push_back(BuildRun{&buildings.back()});
     BuildRun* run = &builds.back();
     std::string error;
@@ -679,8 +685,7 @@ int main(int argc, char** argv) {
         row.ours = [f](std::string* e) { return f->ours(e); };
         row.base = [f](std::string* e) { return f->plain(e); };
         row.check = [f]() { return f->check(); };
-        row.note = "CPU time of the calling thread; " + std::to_string(f->shownLabels) +
-                   " label quads drawn";
+        row.note = std::to_string(f->shownLabels) + " label quads drawn";
         rounds.add(row);
       }
     }

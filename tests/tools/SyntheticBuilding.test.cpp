@@ -106,7 +106,7 @@ TEST_P(SyntheticFloors, HaveFillableShopsApartFromEachOther) {
       }
     }
   }
-  EXPECT_EQ(halls, GetParam().shopsPerFloor >= 50 ? 2 * GetParam().floors : 0);
+  EXPECT_EQ(halls, GetParam().atrium && GetParam().shopsPerFloor >= 50 ? 2 * GetParam().floors : 0);
   if (GetParam().shopsPerFloor >= 100) {
     EXPECT_GT(lShapes, 0);
     EXPECT_GT(rounded, lShapes);
@@ -117,7 +117,8 @@ TEST_P(SyntheticFloors, HaveFillableShopsApartFromEachOther) {
 INSTANTIATE_TEST_SUITE_P(Sizes, SyntheticFloors,
                          testing::Values(SyntheticOptions{1, 10, 2000}, SyntheticOptions{7, 1, 1},
                                          SyntheticOptions{99, 2, 37},
-                                         SyntheticOptions{4294967295u, 3, 2500}));
+                                         SyntheticOptions{4294967295u, 3, 2500},
+                                         SyntheticOptions{3, 2, 400, false}));
 
 TEST(SyntheticBuilding, SameSeedSameBytesOtherSeedOtherBuilding) {
   const SyntheticOptions a{42, 2, 150};

@@ -316,7 +316,7 @@ imbwriter::BuildingRecord generateBuilding(const SyntheticOptions& options) {
     floor.regions = {region};
     const std::string prefix = tag + "-" + std::to_string(f) + "-";
     // The walkway and the atrium count among the floor's shops.
-    const bool atrium = options.shopsPerFloor >= kAtriumFrom;
+    const bool atrium = options.atrium && options.shopsPerFloor >= kAtriumFrom;
     const int units = atrium ? options.shopsPerFloor - 2 : options.shopsPerFloor;
     int left = units;
     for (int r = 0; r < plan.rows && left > 0; ++r) {

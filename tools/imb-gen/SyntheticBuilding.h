@@ -22,6 +22,7 @@ struct SyntheticOptions {
   uint32_t seed = 1;
   int floors = 10;           // numbered 1 to floors; 1 to 127
   int shopsPerFloor = 2000;  // 1 to kMaxShopsPerFloor
+  bool atrium = true;        // the walkway and the atrium on floors of 50 shops or more
 };
 
 constexpr int kMaxFloors = 127;

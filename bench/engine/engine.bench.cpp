@@ -548,6 +548,7 @@ void measureLoads(imbench::AlternatingRounds& rounds, int runs) {
   std::string cacheDir = tempDir();
   std::vector<double> decode, cache, tree, scene, quadtree, firstFrame, settled, search, total;
   std::vector<double> secondFirst, switchFirst, surfaceFirst, compiles;
+  std::vector<double> keptSetup, recompiledSetup, recompiledFirst;
   int frames = 0;
   for (int run = 0; run < runs; ++run) {
     imgl::HeadlessGL gl;
@@ -584,6 +585,7 @@ void measureLoads(imbench::AlternatingRounds& rounds, int runs) {
     s.frame(true);
     switchFirst.push_back(nowNs() - b);
     (void)a;
+    double cs = nowNs();
     s.engine().setup();
     s.engine().loadFloor();
     s.engine().loadDraw();
@@ -591,7 +593,22 @@ void measureLoads(imbench::AlternatingRounds& rounds, int runs) {
     double c = nowNs();
     s.frame(true);
     surfaceFirst.push_back(nowNs() - c);
+    keptSetup.push_back(c - cs);
     compiles.push_back(s.engine().mProgramCache.compileCount());
+    // The same surface change when the program must be compiled again (as
+    // every surface change did before programs were kept per context).
+    glUseProgram(0);
+    glDeleteProgram(s.engine().mShaderProgram->mProgram);
+    double r = nowNs();
+    s.engine().setup();
+    s.engine().loadFloor();
+    s.engine().loadDraw();
+    s.engine().createFeaturesIndex();
+    double r2 = nowNs();
+    s.frame(true);
+    double r3 = nowNs();
+    recompiledSetup.push_back(r2 - r);
+    recompiledFirst.push_back(r3 - r2);
   }
   std::error_code ec;
   std::filesystem::remove_all(cacheDir, ec);
@@ -612,6 +629,11 @@ void measureLoads(imbench::AlternatingRounds& rounds, int runs) {
   rounds.addMeasured("first-frame:floor-switch", median(switchFirst), runs, "");
   rounds.addMeasured("first-frame:surface-change", median(surfaceFirst), runs,
                      "programs compiled per session: " + std::to_string(int(median(compiles))));
+  rounds.addMeasured("surface-change:setup-and-rebuild", median(keptSetup), runs, "program kept");
+  rounds.addMeasured("surface-change:recompiled-setup-and-rebuild", median(recompiledSetup), runs,
+                     "program compiled again, as before programs were kept");
+  rounds.addMeasured("surface-change:recompiled-first-frame", median(recompiledFirst), runs,
+                     "first frame with a freshly compiled program");
 }
 
 }  // namespace

@@ -17,9 +17,9 @@
 // Google Benchmark writes ({"benchmarks": [{"name": "<side>/<case>",
 // "real_time": ..., "time_unit": "ns", ...}]}) plus, on the "ours" entry,
 // ratio_median, ratio_p25, ratio_p75, rounds and clock, and any counters.
-// Options: --benchmark_min_time=S (seconds per side, default 0.5),
+// Options: --benchmark_min_time=S (seconds per side, default 0.6),
 // --benchmark_filter=TEXT (rows whose case contains TEXT), --rounds=N
-// (default 15); --benchmark_out_format is accepted and ignored.
+// (default 21); --benchmark_out_format is accepted and ignored.
 #pragma once
 
 #include <time.h>
@@ -81,7 +81,7 @@ class AlternatingRounds {
         mBadOption = true;
       }
     }
-    if (!(mMinTime > 0)) mMinTime = 0.5;
+    if (!(mMinTime > 0)) mMinTime = 0.6;
   }
 
   bool badOption() const { return mBadOption; }
@@ -332,8 +332,8 @@ class AlternatingRounds {
   std::vector<Result> mResults;
   std::string mOut;
   std::string mFilter;
-  double mMinTime = 0.5;
-  int mRounds = 15;
+  double mMinTime = 0.6;
+  int mRounds = 21;
   bool mBadOption = false;
 };
 

@@ -1,10 +1,10 @@
 // A tap on the map: the data manager's hit test through the quadtree,
 // against the plain answer of testing every feature of the floor tree in
 // order. Both answer the same taps: random points over the building, most
-// of them on shops.
-#include <benchmark/benchmark.h>
-
+// of them on shops. The two sides alternate in rounds (AlternatingRounds.h)
+// and must answer every tap alike.
 #include <cstdio>
+#include <deque>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "AlternatingRounds.h"
 #include "IMDataManager.h"
 #include "IMFeature.h"
-#include "RatioReporter.h"
 
 using IMData::IMDataManager;
 using IndoorMap::IMFeature;
@@ -110,48 +110,61 @@ Fixture* generatedFloor() {
   return f;
 }
 
-void quadtree(benchmark::State& state, Fixture* f) {
-  size_t i = 0, hits = 0;
-  for (auto _ : state) {
-    IMFeature* hit = f->manager.hitTest(f->taps[i++ & 1023]);
-    hits += hit != nullptr;
-    benchmark::DoNotOptimize(hit);
+// 64 taps per call, so that a call is long enough to time.
+bool quadtree(Fixture* f, size_t* next) {
+  for (int k = 0; k < 64; ++k) {
+    IMFeature* hit = f->manager.hitTest(f->taps[(*next)++ & 1023]);
+    asm volatile("" : : "r"(hit) : "memory");
   }
-  state.counters["hit share"] = double(hits) / double(state.iterations());
+  return true;
 }
 
-void linear(benchmark::State& state, Fixture* f) {
-  size_t i = 0, hits = 0;
-  for (auto _ : state) {
-    IMFeature* hit = scan(f->root, f->taps[i++ & 1023]);
-    hits += hit != nullptr;
-    benchmark::DoNotOptimize(hit);
+bool linear(Fixture* f, size_t* next) {
+  for (int k = 0; k < 64; ++k) {
+    IMFeature* hit = scan(f->root, f->taps[(*next)++ & 1023]);
+    asm volatile("" : : "r"(hit) : "memory");
   }
-  state.counters["hit share"] = double(hits) / double(state.iterations());
+  return true;
+}
+
+// Both answer every tap alike: a feature on both sides or on neither.
+std::string sameAnswers(Fixture* f) {
+  size_t hits = 0;
+  for (size_t k = 0; k < f->taps.size(); ++k) {
+    IMFeature* a = f->manager.hitTest(f->taps[k]);
+    IMFeature* b = scan(f->root, f->taps[k]);
+    if ((a == nullptr) != (b == nullptr)) {
+      return "tap " + std::to_string(k) + ": only one side hit a feature";
+    }
+    hits += a != nullptr;
+  }
+  return hits > 0 ? "" : "no tap hit anything";
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  imbench::AlternatingRounds rounds(argc, argv);
+  if (rounds.badOption()) return 2;
   std::vector<Fixture*> fixtures;
   for (int floor : {-1, 1, 2, 3}) {
     if (Fixture* f = sampleFloor(floor)) fixtures.push_back(f);
   }
   fixtures.push_back(generatedFloor());
-  std::vector<std::string> cases;
+  std::deque<std::pair<size_t, size_t> > cursors;
   for (Fixture* f : fixtures) {
-    cases.push_back(f->name);
-    benchmark::RegisterBenchmark(("quadtree/" + f->name).c_str(), quadtree, f)
-        ->Unit(benchmark::kNanosecond);
-    benchmark::RegisterBenchmark(("scan/" + f->name).c_str(), linear, f)
-        ->Unit(benchmark::kNanosecond);
+    cursors.push_back({0, 0});
+    std::pair<size_t, size_t>* c = &cursors.back();
+    imbench::Row row;
+    row.name = "tap64:" + f->name;
+    row.baseline = "scan";
+    row.ours = [f, c](std::string*) { return quadtree(f, &c->first); };
+    row.base = [f, c](std::string*) { return linear(f, &c->second); };
+    row.check = [f]() { return sameAnswers(f); };
+    row.note = "64 taps per call";
+    rounds.add(row);
   }
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  imbench::RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.printRatios(cases, "quadtree", "scan", "ns");
-  benchmark::Shutdown();
+  int rc = rounds.run();
   for (Fixture* f : fixtures) delete f;
-  return 0;
+  return rc;
 }

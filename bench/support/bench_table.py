@@ -3,15 +3,24 @@
 
 Usage: bench_table.py OUTDIR
 
-Reads OUTDIR/<program>.json (Google Benchmark --benchmark_out files) and
-OUTDIR/memory.json (bench_memory), prints one table of what was measured, our
-time, the baseline measured in the same run and the ratio, and writes the
-growth data (floor build and label placement against size) for the plot.
+Reads OUTDIR/<program>.json and OUTDIR/memory.json (bench_memory), prints one
+table of what was measured, our time, the baseline measured in the same run,
+the ratio and its spread, and writes the growth data (floor build and label
+placement against size) for the plot.
 
+Two kinds of program files, both in Google Benchmark's JSON shape:
+- rows of AlternatingRounds (bench/support/AlternatingRounds.h): the "ours"
+  entry carries ratio_median, ratio_p25 and ratio_p75 of rounds in which both
+  sides ran alternately; the table shows that median ratio and its spread;
+- plain Google Benchmark runs (each side timed in its own block): the ratio
+  is our time over the baseline's, without a spread.
 Benchmarks named "<side>/<case>" are paired by case: the side "ours" (or
 "quadtree" in the hit-test program) is the engine, the other side of the same
 case the baseline. Benchmarks without a partner are listed without a ratio.
 A case with a "vertices" counter is shown as time per vertex as well.
+
+An entry that errored (error_occurred) is listed as ERROR and makes the
+script exit with status 1 after the table, so no failed row goes unseen.
 """
 import json
 import os
@@ -29,12 +38,17 @@ def fmt_time(ns):
     return "%.3g ns" % ns
 
 
-def load_runs(path):
+def load_runs(path, errors):
+    """(name, ns, entry) per iteration entry; errored entries go to errors."""
     with open(path) as f:
         data = json.load(f)
     runs = []
     for b in data.get("benchmarks", []):
-        if b.get("run_type", "iteration") != "iteration" or b.get("error_occurred"):
+        if b.get("run_type", "iteration") != "iteration":
+            continue
+        if b.get("error_occurred"):
+            errors.append((os.path.basename(path), b.get("name", "?"),
+                           b.get("error_message", "error")))
             continue
         ns = b["real_time"] * TO_NS.get(b.get("time_unit", "ns"), 1.0)
         runs.append((b["name"], ns, b))
@@ -42,7 +56,7 @@ def load_runs(path):
 
 
 def rows_of(program, runs):
-    """(what, ours_ns, baseline_name, baseline_ns, note) per case, in run order."""
+    """(program, case, ours_ns, baseline_name, baseline_ns, ratio, spread, note) per case."""
     by_case = {}
     order = []
     for name, ns, b in runs:
@@ -60,43 +74,70 @@ def rows_of(program, runs):
         if ours_side is None:
             ours_side = next(iter(sides))
         ns, b = sides[ours_side]
-        note = ""
+        notes = []
         if "vertices" in b and b["vertices"] > 0:
-            note = "%.1f ns/vertex, %d vertices" % (ns / b["vertices"], b["vertices"])
+            notes.append("%.1f ns/vertex, %d vertices" % (ns / b["vertices"], b["vertices"]))
+        if b.get("note"):
+            notes.append(b["note"])
+        if b.get("clock") == "thread-cpu":
+            notes.append("thread CPU time")
+        note = "; ".join(notes)
         others = [s for s in sides if s != ours_side]
         if others:
             base_ns = sides[others[0]][0]
-            rows.append((program, case, ns, others[0], base_ns, note))
+            if "ratio_median" in b:
+                ratio = b["ratio_median"]
+                spread = "%.3f-%.3f" % (b["ratio_p25"], b["ratio_p75"])
+            else:
+                ratio = ns / base_ns if base_ns else None
+                spread = "(blocks)"
+            rows.append((program, case, ns, others[0], base_ns, ratio, spread, note))
         else:
-            rows.append((program, case, ns, "", None, note))
+            rows.append((program, case, ns, "", None, None, "", note))
     return rows
 
 
-def memory_row(path):
+def memory_rows(path):
     with open(path) as f:
         m = json.load(f)
+    mib = 2.0 ** 20
+    rows = []
+    if "stages" in m:
+        peak = m["peak_growth"]
+        rows.append(("memory", "peak RSS growth, whole load", "%.1f MiB" % (peak / mib),
+                     "decompressed records", "%.1f MiB" % (m["decompressed_bytes"] / mib),
+                     "%.3f" % (peak / m["decompressed_bytes"]) if m["decompressed_bytes"] > 0
+                     else "", "",
+                     "resident after load %.1f MiB, blob %.0f KiB; from a reset high-water mark" %
+                     ((m["rss_loaded"] - m["rss_before"]) / mib, m["blob_bytes"] / 1024)))
+        for s in m["stages"]:
+            rows.append(("memory", "  stage: " + s["stage"], "%.1f MiB" % (s["peak"] / mib), "", "",
+                         "", "", "peak above its start; leaves %+.1f MiB resident" %
+                         (s["resident"] / mib)))
+        return rows
     peak = m["hwm_after"] - m["rss_before"]
-    return ("memory", "peak RSS growth loading the large building", peak,
-            "decompressed records", m["decompressed_bytes"],
-            "peak %.1f MiB, resident after load %.1f MiB, blob %.0f KiB" %
-            (peak / 2**20, (m["rss_loaded"] - m["rss_before"]) / 2**20, m["blob_bytes"] / 1024))
+    rows.append(("memory", "peak RSS growth loading the large building",
+                 "%.1f MiB" % (peak / mib), "decompressed records",
+                 "%.1f MiB" % (m["decompressed_bytes"] / mib),
+                 "%.3f" % (peak / m["decompressed_bytes"]), "", ""))
+    return rows
 
 
-def print_table(rows, mem):
-    header = ("program", "case", "ours", "baseline", "baseline time", "ratio", "")
+def print_table(rows, mem, errors):
+    header = ("program", "case", "ours", "baseline", "baseline time", "ratio", "spread", "")
     lines = []
-    for program, case, ns, base, base_ns, note in rows:
-        ratio = "%.3f" % (ns / base_ns) if base_ns else ""
+    for program, case, ns, base, base_ns, ratio, spread, note in rows:
         lines.append((program, case, fmt_time(ns), base, fmt_time(base_ns) if base_ns else "",
-                      ratio, note))
-    if mem:
-        program, case, peak, base, size, note = mem
-        lines.append((program, case, "%.1f MiB" % (peak / 2**20), base, "%.1f MiB" % (size / 2**20),
-                      "%.3f" % (peak / size) if size > 0 else "", note))
-    widths = [max(len(l[i]) for l in lines + [header]) for i in range(6)]
+                      "%.3f" % ratio if ratio is not None else "", spread, note))
+    lines.extend(mem)
+    for program, name, message in errors:
+        lines.append((program.replace(".json", "").replace("bench_", ""), name, "ERROR", "", "",
+                      "", "", message))
+    widths = [max(len(l[i]) for l in lines + [header]) for i in range(7)]
+
     def show(l):
         print("  ".join(l[i].ljust(widths[i]) if i < 2 or i == 3 else l[i].rjust(widths[i])
-                        for i in range(6)) + ("  " + l[6] if l[6] else ""))
+                        for i in range(7)) + ("  " + l[7] if l[7] else ""))
     show(header)
     print("  ".join("-" * w for w in widths))
     for l in lines:
@@ -113,7 +154,7 @@ def write_growth(outdir, rows):
     growth-labels.dat: size, ms, from the cases of bench_labels whose names
     end in a size (labels, shops or features placed), such as "ours/place:400"."""
     build, labels = [], []
-    for program, case, ns, base, base_ns, note in rows:
+    for program, case, ns, base, base_ns, ratio, spread, note in rows:
         if program == "engine" and case.startswith("build-size:"):
             m = re.search(r"([\d.]+) ns/vertex", note)
             build.append((last_number(case), ns / 1e6, float(m.group(1)) if m else 0.0))
@@ -138,15 +179,20 @@ def main():
         return 2
     outdir = sys.argv[1]
     rows = []
+    errors = []
     for file in sorted(os.listdir(outdir)):
         if not file.endswith(".json") or file == "memory.json":
             continue
         program = file[:-5].replace("bench_", "")
-        rows.extend(rows_of(program, load_runs(os.path.join(outdir, file))))
+        rows.extend(rows_of(program, load_runs(os.path.join(outdir, file), errors)))
     mem_path = os.path.join(outdir, "memory.json")
-    mem = memory_row(mem_path) if os.path.exists(mem_path) else None
-    print_table(rows, mem)
+    mem = memory_rows(mem_path) if os.path.exists(mem_path) else []
+    print_table(rows, mem, errors)
     write_growth(outdir, rows)
+    if errors:
+        for program, name, message in errors:
+            sys.stderr.write("bench_table.py: %s %s errored: %s\n" % (program, name, message))
+        return 1
     return 0
 
 

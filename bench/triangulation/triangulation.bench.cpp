@@ -3,21 +3,26 @@
 // notched and star-shaped outlines), single large star rings of 500 to 5000
 // vertices and a floor-like comb of 2001 vertices. Both sides produce a
 // triangle list into storage kept across iterations. After the runs a table
-// gives ours / GLU per ring set (below 1 means ours is faster) and the number
-// of triangles each wrote (ours drops corners that become collinear, GLU
-// keeps them).
+// gives ours / GLU per ring set (below 1 means ours is faster; both sides
+// alternate in rounds, see AlternatingRounds.h), each row checked by the area
+// both sides cover against the ring's, and the number of triangles each
+// wrote (ours drops corners that become collinear, GLU keeps them). Rings
+// also include smooth (slightly wobbling ellipses, as atriums and rounded
+// halls) and convex ones of 500 to 5000 vertices.
 //
 //   build/bench/triangulation/bench_triangulation [--benchmark_min_time=0.5]
 #include <GL/glu.h>
-#include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <deque>
 #include <map>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "AlternatingRounds.h"
 #include "REUtils.h"
 
 using IndoorMap::IMVertex;
@@ -100,6 +105,21 @@ std::vector<Ring> shopRings() {
   return rings;
 }
 
+// Clockwise ellipse of n vertices whose radius wobbles by up to `wobble` of
+// itself: an atrium or a rounded hall (wobble 0 gives a convex ring).
+std::vector<std::pair<float, float>> smooth(std::mt19937& rng, int n, float rx, float ry,
+                                            float wobble) {
+  std::uniform_real_distribution<float> u(1 - wobble, 1);
+  std::vector<std::pair<float, float>> p;
+  for (int i = 0; i < n; ++i) {
+    double a = -2 * M_PI * i / n;
+    float k = wobble > 0 ? u(rng) : 1.0f;
+    p.push_back(
+        {static_cast<float>(k * rx * std::cos(a)), static_cast<float>(k * ry * std::sin(a))});
+  }
+  return p;
+}
+
 // A clockwise comb of `teeth` teeth (4 vertices each plus two for the back):
 // the orthogonal, strongly concave outline of a floor with many bays.
 std::vector<std::pair<float, float>> comb(int teeth) {
@@ -160,95 +180,132 @@ class GluTessellator {
   GLUtesselator* mTess;
 };
 
-// ---- Benchmarks ---------------------------------------------------------------
+// ---- Rows -------------------------------------------------------------------
 
-void runOurs(benchmark::State& state, std::vector<Ring>* rings) {
+// Twice the signed area of a ring (clockwise rings are negative).
+double ringArea2(const Ring& r) {
+  double a = 0;
+  size_t n = r.vertices.size();
+  for (size_t i = 0, j = n - 1; i < n; j = i++) {
+    const IMVertex& p = r.vertices[j];
+    const IMVertex& q = r.vertices[i];
+    a += static_cast<double>(p.position.x) * q.position.y -
+         static_cast<double>(q.position.x) * p.position.y;
+  }
+  return a;
+}
+
+// Twice the area covered by a triangle list over the ring's vertices.
+double trianglesArea2(const Ring& r, const unsigned short* idx, size_t count) {
+  double a = 0;
+  for (size_t k = 0; k + 2 < count; k += 3) {
+    const IMVertex& p = r.vertices[idx[k]];
+    const IMVertex& q = r.vertices[idx[k + 1]];
+    const IMVertex& s = r.vertices[idx[k + 2]];
+    a += std::fabs((static_cast<double>(q.position.x) - p.position.x) *
+                       (static_cast<double>(s.position.y) - p.position.y) -
+                   (static_cast<double>(s.position.x) - p.position.x) *
+                       (static_cast<double>(q.position.y) - p.position.y));
+  }
+  return a;
+}
+
+// Both sides' triangles of one ring set, kept for the check.
+struct SetRun {
+  std::vector<Ring>* rings;
   std::vector<unsigned short> out;
-  size_t maxN = 0;
-  for (const Ring& r : *rings) maxN = std::max(maxN, r.vertices.size());
-  out.resize(3 * maxN);
-  long triangles = 0;
-  for (auto _ : state) {
-    triangles = 0;
-    for (Ring& r : *rings) {
-      triangles += REUtils::triangulation(r.vertices.data(), static_cast<int>(r.vertices.size()),
-                                          out.data()) /
-                   3;
-    }
-    benchmark::DoNotOptimize(out.data());
-  }
-  state.counters["triangles"] = static_cast<double>(triangles);
-}
-
-void runGlu(benchmark::State& state, std::vector<Ring>* rings) {
+  std::vector<double> oursArea, gluArea;
+  long oursTriangles = 0, gluTriangles = 0;
   GluTessellator tess;
-  GluOutput out;
-  long triangles = 0;
-  for (auto _ : state) {
-    triangles = 0;
-    for (Ring& r : *rings) triangles += tess.run(r, out) / 3;
-    benchmark::DoNotOptimize(out.indices.data());
-  }
-  state.counters["triangles"] = static_cast<double>(triangles);
-}
+  GluOutput gluOut;
 
-// Console output as usual, and the mean time per run of every benchmark kept
-// for the ratio table.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs) {
-      if (r.run_type != Run::RT_Iteration) continue;
-      mTimes[r.benchmark_name()] = r.GetAdjustedRealTime();
-      auto t = r.counters.find("triangles");
-      if (t != r.counters.end()) mTriangles[r.benchmark_name()] = t->second;
+  explicit SetRun(std::vector<Ring>* r) : rings(r) {
+    size_t maxN = 0;
+    for (const Ring& ring : *rings) maxN = std::max(maxN, ring.vertices.size());
+    out.resize(3 * maxN);
+  }
+
+  // The timed operations; `keep` also records the triangle count and the
+  // covered area of every ring, outside the rounds.
+  bool ours(bool keep) {
+    if (keep) oursTriangles = 0, oursArea.clear();
+    for (Ring& r : *rings) {
+      int k = REUtils::triangulation(r.vertices.data(), static_cast<int>(r.vertices.size()),
+                                     out.data());
+      if (!keep) continue;
+      oursTriangles += k / 3;
+      oursArea.push_back(trianglesArea2(r, out.data(), static_cast<size_t>(k)));
     }
+    return true;
   }
 
-  void printRatios(const std::vector<std::string>& sets) const {
-    std::printf("\n%-16s %14s %14s %12s %22s\n", "ring set", "ours (us)", "GLU (us)", "ours / GLU",
-                "triangles ours / GLU");
-    for (const std::string& s : sets) {
-      auto ours = mTimes.find("ours/" + s);
-      auto glu = mTimes.find("glu/" + s);
-      if (ours == mTimes.end() || glu == mTimes.end()) continue;
-      std::printf("%-16s %14.0f %14.0f %12.3f %14.0f / %.0f\n", s.c_str(), ours->second,
-                  glu->second, ours->second / glu->second, mTriangles.at("ours/" + s),
-                  mTriangles.at("glu/" + s));
+  bool glu(bool keep) {
+    if (keep) gluTriangles = 0, gluArea.clear();
+    for (Ring& r : *rings) {
+      int k = tess.run(r, gluOut);
+      if (!keep) continue;
+      gluTriangles += k / 3;
+      gluArea.push_back(trianglesArea2(r, gluOut.indices.data(), gluOut.indices.size()));
     }
+    return true;
   }
 
- private:
-  std::map<std::string, double> mTimes;
-  std::map<std::string, double> mTriangles;
+  // Each side's triangles cover exactly the ring's area (ours drops corners
+  // that became collinear, so the triangle counts may differ).
+  std::string check() {
+    ours(true);
+    glu(true);
+    for (size_t i = 0; i < rings->size(); ++i) {
+      double want = std::fabs(ringArea2((*rings)[i]));
+      double tolerance = 1e-4 * want + 1e-6;
+      if (std::fabs(oursArea[i] - want) > tolerance || std::fabs(gluArea[i] - want) > tolerance) {
+        char b[160];
+        std::snprintf(b, sizeof b, "ring %zu: area %.6g, ours %.6g, GLU %.6g", i, want / 2,
+                      oursArea[i] / 2, gluArea[i] / 2);
+        return b;
+      }
+    }
+    return "";
+  }
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::pair<std::string, std::vector<Ring>>> sets;
+  imbench::AlternatingRounds rounds(argc, argv);
+  if (rounds.badOption()) return 2;
+  std::deque<std::pair<std::string, std::vector<Ring>>> sets;
   sets.push_back({"shops", shopRings()});
   std::mt19937 rng(7);
   for (int n : {500, 1000, 2000, 5000}) {
     sets.push_back({"large:" + std::to_string(n), {makeRing(star(rng, n, 150, 20, -30))}});
   }
+  for (int n : {500, 1000, 2000, 5000}) {
+    sets.push_back({"smooth:" + std::to_string(n), {makeRing(smooth(rng, n, 180, 90, 0.02f))}});
+    sets.push_back({"convex:" + std::to_string(n), {makeRing(smooth(rng, n, 120, 120, 0))}});
+  }
   sets.push_back({"comb:2001", {makeRing(comb(500))}});
 
-  std::vector<std::string> names;
+  std::deque<SetRun> runs;
   for (auto& s : sets) {
-    names.push_back(s.first);
-    benchmark::RegisterBenchmark(("ours/" + s.first).c_str(), runOurs, &s.second)
-        ->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark(("glu/" + s.first).c_str(), runGlu, &s.second)
-        ->Unit(benchmark::kMicrosecond);
+    runs.emplace_back(&s.second);
+    SetRun* run = &runs.back();
+    long vertices = 0;
+    for (const Ring& r : s.second) vertices += static_cast<long>(r.vertices.size());
+    imbench::Row row;
+    row.name = "triangulate:" + s.first;
+    row.baseline = "glu";
+    row.ours = [run](std::string*) { return run->ours(false); };
+    row.base = [run](std::string*) { return run->glu(false); };
+    row.check = [run]() { return run->check(); };
+    row.counters["vertices"] = static_cast<double>(vertices);
+    rounds.add(row);
   }
-
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.printRatios(names);
-  benchmark::Shutdown();
-  return 0;
+  int rc = rounds.run();
+  std::printf("\n%-22s %22s\n", "ring set", "triangles ours / GLU");
+  for (size_t i = 0; i < runs.size(); ++i) {
+    std::printf("%-22s %14ld / %ld\n", sets[i].first.c_str(), runs[i].oursTriangles,
+                runs[i].gluTriangles);
+  }
+  return rc;
 }

@@ -23,6 +23,7 @@
 #include "IMStyleMap.h"
 #include "IndoorLog.h"
 #include "LogCapture.h"
+#include "REProgram.h"
 #include "RERenderScene.h"
 #include "TestPaths.h"
 
@@ -696,4 +697,20 @@ TEST_F(EngineTest, AFrameBeforeAnySurfaceSizeLeavesNoGLError) {
   EXPECT_EQ(engine.drawIndoorMap(out), -1);
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
   mEngine.setup();
+}
+
+// A surface change in the same context (a resize, a rotation) keeps the
+// compiled program, and frames after it draw the same floor.
+TEST_F(EngineTest, SurfaceChangeKeepsTheCompiledProgram) {
+  frame();
+  imgl::Image before = mGL.readPixels();
+  IndoorMap::REProgram* program = mEngine.mShaderProgram;
+  unsigned name = program->mProgram;
+  mEngine.setup();
+  EXPECT_EQ(mEngine.mShaderProgram, program);
+  EXPECT_EQ(mEngine.mShaderProgram->mProgram, name);
+  EXPECT_EQ(mEngine.mProgramCache.compileCount(), 1);
+  frame();
+  imgl::Image after = mGL.readPixels();
+  EXPECT_EQ(before.pixels, after.pixels);
 }

@@ -297,32 +297,48 @@ class LargeFloor : public LayerTest {
   imtest::LogCapture mLog;
 };
 
-TEST_F(LargeFloor, KeepsTheFeaturesThatFitAndDropsTheRestInsteadOfWrapping) {
-  const int kept = (RERenderData::kMaxVertices - 5) / 130;  // 504 shops after the part
-  EXPECT_EQ(mData.mVertexCount, 5 + kept * 130);
-  EXPECT_LE(mData.mVertexCount, RERenderData::kMaxVertices);
-  EXPECT_EQ(mLayer.mOverBudgetCount, kShops - kept);
-  EXPECT_TRUE(mLog.contains("vertexLimit=65536,droppedFeatures=96")) << "reported once";
+TEST_F(LargeFloor, SplitsTheVerticesOverChunksAndKeepsEveryFeature) {
+  EXPECT_EQ(mData.mVertexCount, 5 + kShops * 130);
+  EXPECT_EQ(mLayer.mOverBudgetCount, 0);
+  EXPECT_FALSE(mLog.contains("vertexLimit=")) << "nothing dropped";
+  // The part and the first 504 shops fill the first chunk; a shop never
+  // straddles two chunks.
+  ASSERT_EQ(mData.chunkCount(), 2);
 
-  // Every vertex number written is the vertex's own position, and every
-  // index refers to a vertex that exists.
-  for (int v = 0; v < mData.mVertexCount; ++v) ASSERT_EQ(mData.mVertices[v].index, v);
-  for (int i = 0; i < mData.mIndexCount; ++i) ASSERT_LT(mData.mIndices[i], mData.mVertexCount);
+  // Every index of every type's range refers, counted from the first vertex
+  // of its piece's chunk, to a vertex of that chunk whose own number it is.
+  int checked = 0, written = 0;
+  IndoorMap::RERenderData::IndexMap::iterator it(&mData.mIndexMap);
+  while (it.next()) {
+    const IndoorMap::RERenderIndex& range = it.value();
+    written += range.mCount;
+    mData.mChunks.forEachPiece(range.mType, range.mStart, range.mCount,
+                               [&](int base, int first, int n) {
+                                 for (int i = first; i < first + n; ++i) {
+                                   int v = base + mData.mIndices[i];
+                                   ASSERT_LT(v, mData.mVertexCount);
+                                   ASSERT_EQ(mData.mVertices[v].index, mData.mIndices[i]);
+                                   ++checked;
+                                 }
+                               });
+  }
+  EXPECT_EQ(checked, written);
+  EXPECT_GT(written, 600 * 64 * 12);
 
-  // The shops kept are the first ones in tree order, each with its own vertices.
+  // Every shop is in, each with its own vertices inside one chunk.
+  const int firstChunk = 5 + (RERenderData::kMaxVertices - 5) / 130 * 130;
   std::set<int> starts;
   for (int i = 0; i < kShops; ++i) {
     const IndoorMap::REHilightVertetRange* entry = mLayer.mHighlightMap.find_value(mIds[i].c_str());
-    if (i >= kept) {
-      EXPECT_EQ(entry, nullptr) << mIds[i];
-      continue;
-    }
     ASSERT_NE(entry, nullptr) << mIds[i];
     EXPECT_EQ(entry->vertexCount, 130);
     EXPECT_LE(entry->vertexStart + entry->vertexCount, mData.mVertexCount);
+    EXPECT_TRUE(entry->vertexStart + entry->vertexCount <= firstChunk ||
+                entry->vertexStart >= firstChunk)
+        << mIds[i];
     starts.insert(entry->vertexStart);
   }
-  EXPECT_EQ(starts.size(), static_cast<size_t>(kept));
+  EXPECT_EQ(starts.size(), static_cast<size_t>(kShops));
 }
 
 TEST_F(LargeFloor, RangesOfEachTypeStayWithinTheirReservation) {

@@ -321,6 +321,43 @@ std::vector<Pt> wobblyWallRing(std::mt19937& rng, int n) {
   return p;
 }
 
+// Clockwise ellipse whose radius wobbles by up to `wobble` of itself (0: a
+// convex ring): the walk fans around one vertex, so every candidate
+// triangle spans the ring.
+std::vector<Pt> smoothRing(std::mt19937& rng, int n, float rx, float ry, float wobble, float cx,
+                           float cy) {
+  std::uniform_real_distribution<float> u(1 - wobble, 1);
+  std::vector<Pt> p(n);
+  for (int i = 0; i < n; ++i) {
+    double a = -2 * M_PI * i / n;
+    float k = wobble > 0 ? u(rng) : 1.0f;
+    p[i] = {cx + static_cast<float>(k * rx * std::cos(a)),
+            cy + static_cast<float>(k * ry * std::sin(a))};
+  }
+  return p;
+}
+
+// Large smooth and convex rings, near the origin and far from it, where the
+// search over boxes of consecutive vertices answers the inside test.
+TEST(REUtilsTriangulation, MatchesPlainWalkOnLargeSmoothRings) {
+  std::mt19937 rng(5150);
+  struct Case {
+    int n;
+    float rx, ry, wobble, cx, cy;
+  } cases[] = {{600, 180, 90, 0.02f, 0, 0},
+               {1500, 120, 120, 0, 0, 0},
+               {2500, 300, 40, 0.01f, 4000, 3000},
+               {3000, 90, 90, 0, -6000, 2000},
+               {800, 50, 400, 0.3f, 10, 10}};
+  for (const Case& c : cases) {
+    std::vector<IMVertex> v = makeRing(smoothRing(rng, c.n, c.rx, c.ry, c.wobble, c.cx, c.cy));
+    std::vector<unsigned short> fast = triangulate(v);
+    std::vector<unsigned short> plain = referenceTriangulation(v);
+    ASSERT_EQ(fast, plain) << c.n << " vertices, wobble " << c.wobble;
+    EXPECT_GE(fast.size(), 3u * (c.n / 2));
+  }
+}
+
 TEST(REUtilsTriangulation, MatchesPlainWalkOnRandomRings) {
   std::mt19937 rng(20261221);
   for (int round = 0; round < 120; ++round) {

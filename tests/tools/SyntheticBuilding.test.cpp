@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "indoorparser.h"
 #include "CaseName.h"
+#include "indoorparser.h"
 
 namespace {
 
@@ -62,17 +62,35 @@ TEST_P(SyntheticFloors, HaveFillableShopsApartFromEachOther) {
   const imbwriter::BuildingRecord b = imbgen::generateBuilding(GetParam());
   ASSERT_EQ(b.floors.size(), size_t(GetParam().floors));
   std::set<std::string> ids;
-  int lShapes = 0, rectangles = 0;
+  int lShapes = 0, rectangles = 0, rounded = 0, halls = 0;
   for (const imbwriter::FloorRecord& floor : b.floors) {
+    // The units, then (from 50 shops on) the walkway and the atrium.
     ASSERT_EQ(floor.shops.size(), size_t(GetParam().shopsPerFloor));
-    const Box region = boxOf(floor.regions.at(0));
+    const Ring& outline = floor.regions.at(0);
+    EXPECT_GE(outline.size(), 200u) << "rounded floor corners";
+    EXPECT_LT(signedArea2(outline), 0);
+    const Box region = boxOf(outline);
     std::vector<Box> boxes;
     for (const imbwriter::ShopRecord& shop : floor.shops) {
       const Ring& r = shop.outline;
       ASSERT_GE(r.size(), 5u) << shop.sourceId;
       EXPECT_TRUE(r.front().dx == r.back().dx && r.front().dy == r.back().dy) << shop.sourceId;
       EXPECT_LT(signedArea2(r), 0) << shop.sourceId << " is not clockwise";
-      (r.size() == 7 ? lShapes : rectangles) += 1;
+      for (size_t i = 0; i + 1 < r.size(); ++i) {
+        ASSERT_FALSE(r[i].dx == r[i + 1].dx && r[i].dy == r[i + 1].dy)
+            << shop.sourceId << " repeats a point";
+      }
+      if (shop.category == imbgen::kAtriumCategory || shop.category == imbgen::kWalkwayCategory) {
+        ++halls;
+        EXPECT_GE(r.size(), 900u) << shop.sourceId;
+        EXPECT_LE(r.size(), 5001u) << shop.sourceId;
+        Box box = boxOf(r);
+        EXPECT_TRUE(box.left > region.left && box.right < region.right &&
+                    box.bottom > region.bottom && box.top < region.top);
+        continue;
+      }
+      EXPECT_LE(r.size(), 41u) << shop.sourceId;
+      (r.size() == 7 ? lShapes : r.size() == 5 ? rectangles : rounded) += 1;
       Box box = boxOf(r);
       EXPECT_TRUE(box.left > region.left && box.right < region.right &&
                   box.bottom > region.bottom && box.top < region.top)
@@ -89,19 +107,23 @@ TEST_P(SyntheticFloors, HaveFillableShopsApartFromEachOther) {
       }
     }
   }
+  EXPECT_EQ(halls, GetParam().atrium && GetParam().shopsPerFloor >= 50 ? 2 * GetParam().floors : 0);
   if (GetParam().shopsPerFloor >= 100) {
     EXPECT_GT(lShapes, 0);
-    EXPECT_GT(rectangles, 3 * lShapes);
+    EXPECT_GT(rounded, lShapes);
+    EXPECT_GT(rectangles, 2 * lShapes);
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, SyntheticFloors,
                          testing::Values(SyntheticOptions{1, 10, 2000}, SyntheticOptions{7, 1, 1},
                                          SyntheticOptions{99, 2, 37},
-                                         SyntheticOptions{4294967295u, 3, 2500}),
+                                         SyntheticOptions{4294967295u, 3, 2500},
+                                         SyntheticOptions{3, 2, 400, false}),
                          [](const auto& info) {
                            const auto& c = info.param;
-                           return imtest::caseName("seed", c.seed, "floors", c.floors, "shops", c.shopsPerFloor);
+                           return imtest::caseName("seed", c.seed, "floors", c.floors, "shops",
+                                                   c.shopsPerFloor, c.atrium ? "" : "no atrium");
                          });
 
 TEST(SyntheticBuilding, SameSeedSameBytesOtherSeedOtherBuilding) {

@@ -18,6 +18,10 @@ constexpr int32_t kRowDepth = 120;       // depth of a shop's cell across its ro
 constexpr int32_t kCorridor = 60;        // width of the corridors between row pairs
 constexpr int32_t kWall = 5;             // gap kept on each side inside a cell
 constexpr int32_t kEndMargin = 80;       // floor space beyond the row ends
+constexpr int32_t kFloorCorner = 60;     // radius of the floor region's rounded corners
+constexpr int32_t kAtriumBand = 600;     // depth of the band north of the rows with the atrium
+constexpr int kCornerPoints = 60;        // points per rounded corner of the floor region
+constexpr int kAtriumFrom = 50;          // floors of this many shops and more have an atrium
 
 struct Category {
   const char* number;
@@ -55,6 +59,51 @@ class Draw {
 Ring rectangle(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
   // Clockwise with north up: up the west side, east along the north side.
   return {{x0, y0}, {x0, y1}, {x1, y1}, {x1, y0}, {x0, y0}};
+}
+
+// A clockwise closed ring around (cx, cy) with radii rx, ry: n points of an
+// ellipse whose radius wobbles by up to `wobble` of itself.
+Ring ellipse(Draw& draw, int32_t cx, int32_t cy, int32_t rx, int32_t ry, int n, double wobble) {
+  Ring r;
+  for (int i = 0; i < n; ++i) {
+    double a = -2 * M_PI * i / n;
+    double k = 1 - wobble * draw.unit();
+    r.push_back({cx + static_cast<int32_t>(std::lround(k * rx * std::cos(a))),
+                 cy + static_cast<int32_t>(std::lround(k * ry * std::sin(a)))});
+  }
+  // Rounding to whole units can repeat a point; the ring must not.
+  r.erase(std::unique(r.begin(), r.end(),
+                      [](const Point& p, const Point& q) { return p.dx == q.dx && p.dy == q.dy; }),
+          r.end());
+  while (r.size() > 1 && r.back().dx == r.front().dx && r.back().dy == r.front().dy) r.pop_back();
+  r.push_back(r.front());
+  return r;
+}
+
+// A rectangle whose corners are quarter circles of `radius`, each drawn with
+// `perCorner` points: clockwise, closed, 4 * perCorner distinct points.
+Ring roundedRectangle(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t radius,
+                      int perCorner) {
+  struct Corner {
+    int32_t cx, cy;
+    double from;
+  } corners[4] = {{x0 + radius, y0 + radius, -M_PI / 2},
+                  {x0 + radius, y1 - radius, M_PI},
+                  {x1 - radius, y1 - radius, M_PI / 2},
+                  {x1 - radius, y0 + radius, 0}};
+  Ring r;
+  for (const Corner& c : corners) {
+    for (int i = 0; i < perCorner; ++i) {
+      // Clockwise: the angle falls through each quarter.
+      double a = c.from - (M_PI / 2) * i / std::max(1, perCorner - 1);
+      Point p = {c.cx + static_cast<int32_t>(std::lround(radius * std::cos(a))),
+                 c.cy + static_cast<int32_t>(std::lround(radius * std::sin(a)))};
+      if (r.empty() || p.dx != r.back().dx || p.dy != r.back().dy) r.push_back(p);
+    }
+  }
+  if (r.front().dx == r.back().dx && r.front().dy == r.back().dy) r.pop_back();
+  r.push_back(r.front());
+  return r;
 }
 
 // A rectangle with its north-east corner (nx by ny) taken out, mirrored so
@@ -109,6 +158,7 @@ struct Plan {
   int rows = 1;
   int32_t width = 0;
   int32_t height = 0;
+  int32_t rowsHeight = 0;  // the rows and their corridors; the atrium band lies north of them
   Point shift;
 
   explicit Plan(int shops) {
@@ -116,7 +166,8 @@ struct Plan {
     rows = (shops + columns - 1) / columns;
     int pairs = (rows + 1) / 2;
     width = columns * kMeanUnitWidth + 2 * kEndMargin;
-    height = pairs * (2 * kRowDepth + kCorridor) + kCorridor;
+    rowsHeight = pairs * (2 * kRowDepth + kCorridor) + kCorridor;
+    height = rowsHeight + kAtriumBand;
     shift = {-width / 2, -height / 2};
   }
 
@@ -146,7 +197,14 @@ imbwriter::ShopRecord makeShop(Draw& draw, const Plan& plan, int row, int32_t x0
   int32_t y0 = plan.rowBottom(row), y1 = y0 + kRowDepth;
   int32_t left = kEndMargin + x0 + kWall, right = kEndMargin + x1 - kWall;
   int32_t bottom = y0 + kWall, top = y1 - kWall;
-  if (draw.below(5) == 0) {
+  int shape = static_cast<int>(draw.below(20));
+  if (shape < 5) {
+    // Rounded corners of 2 to 10 points each: 8 to 40 points in all.
+    int perCorner = 2 + static_cast<int>(draw.below(9));
+    int32_t radius = std::min(right - left, top - bottom) / 4;
+    shop.outline =
+        roundedRectangle(left, bottom, right, top, std::max<int32_t>(radius, 2), perCorner);
+  } else if (shape < 9) {
     // The corner comes out on the corridor side: south for the lower row.
     int32_t nx = static_cast<int32_t>((right - left) * draw.between(0.3, 0.5));
     int32_t ny = static_cast<int32_t>((top - bottom) * draw.between(0.3, 0.5));
@@ -167,6 +225,35 @@ imbwriter::PubConRecord facility(const std::string& id, const char* name, const 
   p.typeCode = typeCode;
   p.location = at;
   return p;
+}
+
+// North of the rows: a walkway ring (a flat hall of about a thousand points)
+// around an atrium, a hollow ellipse of 2,000 to 5,000 points whose radius
+// wobbles slightly. Both are floor features that are not shops for rent.
+void addAtrium(Draw& draw, const Plan& plan, const std::string& prefix, int floorNumber,
+               imbwriter::FloorRecord& floor) {
+  int32_t bandBottom = plan.rowsHeight;
+  int32_t cx = plan.width / 2, cy = bandBottom + kAtriumBand / 2;
+  int32_t rx = std::max<int32_t>(plan.width / 3, 200), ry = kAtriumBand / 2 - 80;
+  imbwriter::ShopRecord walkway;
+  walkway.name = "Atrium Walk";
+  walkway.sourceId = prefix + "W";
+  walkway.category = kWalkwayCategory;
+  walkway.typeCode = "WALKWAY";
+  walkway.outline =
+      roundedRectangle(cx - rx - 40, cy - ry - 40, cx + rx + 40, cy + ry + 40, ry + 40, 250);
+  move(walkway.outline, plan.shift);
+  floor.shops.push_back(walkway);
+
+  imbwriter::ShopRecord atrium;
+  atrium.name = "Atrium";
+  atrium.sourceId = prefix + "A";
+  atrium.category = kAtriumCategory;
+  atrium.typeCode = "ATRIUM";
+  int points = 2000 + 1000 * ((floorNumber - 1) % 4);
+  atrium.outline = ellipse(draw, cx, cy, rx, ry, points, 0.002);
+  move(atrium.outline, plan.shift);
+  floor.shops.push_back(atrium);
 }
 
 // Toilets at the west end of every corridor, a lift at the east end, an
@@ -215,6 +302,10 @@ imbwriter::BuildingRecord generateBuilding(const SyntheticOptions& options) {
   b.originLongitude = 113.95;
   b.outline = rectangle(0, 0, plan.width, plan.height);
   move(b.outline, plan.shift);
+  // The floor region follows the outline with rounded corners: a ring of
+  // hundreds of points.
+  Ring region = roundedRectangle(0, 0, plan.width, plan.height, kFloorCorner, kCornerPoints);
+  move(region, plan.shift);
   int cms = 0;
   for (int f = 1; f <= options.floors; ++f) {
     imbwriter::FloorRecord floor;
@@ -222,19 +313,23 @@ imbwriter::BuildingRecord generateBuilding(const SyntheticOptions& options) {
     floor.floorId = tag + "-" + std::to_string(f) + "F";
     floor.name = std::to_string(f) + "F";
     floor.shortName = floor.name;
-    floor.regions = {b.outline};
+    floor.regions = {region};
     const std::string prefix = tag + "-" + std::to_string(f) + "-";
-    int left = options.shopsPerFloor;
+    // The walkway and the atrium count among the floor's shops.
+    const bool atrium = options.atrium && options.shopsPerFloor >= kAtriumFrom;
+    const int units = atrium ? options.shopsPerFloor - 2 : options.shopsPerFloor;
+    int left = units;
     for (int r = 0; r < plan.rows && left > 0; ++r) {
       int n = std::min(left, plan.columns);
       std::vector<int32_t> edges = cellEdges(draw, n);
       for (int i = 0; i < n; ++i) {
-        int number = options.shopsPerFloor - left + i + 1;
+        int number = units - left + i + 1;
         floor.shops.push_back(makeShop(draw, plan, r, edges[i], edges[i + 1],
                                        prefix + "S" + std::to_string(number), ++cms));
       }
       left -= n;
     }
+    if (atrium) addAtrium(draw, plan, prefix, f, floor);
     addFacilities(plan, prefix, floor);
     b.floors.push_back(std::move(floor));
   }

@@ -62,8 +62,7 @@ IMRenderEngine::IMRenderEngine()
 
 IMRenderEngine::~IMRenderEngine() {
   IMLOG_MSG("dealloc");
-  delete mShaderProgram;
-  mShaderProgram = nullptr;
+  mShaderProgram = nullptr;  // deleted with mProgramCache
   delete mRenderScene;
   mRenderScene = nullptr;
   delete mRenderSceneNext;
@@ -92,10 +91,9 @@ int IMRenderEngine::setup() {
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glDepthFunc(GL_LEQUAL);
   glEnable(GL_DEPTH_TEST);
-  // Every surface change brings a new program; the previous one would only
-  // leak in the context that still holds it.
-  delete mShaderProgram;
-  mShaderProgram = new REProgram();
+  // Compiled once per context: a surface change in the same context keeps
+  // the program (and what the driver built for it at its first draws).
+  mShaderProgram = mProgramCache.acquire();
   glActiveTexture(GL_TEXTURE0);
   glUniform1i(mShaderProgram->mSamplerUniform, 0);
   _GLKVector4f clear;

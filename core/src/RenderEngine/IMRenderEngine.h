@@ -21,6 +21,7 @@
 #include "IMTextureImage.h"
 #include "IMVectorX.h"
 #include "REExtensionTextParam.h"
+#include "REProgramCache.h"
 
 namespace IMData {
 class IMDataManager;
@@ -211,8 +212,9 @@ class IMRenderEngine {
   IMTextureImage mIconImage;                                    // icon atlas
   tessaryn_indoor::vector<tessaryn_indoor::string> mIconNames;  // icon names of the atlas
   float mAnimationStep;                                         // copied into each new camera
-  REProgram* mShaderProgram;                                    // owned; created by setup
-  RERenderScene* mRenderScene;                                  // the scene drawn; owned
+  REProgram* mShaderProgram;                                    // mProgramCache's; set by setup
+  REProgramCache mProgramCache;     // the program of the current context
+  RERenderScene* mRenderScene;      // the scene drawn; owned
   RERenderScene* mRenderSceneNext;  // built, waiting for loadDraw; owned
   IMStyleMap* mStyleMap;            // owned
   // Replaced tables that a scene still draws with; owned, freed once no

@@ -140,7 +140,8 @@ RERenderData::RERenderData()
       mFrameCount(0),
       mFrameStartTime(0.0),
       mRouteWidth(10.0f),
-      mIconBoxes(nullptr) {}
+      mIconBoxes(nullptr),
+      mColorOffset(kFillColorOffset) {}
 
 RERenderData::~RERenderData() {
   free(mVertices);
@@ -183,17 +184,38 @@ void RERenderData::reallocBuffer() {
 
 void RERenderData::resetCount() {
   int start = 0;
+  int starts[RERenderDataChunks::kTypes] = {0};
   IndexMap::iterator it(&mIndexMap);
   while (it.next()) {
     RERenderIndex& range = mIndexMap.value_at(static_cast<long>(it.bucket()));
     range.mStart = start;
     start += range.mCount;
     range.mCount = 0;
+    if (range.mType >= 0 && range.mType < RERenderDataChunks::kTypes) {
+      starts[range.mType] = range.mStart;
+    }
   }
+  mChunks.reset(starts);
   mVertexCount = 0;
   mIndexCount = 0;
   mFeaturesCount = 0;
 }
+
+int RERenderData::placeVertices(int vertices) {
+  int ends[RERenderDataChunks::kTypes] = {0};
+  IndexMap::iterator it(&mIndexMap);
+  while (it.next()) {
+    const RERenderIndex& range = it.value();
+    if (range.mType >= 0 && range.mType < RERenderDataChunks::kTypes) {
+      ends[range.mType] = range.mStart + range.mCount;
+    }
+  }
+  return mChunks.place(mVertexCount, vertices, ends);
+}
+
+IMVertex* RERenderData::chunkVertices() const { return mVertices + mChunks.base(); }
+
+int RERenderData::chunkCount() const { return mChunks.count(); }
 
 void RERenderData::setGLBufferFlag() { mGLBufferFlag = 1; }
 
@@ -252,8 +274,9 @@ void RERenderData::draw(REProgram* program, bool cameraMoving, int* hollows, int
   }
   pointColorAt(program, kFillColorOffset);
 
+  mColorOffset = kFillColorOffset;
   bool stencil = hollowCount > 0;
-  if (stencil) drawHollowStencil(hollows, hollowCount);
+  if (stencil) drawHollowStencil(program, hollows, hollowCount);
   drawParts(program, parts, partCount);
   if (stencil) glDisable(GL_STENCIL_TEST);
   drawShopGroups(program, groups, groupCount);
@@ -263,7 +286,7 @@ void RERenderData::draw(REProgram* program, bool cameraMoving, int* hollows, int
 // Counts the coverage of the listed hollow caps into the stencil, then lets
 // later drawing pass only where an even number of caps overlap (none, or two
 // that cancel out), so floors show everywhere except inside hollows.
-void RERenderData::drawHollowStencil(int* hollows, int hollowCount) {
+void RERenderData::drawHollowStencil(REProgram* program, int* hollows, int hollowCount) {
   glClear(GL_STENCIL_BUFFER_BIT);
   glEnable(GL_STENCIL_TEST);
   glStencilFunc(GL_NEVER, 0, 0);
@@ -271,48 +294,77 @@ void RERenderData::drawHollowStencil(int* hollows, int hollowCount) {
   for (int i = 0; i < hollowCount; ++i) {
     int h = hollows[i];
     if (h < 0 || h >= static_cast<int>(mHollowRanges.size())) continue;
-    drawIndexRange(GL_TRIANGLES, mHollowRanges[h].mStart, mHollowRanges[h].mCount);
+    drawRange(program, GL_TRIANGLES, kHollowCaps, mHollowRanges[h].mStart, mHollowRanges[h].mCount);
   }
   glStencilFunc(GL_NOTEQUAL, 1, 1);
   glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
 }
 
+// Points the colour attribute at the fill or line colour and remembers which,
+// for the pieces of a floor split over several chunks.
+void RERenderData::pointColor(REProgram* program, int offset) {
+  mColorOffset = offset;
+  pointColorAt(program, offset);
+}
+
+// One draw call for a floor in one chunk; else one per piece of the range,
+// with both attributes pointed at the piece's chunk.
+void RERenderData::drawRange(REProgram* program, unsigned mode, int type, int start, int count) {
+  if (mChunks.count() <= 1) {
+    drawIndexRange(mode, start, count);
+    return;
+  }
+  int colorOffset = mColorOffset;
+  mChunks.forEachPiece(type, start, count, [&](int base, int first, int n) {
+    intptr_t at = static_cast<intptr_t>(base) * kVertexStride;
+    if (program->mPositionSlot >= 0) {
+      glVertexAttribPointer(program->mPositionSlot, 3, GL_FLOAT, GL_FALSE, kVertexStride,
+                            reinterpret_cast<const void*>(at + kPositionOffset));
+    }
+    if (program->mColorSlot >= 0) {
+      glVertexAttribPointer(program->mColorSlot, 4, GL_FLOAT, GL_FALSE, kVertexStride,
+                            reinterpret_cast<const void*>(at + colorOffset));
+    }
+    drawIndexRange(mode, first, n);
+  });
+}
+
 void RERenderData::drawParts(REProgram* program, int* parts, int partCount) {
   int size = static_cast<int>(mLayerRanges.size());
-  pointColorAt(program, kFillColorOffset);
+  pointColor(program, kFillColorOffset);
   beginFills();
   for (int i = 0; i < partCount; ++i) {
     if (parts[i] < 0 || parts[i] >= size) continue;
     const RELayerIndexRange& part = mLayerRanges[parts[i]];
-    drawIndexRange(GL_TRIANGLES, part.mFillStart, part.mFillCount);
+    drawRange(program, GL_TRIANGLES, kPartFills, part.mFillStart, part.mFillCount);
   }
   endFills();
   glLineWidth(3.0f);
-  pointColorAt(program, kLineColorOffset);
+  pointColor(program, kLineColorOffset);
   for (int i = 0; i < partCount; ++i) {
     if (parts[i] < 0 || parts[i] >= size) continue;
     const RELayerIndexRange& part = mLayerRanges[parts[i]];
-    drawIndexRange(GL_LINES, part.mLineStart, part.mLineCount);
+    drawRange(program, GL_LINES, kPartLines, part.mLineStart, part.mLineCount);
   }
 }
 
 void RERenderData::drawShopGroups(REProgram* program, int* groups, int groupCount) {
   int size = static_cast<int>(mShopRanges.size());
-  pointColorAt(program, kFillColorOffset);
+  pointColor(program, kFillColorOffset);
   beginFills();
   for (int i = 0; i < groupCount; ++i) {
     if (groups[i] < 0 || groups[i] >= size) continue;
     const REShopIndexRange& group = mShopRanges[groups[i]];
-    drawIndexRange(GL_TRIANGLES, group.mTopStart, group.mTopCount);
-    drawIndexRange(GL_TRIANGLES, group.mSideStart, group.mSideCount);
+    drawRange(program, GL_TRIANGLES, kShopTops, group.mTopStart, group.mTopCount);
+    drawRange(program, GL_TRIANGLES, kWalls, group.mSideStart, group.mSideCount);
   }
   endFills();
-  pointColorAt(program, kLineColorOffset);
+  pointColor(program, kLineColorOffset);
   glLineWidth(1.0f);
   for (int i = 0; i < groupCount; ++i) {
     if (groups[i] < 0 || groups[i] >= size) continue;
     const REShopIndexRange& group = mShopRanges[groups[i]];
-    drawIndexRange(GL_LINES, group.mLineStart, group.mLineCount);
+    drawRange(program, GL_LINES, kShopLines, group.mLineStart, group.mLineCount);
   }
 }
 

@@ -25,6 +25,7 @@
 #include "IMVectorX.h"
 #include "IMVertex.h"
 #include "REIndexRanges.h"
+#include "RERenderDataChunks.h"
 #include "RERenderIndex.h"
 
 namespace IndoorMap {
@@ -45,7 +46,8 @@ class RERenderData {
     kWalls = 7,       // walls of extruded shops and hollows: triangles, fill colour
   };
 
-  // Vertex numbers are 16 bits wide, so one layer holds at most this many.
+  // Vertex numbers are 16 bits wide, so one chunk of a layer's vertices
+  // holds at most this many (RERenderDataChunks).
   static constexpr int kMaxVertices = 65536;
   // Buffer names 1 and 2 are never deleted by this class (they may belong to
   // the host); texture name 1 likewise.
@@ -81,6 +83,14 @@ class RERenderData {
   void reallocBuffer();
   // Turns the reserved counts into start offsets and zeroes every count.
   void resetCount();
+  // Filling pass: the vertex number the next of `vertices` vertices of one
+  // feature gets (mVertexCount counted from the first vertex of its chunk);
+  // opens a new chunk when they would not fit the open one.
+  int placeVertices(int vertices);
+  // First vertex of the chunk the filling pass writes into.
+  IMVertex* chunkVertices() const;
+  // Number of vertex chunks the floor is split over.
+  int chunkCount() const;
   // The next draw uploads the client arrays.
   void setGLBufferFlag();
   // Uploads the client arrays into fresh GL buffers when marked.
@@ -239,10 +249,14 @@ class RERenderData {
   double mFrameStartTime;         // seconds, when the statistics restarted
   float mRouteWidth;              // ribbon width handed to the route builder
   float* mIconBoxes;              // per label: left, top, right, bottom of its tap box
+  RERenderDataChunks mChunks;     // how the floor's vertices split for 16-bit indices
+  int mColorOffset;               // colour attribute in use: fill or line colour offset
 
  private:
   void deleteGLBuffers();
-  void drawHollowStencil(int* hollows, int hollowCount);
+  void pointColor(REProgram* program, int offset);
+  void drawRange(REProgram* program, unsigned mode, int type, int start, int count);
+  void drawHollowStencil(REProgram* program, int* hollows, int hollowCount);
   void drawParts(REProgram* program, int* parts, int partCount);
   void drawShopGroups(REProgram* program, int* groups, int groupCount);
   void updateFrameStatistics(bool cameraMoving);

@@ -195,8 +195,8 @@ void RERenderLayer::countFeature(IMFeature* feature, IMStyleMap* styles) {
 
   Reservation r = reservationOf(feature);
   if (r.vertices > 0) {
-    if (mRenderData->mVertexCount + r.vertices > RERenderData::kMaxVertices) {
-      // Its vertex numbers would wrap onto vertices of other features.
+    if (r.vertices > RERenderData::kMaxVertices) {
+      // Alone it needs more vertex numbers than 16 bits give.
       mOverBudget[static_cast<long>(reinterpret_cast<intptr_t>(feature))] = 1;
       ++mOverBudgetCount;
     } else {
@@ -298,8 +298,9 @@ void RERenderLayer::addParts(IMFeature* root) {
 
 void RERenderLayer::addPart(IMFeature* part) {
   int n = part->mGeometry.mPointsCount;
+  int number = mRenderData->placeVertices(n);
   IMVertex* dest = mRenderData->mVertices + mRenderData->mVertexCount;
-  mRenderData->mVertexCount += REUtils::vertex(part, dest, mRenderData->mVertexCount, 0);
+  mRenderData->mVertexCount += REUtils::vertex(part, dest, number, 0);
   triangulation(RERenderData::kPartFills, REUtils::triangulation, dest, n);
   triangulation(RERenderData::kPartLines, REUtils::line, dest, n);
   mRenderData->mIndexCount += partIndexTotal(n);
@@ -349,8 +350,9 @@ void RERenderLayer::storeCenter(IMFeature* feature, IMVector2X<float> centre) {
 void RERenderLayer::addHollow(IMFeature* feature, int group) {
   int n = feature->mGeometry.mPointsCount;
   int parts = static_cast<int>(mLayerRanges.size());
+  int number = mRenderData->placeVertices(2 * n);
   IMVertex* dest = mRenderData->mVertices + mRenderData->mVertexCount;
-  mRenderData->mVertexCount += REUtils::vertex(feature, dest, mRenderData->mVertexCount, 1);
+  mRenderData->mVertexCount += REUtils::vertex(feature, dest, number, 1);
 
   IMVector3X<double> rect[4];
   ringRectangle(feature, rect);
@@ -370,9 +372,10 @@ void RERenderLayer::addHollow(IMFeature* feature, int group) {
 
 void RERenderLayer::addExtrudedShop(IMFeature* feature) {
   int n = feature->mGeometry.mPointsCount;
+  int number = mRenderData->placeVertices(2 * n);
   int first = mRenderData->mVertexCount;
   IMVertex* dest = mRenderData->mVertices + first;
-  int written = REUtils::vertex(feature, dest, first, 1);
+  int written = REUtils::vertex(feature, dest, number, 1);
   mRenderData->mVertexCount += written;
   addHighlightEntry(feature, first, written);
   IMVertex* top = dest + n;
@@ -385,9 +388,10 @@ void RERenderLayer::addExtrudedShop(IMFeature* feature) {
 
 void RERenderLayer::addFlatShop(IMFeature* feature) {
   int n = feature->mGeometry.mPointsCount;
+  int number = mRenderData->placeVertices(n);
   int first = mRenderData->mVertexCount;
   IMVertex* dest = mRenderData->mVertices + first;
-  int written = REUtils::vertexFlat(feature, dest, first);
+  int written = REUtils::vertexFlat(feature, dest, number);
   mRenderData->mVertexCount += written;
   addHighlightEntry(feature, first, written);
   triangulation(RERenderData::kShopTops, REUtils::triangulation, dest, n);
@@ -412,7 +416,8 @@ IMVector2X<float> RERenderLayer::labelAnchor(const IMFeature* feature, IMVector2
                            centre.y)) {
     return centre;
   }
-  _GLKVector3f inside = REUtils::getBigestTriangleCenter(topCount, mRenderData->mVertices,
+  // The indices count from the first vertex of the feature's chunk.
+  _GLKVector3f inside = REUtils::getBigestTriangleCenter(topCount, mRenderData->chunkVertices(),
                                                          mRenderData->mIndices + topStart);
   return IMVector2X<float>(inside.x, inside.y);
 }

@@ -15,9 +15,9 @@
 // so a visible group costs one draw call per primitive type.
 //
 // Vertex numbers are 16 bits wide. A floor whose geometry needs more than
-// RERenderData::kMaxVertices vertices keeps, in tree order, the features that
-// fit and leaves out the others (logged once per floor), rather than letting
-// the numbers wrap onto unrelated vertices.
+// RERenderData::kMaxVertices vertices is split over as many chunks of that
+// many vertices as it needs (RERenderDataChunks), so every feature is drawn;
+// only a feature that alone needs more is left out (logged once per floor).
 #pragma once
 
 #include "GLKTypes.h"

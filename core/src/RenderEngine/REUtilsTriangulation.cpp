@@ -14,7 +14,11 @@
 //   cells under the candidate triangle's box; a removed vertex leaves its
 //   cell. The box is widened by a bound on the rounding of the float inside
 //   test, and the test falls back to a scan of all vertices when that bound
-//   is not small (removed vertices hold NaN there, which fails every test).
+//   is not small (removed vertices hold NaN there, which fails every test);
+// - a candidate whose box spans many cells (on a smooth ring the walk fans
+//   around one vertex, so each candidate reaches across the ring) searches
+//   a tree of boxes over runs of consecutive vertices instead, opening only
+//   the nodes whose box, grown by the same bound, meets the triangle.
 #include <math.h>
 #include <stdlib.h>
 #include <string.h>
@@ -94,6 +98,18 @@ struct EarTriangle {
 // fewer vertices per cell; 4 measured best on rings of 500 to 5000).
 const int kPerCell = 4;
 
+// Children per node of the box tree over ring order, and the depth that
+// holds 65,536 vertices.
+const int kFan = 8;
+const int kMaxLevels = 7;
+// Candidate boxes spanning more cells than this search the box tree (a fan
+// triangle across a smooth ring crosses many empty cells and a few full ones).
+const int kTreeCells = 16;
+
+struct NodeBox {
+  float x0, y0, x1, y1;
+};
+
 // A vertex in its cell's stretch of the grid array.
 struct CellEntry {
   float x, y;
@@ -113,6 +129,17 @@ struct Ring {
   int* cellCount;          // live entries of each cell
   int columns, rows;
   double minX, minY, cellScaleX, cellScaleY;
+  // Bound on the rounding of a cell border worked out from minY and the
+  // scale, relative to the ring's coordinates.
+  double slack;
+  // Boxes over runs of consecutive vertices, kFan per node and level: level
+  // 0 boxes kFan vertices, level L + 1 boxes kFan nodes of level L. Boxes
+  // keep their size as vertices leave; live counts let empty nodes go.
+  int levels;
+  int levelStart[kMaxLevels];
+  int levelCount[kMaxLevels];
+  NodeBox* boxes;
+  int* live;
 };
 
 // Monotone in the coordinate, so every point of a box lies in a cell between
@@ -158,6 +185,8 @@ void buildRing(Ring& r, const IMVertex* v) {
   }
   r.minX = minX;
   r.minY = minY;
+  r.slack = 1e-9 * (fabs(minX) + fabs(minY) + (static_cast<double>(maxX) - minX) +
+                    (static_cast<double>(maxY) - minY));
   sizeGrid(r, static_cast<double>(maxX) - minX, static_cast<double>(maxY) - minY);
   int cells = r.columns * r.rows;
   memset(r.cellCount, 0, sizeof(int) * cells);
@@ -182,6 +211,68 @@ void buildRing(Ring& r, const IMVertex* v) {
   }
 }
 
+// Node count of each level of the box tree over n vertices.
+int treeLevels(int n, int* counts) {
+  int levels = 0;
+  int count = n;
+  do {
+    count = (count + kFan - 1) / kFan;
+    counts[levels++] = count;
+  } while (count > 1 && levels < kMaxLevels);
+  return levels;
+}
+
+int treeNodes(int n) {
+  int counts[kMaxLevels];
+  int levels = treeLevels(n, counts);
+  int total = 0;
+  for (int l = 0; l < levels; ++l) total += counts[l];
+  return total;
+}
+
+// Boxes and live counts of every node, bottom up.
+void buildTree(Ring& r) {
+  r.levels = treeLevels(r.n, r.levelCount);
+  int start = 0;
+  for (int l = 0; l < r.levels; ++l) {
+    r.levelStart[l] = start;
+    start += r.levelCount[l];
+  }
+  for (int l = 0; l < r.levels; ++l) {
+    int below = l == 0 ? r.n : r.levelCount[l - 1];
+    for (int i = 0; i < r.levelCount[l]; ++i) {
+      NodeBox b = {INFINITY, INFINITY, -INFINITY, -INFINITY};
+      int live = 0;
+      int end = i * kFan + kFan < below ? i * kFan + kFan : below;
+      for (int c = i * kFan; c < end; ++c) {
+        if (l == 0) {
+          b.x0 = fminf(b.x0, r.x[c]);
+          b.y0 = fminf(b.y0, r.y[c]);
+          b.x1 = fmaxf(b.x1, r.x[c]);
+          b.y1 = fmaxf(b.y1, r.y[c]);
+          ++live;
+        } else {
+          const NodeBox& cb = r.boxes[r.levelStart[l - 1] + c];
+          b.x0 = fminf(b.x0, cb.x0);
+          b.y0 = fminf(b.y0, cb.y0);
+          b.x1 = fmaxf(b.x1, cb.x1);
+          b.y1 = fmaxf(b.y1, cb.y1);
+          live += r.live[r.levelStart[l - 1] + c];
+        }
+      }
+      r.boxes[r.levelStart[l] + i] = b;
+      r.live[r.levelStart[l] + i] = live;
+    }
+  }
+}
+
+void removeFromTree(Ring& r, int i) {
+  for (int l = 0; l < r.levels; ++l) {
+    i /= kFan;
+    --r.live[r.levelStart[l] + i];
+  }
+}
+
 // Takes vertex i out of the ring's coordinates and out of its cell (the
 // cell's last live entry moves into its place).
 void removeFromGrid(Ring& r, int i) {
@@ -191,6 +282,7 @@ void removeFromGrid(Ring& r, int i) {
   r.entries[at] = r.entries[last];
   r.slot[r.entries[at].vertex] = at;
   r.x[i] = r.y[i] = NAN;
+  removeFromTree(r, i);
 }
 
 // Half-width by which the box of a triangle must grow so that it holds every
@@ -211,7 +303,123 @@ double roundingMargin(float ax, float ay, float bx, float by, float cx, float cy
   return 16 * rho * sqrt(longest2) / (1 - 16 * rho) + 1e-30;
 }
 
+// The x extent of the triangle's part between heights lo and hi, widened by
+// `pad`; false when the triangle does not reach into the band.
+bool bandExtent(const EarTriangle& t, double lo, double hi, double pad, double& x0, double& x1) {
+  double left = INFINITY, right = -INFINITY;
+  for (int e = 0; e < 3; ++e) {
+    int f = e == 2 ? 0 : e + 1;
+    double px = t.tx[e], py = t.ty[e], qx = t.tx[f], qy = t.ty[f];
+    if (py > qy) {
+      double sx = px, sy = py;
+      px = qx;
+      py = qy;
+      qx = sx;
+      qy = sy;
+    }
+    if (qy < lo || py > hi) continue;
+    double ax = px, bx = qx;
+    if (qy > py) {
+      double slope = (qx - px) / (qy - py);
+      if (py < lo) ax = px + (lo - py) * slope;
+      if (qy > hi) bx = px + (hi - py) * slope;
+    }
+    left = fmin(left, fmin(ax, bx));
+    right = fmax(right, fmax(ax, bx));
+  }
+  if (!(left <= right)) return false;
+  x0 = left - pad;
+  x1 = right + pad;
+  return true;
+}
+
+// The exact triangle and its box, grown by the rounding margin, for
+// rejecting whole nodes of the box tree.
+struct TreeQuery {
+  double ax[3], ay[3];  // corners
+  double nx[3], ny[3];  // per edge: a normal pointing out of the triangle
+  double off[3];        // per edge: n . p > off holds for points outside
+  double tol[3];        // per edge: bound on the rounding of n . p - off
+  double x0, y0, x1, y1;
+  double margin;
+
+  TreeQuery(const EarTriangle& t, double m, double slack) : margin(m + slack) {
+    for (int e = 0; e < 3; ++e) {
+      ax[e] = t.tx[e];
+      ay[e] = t.ty[e];
+    }
+    x0 = fmin(ax[0], fmin(ax[1], ax[2])) - margin;
+    x1 = fmax(ax[0], fmax(ax[1], ax[2])) + margin;
+    y0 = fmin(ay[0], fmin(ay[1], ay[2])) - margin;
+    y1 = fmax(ay[0], fmax(ay[1], ay[2])) + margin;
+    // The corners come in clockwise order (the turn is negative), so the
+    // outside of edge (p, q) lies to its left.
+    for (int e = 0; e < 3; ++e) {
+      int f = e == 2 ? 0 : e + 1;
+      double dx = ax[f] - ax[e], dy = ay[f] - ay[e];
+      nx[e] = -dy;
+      ny[e] = dx;
+      off[e] = nx[e] * ax[e] + ny[e] * ay[e];
+      tol[e] = 1e-12 * (fabs(nx[e] * ax[e]) + fabs(ny[e] * ay[e]) + fabs(nx[e]) * fabs(x1 - x0) +
+                        fabs(ny[e]) * fabs(y1 - y0)) +
+               1e-300;
+    }
+  }
+
+  // Whether the box, grown by the margin, misses the exact triangle: it lies
+  // beyond the triangle's box or wholly outside one edge.
+  bool misses(const NodeBox& b) const {
+    double bx0 = b.x0 - margin, bx1 = b.x1 + margin, by0 = b.y0 - margin, by1 = b.y1 + margin;
+    if (bx0 > x1 || bx1 < x0 || by0 > y1 || by1 < y0) return true;
+    for (int e = 0; e < 3; ++e) {
+      // The corner of the box deepest on the inner side of the edge.
+      double px = nx[e] > 0 ? bx0 : bx1;
+      double py = ny[e] > 0 ? by0 : by1;
+      if (nx[e] * px + ny[e] * py - off[e] > tol[e]) return true;
+    }
+    return false;
+  }
+};
+
+// The same question answered with the box tree: only nodes whose box can
+// hold a point the float test calls inside are opened.
+bool anyInsideTree(const Ring& r, const EarTriangle& t, double margin) {
+  TreeQuery q(t, margin, r.slack);
+  int stackLevel[kMaxLevels * kFan];
+  int stackNode[kMaxLevels * kFan];
+  int top = 0;
+  int l = r.levels - 1;
+  for (int i = 0; i < r.levelCount[l]; ++i) {
+    stackLevel[top] = l;
+    stackNode[top++] = i;
+  }
+  while (top > 0) {
+    --top;
+    int level = stackLevel[top], node = stackNode[top];
+    int at = r.levelStart[level] + node;
+    if (r.live[at] == 0 || q.misses(r.boxes[at])) continue;
+    int below = level == 0 ? r.n : r.levelCount[level - 1];
+    int end = node * kFan + kFan < below ? node * kFan + kFan : below;
+    if (level == 0) {
+      for (int v = node * kFan; v < end; ++v) {
+        if (t.contains(r.x[v], r.y[v])) return true;
+      }
+      continue;
+    }
+    for (int c = node * kFan; c < end; ++c) {
+      stackLevel[top] = level - 1;
+      stackNode[top++] = c;
+    }
+  }
+  return false;
+}
+
 // Whether some vertex still in the ring lies strictly inside the triangle.
+// Every point the float test can call inside lies within `margin` of the
+// exact triangle, so per row of cells only the columns under the triangle's
+// part in that row (grown by the margin and a bound on the rounding of the
+// band arithmetic) can hold one: a long thin fan triangle visits the cells
+// along it rather than every cell of its box.
 bool anyInsideLarge(const Ring& r, const EarTriangle& t, double margin) {
   if (margin < 0) {
     for (int i = 0; i < r.n; ++i) {
@@ -223,13 +431,22 @@ bool anyInsideLarge(const Ring& r, const EarTriangle& t, double margin) {
   double x1 = fmax(t.tx[0], fmax(t.tx[1], t.tx[2])) + margin;
   double y0 = fmin(t.ty[0], fmin(t.ty[1], t.ty[2])) - margin;
   double y1 = fmax(t.ty[0], fmax(t.ty[1], t.ty[2])) + margin;
-  int c0 = cellColumn(r, x0), c1 = cellColumn(r, x1);
   int r0 = cellRow(r, y0), r1 = cellRow(r, y1);
+  if ((r1 - r0 + 1) * (cellColumn(r, x1) - cellColumn(r, x0) + 1) > kTreeCells) {
+    return anyInsideTree(r, t, margin);
+  }
+  double pad = margin + r.slack;
   for (int row = r0; row <= r1; ++row) {
+    double lo = row == r0 ? y0 : fmax(y0, r.minY + row / r.cellScaleY - r.slack);
+    double hi = row == r1 ? y1 : fmin(y1, r.minY + (row + 1) / r.cellScaleY + r.slack);
+    double bx0, bx1;
+    if (!bandExtent(t, lo - pad, hi + pad, pad, bx0, bx1)) continue;
+    int c0 = cellColumn(r, fmax(bx0, x0)), c1 = cellColumn(r, fmin(bx1, x1));
+    const int* start = r.cellStart + row * r.columns;
+    const int* count = r.cellCount + row * r.columns;
     for (int col = c0; col <= c1; ++col) {
-      int c = row * r.columns + col;
-      const CellEntry* e = r.entries + r.cellStart[c];
-      const CellEntry* end = e + r.cellCount[c];
+      const CellEntry* e = r.entries + start[col];
+      const CellEntry* end = e + count[col];
       for (; e != end; ++e) {
         if (e->x >= x0 && e->x <= x1 && e->y >= y0 && e->y <= y1 && t.contains(e->x, e->y)) {
           return true;
@@ -384,20 +601,26 @@ int REUtils::triangulation(IMVertex* v, int n, unsigned short* out) {
   Ring r;
   r.n = n;
   int maxCells = n / kPerCell + 1;
-  size_t bytes = static_cast<size_t>(n) * (2 * sizeof(float) + 2 * sizeof(int) + sizeof(CellEntry) +
-                                           sizeof(unsigned short)) +
-                 static_cast<size_t>(maxCells) * 2 * sizeof(int);
+  int nodes = treeNodes(n);
+  size_t bytes =
+      static_cast<size_t>(nodes) * sizeof(NodeBox) +
+      static_cast<size_t>(n) *
+          (2 * sizeof(float) + 2 * sizeof(int) + sizeof(CellEntry) + sizeof(unsigned short)) +
+      static_cast<size_t>(maxCells) * 2 * sizeof(int) + static_cast<size_t>(nodes) * sizeof(int);
   void* block = malloc(bytes);
   if (block == nullptr) return 0;
-  r.entries = static_cast<CellEntry*>(block);
+  r.boxes = static_cast<NodeBox*>(block);
+  r.entries = reinterpret_cast<CellEntry*>(r.boxes + nodes);
   r.x = reinterpret_cast<float*>(r.entries + n);
   r.y = r.x + n;
   r.next = reinterpret_cast<int*>(r.y + n);
   r.slot = r.next + n;
   r.cellStart = r.slot + n;
   r.cellCount = r.cellStart + maxCells;
-  r.number = reinterpret_cast<unsigned short*>(r.cellCount + maxCells);
+  r.live = r.cellCount + maxCells;
+  r.number = reinterpret_cast<unsigned short*>(r.live + nodes);
   buildRing(r, v);
+  buildTree(r);
   int k = clipLarge(r, out);
   free(block);
   return k;

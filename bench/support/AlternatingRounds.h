@@ -1,0 +1,340 @@
+// Timing of "ours against a baseline" that holds on a loaded machine: both
+// sides of a row run in the same process, alternately, in rounds (ours then
+// the baseline in even rounds, the other way round in odd ones), and the row
+// reports the median over the rounds of the ratio ours / baseline, with the
+// quartiles of those ratios as its spread. A load that comes and goes hits
+// both sides of a round alike, so it moves the ratio far less than the
+// times.
+//
+// Each side is one operation (called repeatedly; the number of calls per
+// round is chosen from a first timed call). A side reports a failure by
+// returning false with a message; after the rounds the row's check compares
+// what both sides produced and returns "" or what differs. A failed side or
+// check marks the row as errored: the program prints it, writes it with
+// "error_occurred" and exits with status 1, so the table cannot drop it.
+//
+// Output: a console table and, with --benchmark_out=FILE, JSON in the shape
+// Google Benchmark writes ({"benchmarks": [{"name": "<side>/<case>",
+// "real_time": ..., "time_unit": "ns", ...}]}) plus, on the "ours" entry,
+// ratio_median, ratio_p25, ratio_p75, rounds and clock, and any counters.
+// Options: --benchmark_min_time=S (seconds per side, default 0.6),
+// --benchmark_filter=TEXT (rows whose case contains TEXT), --rounds=N
+// (default 21); --benchmark_out_format is accepted and ignored.
+#pragma once
+
+#include <time.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace imbench {
+
+// Wall time, or CPU time of the calling thread (what a frame costs the
+// render thread, without the rasteriser's worker threads).
+enum class Clock { kWall, kThreadCpu };
+
+inline double nowNs(Clock clock) {
+  timespec t;
+  clock_gettime(clock == Clock::kWall ? CLOCK_MONOTONIC : CLOCK_THREAD_CPUTIME_ID, &t);
+  return t.tv_sec * 1e9 + t.tv_nsec;
+}
+
+// One operation of a side; false (with *error set) when it failed.
+typedef std::function<bool(std::string* error)> Operation;
+// Compares what both sides produced; "" when they agree.
+typedef std::function<std::string()> Check;
+
+struct Row {
+  std::string name;      // the case
+  std::string baseline;  // side name of the baseline, "" for none
+  Operation ours;
+  Operation base;  // unset when there is no baseline
+  Check check;     // unset: nothing to compare
+  Clock clock = Clock::kWall;
+  std::map<std::string, double> counters;  // copied into the JSON entries
+  std::string note;                        // shown after the row
+  int rounds = 0;                          // 0: the program's --rounds
+};
+
+class AlternatingRounds {
+ public:
+  AlternatingRounds(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+      std::string a = argv[i];
+      if (take(a, "--benchmark_out=", &mOut)) continue;
+      std::string value;
+      if (take(a, "--benchmark_min_time=", &value)) {
+        mMinTime = std::atof(value.c_str());
+      } else if (take(a, "--benchmark_filter=", &value)) {
+        mFilter = value;
+      } else if (take(a, "--rounds=", &value)) {
+        mRounds = std::max(3, std::atoi(value.c_str()));
+      } else if (!take(a, "--benchmark_out_format=", &value)) {
+        std::fprintf(stderr, "unknown option %s\n", a.c_str());
+        mBadOption = true;
+      }
+    }
+    if (!(mMinTime > 0)) mMinTime = 0.6;
+  }
+
+  bool badOption() const { return mBadOption; }
+  bool wanted(const std::string& name) const {
+    return mFilter.empty() || name.find(mFilter) != std::string::npos;
+  }
+
+  // Adds a row; rows run in the order added. A row's counters may be filled
+  // by its operations (the map is read after the rounds).
+  Row& add(const Row& row) {
+    mRows.push_back(row);
+    return mRows.back();
+  }
+
+  // A row timed elsewhere (stages of one sequence, say): listed as it is.
+  void addMeasured(const std::string& name, double ns, int rounds, const std::string& note,
+                   const std::map<std::string, double>& counters = {}) {
+    Row row;
+    row.name = name;
+    row.note = note;
+    row.counters = counters;
+    row.rounds = rounds;
+    mMeasured.push_back(row);
+    Result r;
+    r.row = &mMeasured.back();
+    r.oursNs = ns;
+    r.rounds = rounds;
+    finish(r, "");
+  }
+
+  // A row that could not be measured: listed and written as errored.
+  void addError(const std::string& name, const std::string& error) {
+    Row row;
+    row.name = name;
+    mMeasured.push_back(row);
+    Result r;
+    r.row = &mMeasured.back();
+    finish(r, error);
+  }
+
+  // Runs every wanted row added since the last run and writes the JSON of
+  // every row so far; 0 when none errored, else 1.
+  int run() {
+    printHeader();
+    for (; mNextRow < mRows.size(); ++mNextRow) {
+      if (wanted(mRows[mNextRow].name)) runRow(mRows[mNextRow]);
+    }
+    writeJson();
+    int errors = 0;
+    for (const Result& r : mResults) {
+      if (!r.error.empty()) {
+        std::fprintf(stderr, "ERROR %s: %s\n", r.row->name.c_str(), r.error.c_str());
+        ++errors;
+      }
+    }
+    return errors > 0 ? 1 : 0;
+  }
+
+ private:
+  struct Result {
+    const Row* row;
+    std::string error;
+    double oursNs = 0, baseNs = 0;
+    double ratio = 0, p25 = 0, p75 = 0;
+    int rounds = 0;
+  };
+
+  void printHeader() {
+    if (mHeaderPrinted) return;
+    mHeaderPrinted = true;
+    std::printf("%-30s %14s %14s %10s %17s %7s\n", "case", "ours", "baseline", "ratio",
+                "spread (p25-p75)", "rounds");
+  }
+
+  static bool take(const std::string& arg, const char* prefix, std::string* value) {
+    size_t n = std::strlen(prefix);
+    if (arg.compare(0, n, prefix) != 0) return false;
+    *value = arg.substr(n);
+    return true;
+  }
+
+  static double quantile(std::vector<double> v, double q) {
+    std::sort(v.begin(), v.end());
+    double at = q * (v.size() - 1);
+    size_t i = static_cast<size_t>(at);
+    if (i + 1 >= v.size()) return v.back();
+    return v[i] + (v[i + 1] - v[i]) * (at - i);
+  }
+
+  static std::string fmt(double ns) {
+    char b[32];
+    if (ns >= 1e9) {
+      std::snprintf(b, sizeof b, "%.3g s", ns / 1e9);
+    } else if (ns >= 1e6) {
+      std::snprintf(b, sizeof b, "%.3g ms", ns / 1e6);
+    } else if (ns >= 1e3) {
+      std::snprintf(b, sizeof b, "%.3g us", ns / 1e3);
+    } else {
+      std::snprintf(b, sizeof b, "%.3g ns", ns);
+    }
+    return b;
+  }
+
+  // Time per call of `calls` calls, or a negative value with *error set.
+  static double timeCalls(const Operation& op, int calls, Clock clock, std::string* error) {
+    double start = nowNs(clock);
+    for (int i = 0; i < calls; ++i) {
+      if (!op(error)) {
+        if (error->empty()) *error = "operation failed";
+        return -1;
+      }
+    }
+    return (nowNs(clock) - start) / calls;
+  }
+
+  void runRow(Row& row) {
+    Result r;
+    r.row = &row;
+    const bool paired = static_cast<bool>(row.base);
+    // A first call of each side: warms caches, finds failures early and
+    // sizes the rounds so that each side spends mMinTime in total.
+    std::string error;
+    double first = timeCalls(row.ours, 1, row.clock, &error);
+    double firstBase = paired && first >= 0 ? timeCalls(row.base, 1, row.clock, &error) : 0;
+    if (first < 0 || firstBase < 0) return finish(r, "failed: " + error);
+    const int rounds = row.rounds > 0 ? row.rounds : mRounds;
+    double perRound = mMinTime * 1e9 / rounds;
+    int calls = std::max(1, static_cast<int>(perRound / std::max(first, 1.0)));
+    int baseCalls = paired ? std::max(1, static_cast<int>(perRound / std::max(firstBase, 1.0))) : 0;
+    std::vector<double> ours, base, ratios;
+    for (int round = 0; round < rounds; ++round) {
+      double a = 0, b = 0;
+      bool oursFirst = round % 2 == 0;
+      for (int half = 0; half < 2; ++half) {
+        bool isOurs = (half == 0) == oursFirst;
+        if (!isOurs && !paired) continue;
+        double t = isOurs ? timeCalls(row.ours, calls, row.clock, &error)
+                          : timeCalls(row.base, baseCalls, row.clock, &error);
+        if (t < 0) return finish(r, "failed: " + error);
+        (isOurs ? a : b) = t;
+      }
+      ours.push_back(a);
+      if (paired) {
+        base.push_back(b);
+        ratios.push_back(b > 0 ? a / b : 0);
+      }
+    }
+    r.rounds = rounds;
+    r.oursNs = quantile(ours, 0.5);
+    if (paired) {
+      r.baseNs = quantile(base, 0.5);
+      r.ratio = quantile(ratios, 0.5);
+      r.p25 = quantile(ratios, 0.25);
+      r.p75 = quantile(ratios, 0.75);
+    }
+    if (row.check) {
+      std::string differs = row.check();
+      if (!differs.empty()) return finish(r, "results differ: " + differs);
+    }
+    finish(r, "");
+  }
+
+  void finish(Result& r, const std::string& error) {
+    printHeader();
+    r.error = error;
+    const Row& row = *r.row;
+    if (!error.empty()) {
+      std::printf("%-30s ERROR %s\n", row.name.c_str(), error.c_str());
+    } else if (row.base) {
+      char spread[40];
+      std::snprintf(spread, sizeof spread, "%.3f-%.3f", r.p25, r.p75);
+      std::printf("%-30s %14s %14s %10.3f %17s %7d  %s\n", row.name.c_str(), fmt(r.oursNs).c_str(),
+                  fmt(r.baseNs).c_str(), r.ratio, spread, r.rounds, row.note.c_str());
+    } else {
+      std::printf("%-30s %14s %14s %10s %17s %7d  %s\n", row.name.c_str(), fmt(r.oursNs).c_str(),
+                  "", "", "", r.rounds, row.note.c_str());
+    }
+    std::fflush(stdout);
+    mResults.push_back(r);
+  }
+
+  static std::string quoted(const std::string& s) {
+    std::string out = "\"";
+    for (char c : s) {
+      if (c == '"' || c == '\\') out += '\\';
+      if (static_cast<unsigned char>(c) >= 0x20) out += c;
+    }
+    return out + "\"";
+  }
+
+  void writeJson() const {
+    if (mOut.empty()) return;
+    FILE* f = std::fopen(mOut.c_str(), "w");
+    if (f == nullptr) {
+      std::fprintf(stderr, "cannot write %s\n", mOut.c_str());
+      return;
+    }
+    std::fprintf(f, "{\n  \"context\": {\"timing\": \"alternating rounds\"},\n  \"benchmarks\": [");
+    bool firstEntry = true;
+    auto entry = [&](const std::string& name, const std::string& body) {
+      std::fprintf(f, "%s\n    {\"name\": %s, \"run_type\": \"iteration\", %s}",
+                   firstEntry ? "" : ",", quoted(name).c_str(), body.c_str());
+      firstEntry = false;
+    };
+    for (const Result& r : mResults) {
+      const Row& row = *r.row;
+      if (!r.error.empty()) {
+        entry("ours/" + row.name,
+              "\"error_occurred\": true, \"error_message\": " + quoted(r.error));
+        continue;
+      }
+      char body[512];
+      std::string counters;
+      for (const auto& c : row.counters) {
+        char one[160];
+        std::snprintf(one, sizeof one, ", %s: %.17g", quoted(c.first).c_str(), c.second);
+        counters += one;
+      }
+      const char* clock = row.clock == Clock::kWall ? "wall" : "thread-cpu";
+      if (row.base) {
+        std::snprintf(body, sizeof body,
+                      "\"real_time\": %.17g, \"time_unit\": \"ns\", \"ratio_median\": %.6g, "
+                      "\"ratio_p25\": %.6g, \"ratio_p75\": %.6g, \"rounds\": %d, \"clock\": "
+                      "\"%s\", \"baseline\": %s",
+                      r.oursNs, r.ratio, r.p25, r.p75, r.rounds, clock,
+                      quoted(row.baseline).c_str());
+      } else {
+        std::snprintf(body, sizeof body,
+                      "\"real_time\": %.17g, \"time_unit\": \"ns\", \"rounds\": %d, \"clock\": "
+                      "\"%s\"",
+                      r.oursNs, r.rounds, clock);
+      }
+      entry("ours/" + row.name,
+            body + counters + (row.note.empty() ? "" : ", \"note\": " + quoted(row.note)));
+      if (row.base) {
+        std::snprintf(body, sizeof body, "\"real_time\": %.17g, \"time_unit\": \"ns\"", r.baseNs);
+        entry(row.baseline + "/" + row.name, body + counters);
+      }
+    }
+    std::fprintf(f, "\n  ]\n}\n");
+    std::fclose(f);
+  }
+
+  std::deque<Row> mRows;  // add() hands out references that must stay valid
+  std::deque<Row> mMeasured;
+  size_t mNextRow = 0;
+  bool mHeaderPrinted = false;
+  std::vector<Result> mResults;
+  std::string mOut;
+  std::string mFilter;
+  double mMinTime = 0.6;
+  int mRounds = 21;
+  bool mBadOption = false;
+};
+
+}  // namespace imbench

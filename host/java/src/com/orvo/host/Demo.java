@@ -136,8 +136,9 @@ public final class Demo {
 
   // A route the engine plans itself, from the building alone: planned on a
   // worker thread as an app would (the graph is built on the first call),
-  // then each floor it passes drawn with its part.
-  private static void drawPlannedRoute(HeadlessGL gl, TextRenderer texts, String building,
+  // then each floor it passes drawn with its part. False when the planner
+  // found no route (it says why).
+  static boolean drawPlannedRoute(HeadlessGL gl, TextRenderer texts, String building,
       String from, String to, Path out) throws Exception {
     String[] planned = new String[1];
     Thread planner = new Thread(() -> {
@@ -149,7 +150,7 @@ public final class Demo {
     String json = planned[0];
     if (json == null || !json.contains("\"status\":\"0\"")) {
       System.out.println("demo: no planned route from " + from + " to " + to + ": " + json);
-      return;
+      return false;
     }
     java.util.regex.Matcher step =
         java.util.regex.Pattern.compile("\"floor\":\"(-?\\d+)\"").matcher(json);
@@ -179,6 +180,7 @@ public final class Demo {
     IMJniWrapper.jniClearRouteData();
     IMJniWrapper.jniSwitchFloor(1);
     IMJniWrapper.jniResetMap();
+    return true;
   }
 
   // The identifier of the route's "start" or "end" place, "" when missing.

@@ -69,7 +69,7 @@ final class VenueDemo {
         IMJniWrapper.jniResetMap();
         drawFloor(gl, texts, name, sibling(out, "-floor" + (f < 0 ? "B" + (-f) : "" + f)));
       }
-      search(gl, texts, floors, words);
+      search(gl, texts, building, floors, words, out);
     }
   }
 
@@ -90,9 +90,12 @@ final class VenueDemo {
         IMJniWrapper.jniGetCurrentFloorNo(), IMFrameStats.jniGetDrawnLabelCount(), frames, tilted);
   }
 
-  // The search an app runs first, and the toilets nearest to its first hit,
-  // which lies inside a building whatever the shape of the venue.
-  private static void search(HeadlessGL gl, TextRenderer texts, String[] floors, String words) {
+  // The search an app runs first, the toilets nearest to its first hit
+  // (which lies inside a building whatever the shape of the venue), and the
+  // walking route the engine plans from the hit to one of them, preferring
+  // one on another floor so the route shows a floor change.
+  private static void search(HeadlessGL gl, TextRenderer texts, String building,
+      String[] floors, String words, Path out) throws Exception {
     IMJniWrapper.jniSetupBuildingSearch();
     List<IMSearchResult> hits = IMJniWrapper.jniSearchByName(words, 0);
     System.out.printf("demo: search \"%s\": %d results%n", words, hits.size());
@@ -120,6 +123,29 @@ final class VenueDemo {
     for (IMSearchResult r : toilets) {
       System.out.printf("        %6.1f m  %s (floor %d)%n", r.score, r.name, r.floor);
     }
+    IMSearchResult to = routeDestination(lon, lat, first, floors);
+    if (to != null
+        && Demo.drawPlannedRoute(gl, texts, building, first.sourceId, to.sourceId, out)) {
+      return;
+    }
+    if (!toilets.isEmpty()) {
+      Demo.drawPlannedRoute(gl, texts, building, first.sourceId, toilets.get(0).sourceId, out);
+    }
+  }
+
+  // Where the demo's planned route goes first from the hit: the nearest
+  // named place on another floor, so the route shows a floor change. Where
+  // there is none (or no floor link), the route goes to the nearest toilet.
+  private static IMSearchResult routeDestination(double lon, double lat, IMSearchResult from,
+      String[] floors) {
+    for (String number : floors) {
+      int floor = Integer.parseInt(number);
+      if (floor == from.floor) continue;
+      for (IMSearchResult r : IMJniWrapper.jniSearchByDistance(lon, lat, floor, 500, 10)) {
+        if (r.name != null && !r.name.isEmpty()) return r;
+      }
+    }
+    return null;
   }
 
   private static Path sibling(Path out, String suffix) {

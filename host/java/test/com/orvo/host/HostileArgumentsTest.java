@@ -5,14 +5,8 @@ import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import com.orvo.api.im.mapcore.IMJniWrapper;
-import java.nio.charset.StandardCharsets;
-import java.nio.file.Files;
-import java.nio.file.Path;
 import java.util.Arrays;
 import java.util.concurrent.Callable;
-import java.util.concurrent.ExecutorService;
-import java.util.concurrent.Executors;
-import java.util.concurrent.TimeUnit;
 import java.util.stream.Stream;
 import org.junit.jupiter.api.AfterAll;
 import org.junit.jupiter.api.BeforeAll;
@@ -33,11 +27,11 @@ class HostileArgumentsTest {
   static final int HEIGHT = 240;
   static final String BUILDING = "CBM0001";
 
-  static ExecutorService glThread;
+  static TestApp app;
   static HeadlessGL gl;
 
   static <T> T onGl(Callable<T> work) throws Exception {
-    return glThread.submit(work).get(60, TimeUnit.SECONDS);
+    return app.onGl(work);
   }
 
   static void onGl(Runnable work) throws Exception {
@@ -47,32 +41,15 @@ class HostileArgumentsTest {
     });
   }
 
-  static String text(String relative) throws Exception {
-    return new String(Files.readAllBytes(Path.of(System.getenv("IM_SOURCE_DIR"), relative)),
-        StandardCharsets.UTF_8);
-  }
-
   @BeforeAll
   static void start() throws Exception {
-    System.loadLibrary("indoormap");
-    IMJniWrapper.jniSetLogOpen(false);
-    Path data = Files.createTempDirectory("hostile-arguments");
-    data.toFile().deleteOnExit();
-    IMJniWrapper.jniSetAppDataPath(data.toString());
-    IMJniWrapper.jniParseBuildingData(
-        Files.readAllBytes(Path.of(System.getenv("IM_DATA_BUILD_DIR"), "sample.imb")), false);
-    IMJniWrapper.jniLoadStyle(text("data/sample/typemap.txt"), text("data/sample/style.json"));
-    glThread = Executors.newSingleThreadExecutor(r -> new Thread(r, "GLThread"));
-    onGl(() -> {
-      gl = new HeadlessGL(WIDTH, HEIGHT);
-      IMJniWrapper.jniSurfaceChanged(WIDTH, HEIGHT);
-    });
+    app = TestApp.startSample("hostile-arguments", WIDTH, HEIGHT);
+    gl = app.gl;
   }
 
   @AfterAll
   static void stop() throws Exception {
-    onGl(() -> gl.close());
-    glThread.shutdown();
+    app.stop();
   }
 
   @BeforeEach
@@ -82,11 +59,7 @@ class HostileArgumentsTest {
   }
 
   static int[] frame() throws Exception {
-    return onGl(() -> {
-      IMJniWrapper.jniOperateBeforDraw();
-      IMJniWrapper.jniDrawFrame(new int[4096]);
-      return gl.readArgb();
-    });
+    return app.frame();
   }
 
   // The frame once the camera has arrived.

@@ -18,13 +18,10 @@ const char kToolName[] = "imdf2imb";
 const imtool::ToolArguments kArguments(kToolName);
 const imtool::ToolFiles kFiles(kToolName);
 
-enum ExitCode {
-  kExitOk = 0,
-  kExitRefused = 1,  // the venue was refused (errors printed); nothing written
-  kExitUsage = 2,    // bad command line
-  kExitIo = 3,       // a file could not be read or written
-};
-static_assert(kExitUsage == imtool::ToolArguments::kExitUsage, "the usage status scripts rely on");
+using imtool::ToolArguments;
+constexpr int kExitOk = ToolArguments::kExitOk;
+constexpr int kExitRefused = 1;  // the venue was refused (errors printed); nothing written
+constexpr int kExitIo = ToolArguments::kExitIo;
 
 const char kUsage[] =
     "usage: imdf2imb [options] DIR OUTPUT.imb\n"
@@ -96,56 +93,54 @@ bool parseVersion(const std::string& text, int32_t& out) {
   return true;
 }
 
+// Takes one option of argv (and its value); see ToolArguments::walk.
+int takeOption(int argc, char** argv, const std::string& arg, int& i, Options& o) {
+  auto value = [&](std::string& out) {
+    if (i + 1 >= argc) return false;
+    out = argv[++i];
+    return true;
+  };
+  std::string v;
+  if (arg == "--json") {
+    if (!value(o.json)) return kArguments.usageError("--json needs a file name");
+  } else if (arg == "--id-map") {
+    if (!value(o.idMap)) return kArguments.usageError("--id-map needs a file name");
+  } else if (arg == "--building") {
+    if (!value(v) || v.empty())
+      return kArguments.usageError("--building needs an IMDF building id");
+    o.import.building = v;
+  } else if (arg == "--building-id") {
+    if (!value(v) || !validBuildingId(v)) {
+      return kArguments.usageError(
+          "--building-id needs 1 to 12 of A-Z a-z 0-9 . _ - (not . or ..)");
+    }
+    o.import.buildingId = v;
+  } else if (arg == "--data-version") {
+    if (!value(v) || !parseVersion(v, o.import.dataVersion)) {
+      return kArguments.usageError("--data-version needs a whole number from 0 to 2147483647");
+    }
+  } else if (arg == "--key") {
+    const int bad = kArguments.keyOption(argc, argv, i, o.key);
+    if (bad != ToolArguments::kTaken) return bad;
+    o.haveKey = true;
+  } else if (arg == "--strict") {
+    o.strict = true;
+  } else if (arg == "--quiet") {
+    o.quiet = true;
+  } else {
+    return ToolArguments::kUnknown;
+  }
+  return ToolArguments::kTaken;
+}
+
 // Returns -1 when the options are complete, else the exit code to end with.
 int parseArguments(int argc, char** argv, Options& o) {
   std::vector<std::string> positional;
-  bool endOfOptions = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    auto value = [&](std::string& out) {
-      if (i + 1 >= argc) return false;
-      out = argv[++i];
-      return true;
-    };
-    std::string v;
-    if (endOfOptions || arg == "-" || arg.empty() || arg[0] != '-') {
-      positional.push_back(arg);
-    } else if (arg == "--") {
-      endOfOptions = true;
-    } else if (arg == "-h" || arg == "--help") {
-      std::cout << kUsage;
-      return kExitOk;
-    } else if (arg == "--json") {
-      if (!value(o.json)) return kArguments.usageError("--json needs a file name");
-    } else if (arg == "--id-map") {
-      if (!value(o.idMap)) return kArguments.usageError("--id-map needs a file name");
-    } else if (arg == "--building") {
-      if (!value(v) || v.empty())
-        return kArguments.usageError("--building needs an IMDF building id");
-      o.import.building = v;
-    } else if (arg == "--building-id") {
-      if (!value(v) || !validBuildingId(v)) {
-        return kArguments.usageError(
-            "--building-id needs 1 to 12 of A-Z a-z 0-9 . _ - (not . or ..)");
-      }
-      o.import.buildingId = v;
-    } else if (arg == "--data-version") {
-      if (!value(v) || !parseVersion(v, o.import.dataVersion)) {
-        return kArguments.usageError("--data-version needs a whole number from 0 to 2147483647");
-      }
-    } else if (arg == "--key") {
-      if (!value(v) || !imtool::ToolArguments::parseKey(v, o.key)) {
-        return kArguments.usageError("--key needs 0x followed by 1 to 16 hexadecimal digits");
-      }
-      o.haveKey = true;
-    } else if (arg == "--strict") {
-      o.strict = true;
-    } else if (arg == "--quiet") {
-      o.quiet = true;
-    } else {
-      return kArguments.usageError("unknown option '" + arg + "'");
-    }
-  }
+  const int walked = kArguments.walk(
+      argc, argv, kUsage,
+      [&](const std::string& arg, int& i) { return takeOption(argc, argv, arg, i, o); },
+      positional);
+  if (walked != ToolArguments::kTaken) return walked;
   if (positional.size() != 2) return kArguments.usageError("expected DIR and OUTPUT.imb");
   o.directory = positional[0];
   o.output = positional[1];

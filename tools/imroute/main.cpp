@@ -20,13 +20,10 @@ const char kToolName[] = "imroute";
 const imtool::ToolArguments kArguments(kToolName);
 const imtool::ToolFiles kFiles(kToolName);
 
-enum ExitCode {
-  kExitOk = 0,
-  kExitNoRoute = 1,  // the places are unknown or no route joins them
-  kExitUsage = 2,
-  kExitBadInput = 3,  // the blob could not be read or decoded
-};
-static_assert(kExitUsage == imtool::ToolArguments::kExitUsage, "the usage status scripts rely on");
+using imtool::ToolArguments;
+constexpr int kExitOk = ToolArguments::kExitOk;
+constexpr int kExitNoRoute = 1;  // the places are unknown or no route joins them
+constexpr int kExitBadInput = ToolArguments::kExitIo;  // the blob could not be read or decoded
 
 const char kUsage[] =
     "usage: imroute [options] BLOB FROM TO\n"
@@ -83,33 +80,29 @@ bool isPlace(const std::string& arg) {
 
 int parseArguments(int argc, char** argv, Options& options) {
   std::vector<std::string> positional;
-  bool endOfOptions = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (endOfOptions || arg == "-" || arg.empty() || arg[0] != '-' || isPlace(arg)) {
-      positional.push_back(arg);
-    } else if (arg == "--") {
-      endOfOptions = true;
-    } else if (arg == "-h" || arg == "--help") {
-      std::cout << kUsage;
-      return kExitOk;
-    } else if (arg == "--step-free") {
-      options.route.stepFree = true;
-    } else if (arg == "--avoid") {
-      if (i + 1 >= argc || !parseCategories(argv[i + 1], options.route.avoidCategories)) {
-        return kArguments.usageError("--avoid needs category numbers such as 703,702");
-      }
-      ++i;
-    } else if (arg == "--key") {
-      if (i + 1 >= argc || !imtool::ToolArguments::parseKey(argv[i + 1], options.key)) {
-        return kArguments.usageError("--key needs 0x followed by 1 to 16 hexadecimal digits");
-      }
-      options.haveKey = true;
-      ++i;
-    } else {
-      return kArguments.usageError("unknown option '" + arg + "'");
-    }
-  }
+  const int walked = kArguments.walk(
+      argc, argv, kUsage,
+      [&](const std::string& arg, int& i) {
+        if (isPlace(arg)) {
+          positional.push_back(arg);
+        } else if (arg == "--step-free") {
+          options.route.stepFree = true;
+        } else if (arg == "--avoid") {
+          if (i + 1 >= argc || !parseCategories(argv[i + 1], options.route.avoidCategories)) {
+            return kArguments.usageError("--avoid needs category numbers such as 703,702");
+          }
+          ++i;
+        } else if (arg == "--key") {
+          const int bad = kArguments.keyOption(argc, argv, i, options.key);
+          if (bad != ToolArguments::kTaken) return bad;
+          options.haveKey = true;
+        } else {
+          return ToolArguments::kUnknown;
+        }
+        return ToolArguments::kTaken;
+      },
+      positional);
+  if (walked != ToolArguments::kTaken) return walked;
   if (positional.size() != 3) return kArguments.usageError("expected BLOB FROM TO");
   options.input = positional[0];
   options.from = positional[1];

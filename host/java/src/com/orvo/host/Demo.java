@@ -41,20 +41,7 @@ public final class Demo {
     int width = args.length > 5 ? Integer.parseInt(args[4]) : 1280;
     int height = args.length > 5 ? Integer.parseInt(args[5]) : 960;
 
-    System.loadLibrary("indoormap");
-    IMJniWrapper.jniSetLogOpen(false);
-    IMJniWrapper.jniParseBuildingData(Files.readAllBytes(blobPath), true);
-    String building = IMJniWrapper.jniGetCurrentBuildingId();
-    if (building.isEmpty()) {
-      System.err.println("demo: " + blobPath + " holds no building the engine can read");
-      System.exit(1);
-    }
-    IMJniWrapper.jniLoadStyle(read(styleDir.resolve("typemap.txt")),
-        read(styleDir.resolve("style.json")));
-    // Icons go in before the floors are built, so the styles name them.
-    IconPainter.Atlas icons = IconPainter.sampleAtlas();
-    IMJniWrapper.jniSetIconsImage(icons.pixels, icons.widths, icons.heights, icons.count(),
-        icons.names);
+    String building = startApp(blobPath, styleDir);
     TextRenderer texts = new TextRenderer();
 
     // This thread owns the GL context, as an app's GL thread does.
@@ -101,6 +88,27 @@ public final class Demo {
           IMJniWrapper.jniConvertScreenToWorld(gl.width() / 2.0, gl.height() / 2.0).split(",");
       printSearches(floors, Double.parseDouble(middle[0]), Double.parseDouble(middle[1]));
     }
+  }
+
+  // What both demos do first, as an app starts: the library, the building
+  // made current from its blob, the styles, and the icons (before the
+  // floors are built, so the styles name them). Ends the program when the
+  // blob holds no building; else the building's identifier.
+  static String startApp(Path blobPath, Path styleDir) throws Exception {
+    System.loadLibrary("indoormap");
+    IMJniWrapper.jniSetLogOpen(false);
+    IMJniWrapper.jniParseBuildingData(Files.readAllBytes(blobPath), true);
+    String building = IMJniWrapper.jniGetCurrentBuildingId();
+    if (building.isEmpty()) {
+      System.err.println("demo: " + blobPath + " holds no building the engine can read");
+      System.exit(1);
+    }
+    IMJniWrapper.jniLoadStyle(read(styleDir.resolve("typemap.txt")),
+        read(styleDir.resolve("style.json")));
+    IconPainter.Atlas icons = IconPainter.sampleAtlas();
+    IMJniWrapper.jniSetIconsImage(icons.pixels, icons.widths, icons.heights, icons.count(),
+        icons.names);
+    return building;
   }
 
   // The sample route: each floor shows its own part, its start and its end
@@ -319,7 +327,7 @@ public final class Demo {
     }
   }
 
-  private static Path sibling(Path out, String suffix) {
+  static Path sibling(Path out, String suffix) {
     String file = out.getFileName().toString();
     String stem = file.endsWith(".png") ? file.substring(0, file.length() - 4) : file;
     return out.resolveSibling(stem + suffix + ".png");

@@ -3,7 +3,6 @@ package com.orvo.host;
 import com.orvo.api.im.mapcore.IMFrameStats;
 import com.orvo.api.im.mapcore.IMJniWrapper;
 import com.orvo.api.im.util.IMSearchResult;
-import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.ArrayList;
@@ -32,19 +31,7 @@ final class VenueDemo {
     int width = args.length > 6 ? Integer.parseInt(args[5]) : 1280;
     int height = args.length > 6 ? Integer.parseInt(args[6]) : 960;
 
-    System.loadLibrary("indoormap");
-    IMJniWrapper.jniSetLogOpen(false);
-    IMJniWrapper.jniParseBuildingData(Files.readAllBytes(blobPath), true);
-    String building = IMJniWrapper.jniGetCurrentBuildingId();
-    if (building.isEmpty()) {
-      System.err.println("demo: " + blobPath + " holds no building the engine can read");
-      System.exit(1);
-    }
-    IMJniWrapper.jniLoadStyle(read(styleDir.resolve("typemap.txt")),
-        read(styleDir.resolve("style.json")));
-    IconPainter.Atlas icons = IconPainter.sampleAtlas();
-    IMJniWrapper.jniSetIconsImage(icons.pixels, icons.widths, icons.heights, icons.count(),
-        icons.names);
+    String building = Demo.startApp(blobPath, styleDir);
     TextRenderer texts = new TextRenderer();
     try (HeadlessGL gl = new HeadlessGL(width, height)) {
       IMJniWrapper.jniSurfaceChanged(width, height);
@@ -67,7 +54,7 @@ final class VenueDemo {
           System.exit(1);
         }
         IMJniWrapper.jniResetMap();
-        drawFloor(gl, texts, name, sibling(out, "-floor" + (f < 0 ? "B" + (-f) : "" + f)));
+        drawFloor(gl, texts, name, Demo.sibling(out, "-floor" + (f < 0 ? "B" + (-f) : "" + f)));
       }
       search(gl, texts, building, floors, words, out);
     }
@@ -84,7 +71,7 @@ final class VenueDemo {
     IMJniWrapper.jniSetMapRotate(0.35f);
     IMJniWrapper.jniSetMapIncline(-0.75f);
     frames = Framing.frame(gl, texts);
-    Path tilted = sibling(out, "-tilted");
+    Path tilted = Demo.sibling(out, "-tilted");
     gl.writePng(tilted.toString());
     System.out.printf("demo: %s floor %d turned and tilted (%d labels, %d frames) -> %s%n", name,
         IMJniWrapper.jniGetCurrentFloorNo(), IMFrameStats.jniGetDrawnLabelCount(), frames, tilted);
@@ -146,15 +133,5 @@ final class VenueDemo {
       }
     }
     return null;
-  }
-
-  private static Path sibling(Path out, String suffix) {
-    String file = out.getFileName().toString();
-    String stem = file.endsWith(".png") ? file.substring(0, file.length() - 4) : file;
-    return out.resolveSibling(stem + suffix + ".png");
-  }
-
-  private static String read(Path path) throws Exception {
-    return new String(Files.readAllBytes(path), StandardCharsets.UTF_8);
   }
 }

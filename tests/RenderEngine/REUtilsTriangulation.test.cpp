@@ -348,13 +348,58 @@ TEST(REUtilsTriangulation, MatchesPlainWalkOnLargeSmoothRings) {
                {1500, 120, 120, 0, 0, 0},
                {2500, 300, 40, 0.01f, 4000, 3000},
                {3000, 90, 90, 0, -6000, 2000},
-               {800, 50, 400, 0.3f, 10, 10}};
+               {800, 50, 400, 0.3f, 10, 10},
+               {5000, 120, 120, 0, 0, 0},
+               {4000, 2000, 1500, 0.0005f, 30000, -20000},
+               {1200, 3, 2, 0, 0.5f, 0.25f}};
   for (const Case& c : cases) {
     std::vector<IMVertex> v = makeRing(smoothRing(rng, c.n, c.rx, c.ry, c.wobble, c.cx, c.cy));
     std::vector<unsigned short> fast = triangulate(v);
     std::vector<unsigned short> plain = referenceTriangulation(v);
     ASSERT_EQ(fast, plain) << c.n << " vertices, wobble " << c.wobble;
     EXPECT_GE(fast.size(), 3u * (c.n / 2));
+  }
+}
+
+// A clockwise rectangle whose sides carry many points: exactly collinear on
+// whole-number coordinates, or moved off the side by up to `wobble` float
+// steps (nearly convex, with corners the rounding of the inside test
+// decides).
+std::vector<Pt> denseRectangleRing(std::mt19937& rng, int perSide, float w, float h, float x0,
+                                   float y0, int wobble) {
+  std::uniform_int_distribution<int> step(-wobble, wobble);
+  auto nudge = [&](float v) {
+    for (int k = wobble > 0 ? step(rng) : 0; k != 0; k += k > 0 ? -1 : 1) {
+      v = std::nextafter(v, k > 0 ? INFINITY : -INFINITY);
+    }
+    return v;
+  };
+  std::vector<Pt> p;
+  for (int i = 0; i < perSide; ++i) p.push_back({x0, nudge(y0 + h * i / perSide)});
+  for (int i = 0; i < perSide; ++i) p.push_back({nudge(x0 + w * i / perSide), y0 + h});
+  for (int i = 0; i < perSide; ++i) p.push_back({x0 + w, nudge(y0 + h - h * i / perSide)});
+  for (int i = 0; i < perSide; ++i) p.push_back({nudge(x0 + w - w * i / perSide), y0});
+  return p;
+}
+
+TEST(REUtilsTriangulation, MatchesPlainWalkOnDenseConvexOutlines) {
+  std::mt19937 rng(4242);
+  struct Case {
+    int perSide;
+    float w, h, x0, y0;
+    int wobble;
+  } cases[] = {{100, 400, 200, 0, 0, 0},
+               {300, 600, 600, -300, -300, 0},
+               {150, 90, 30, 5000, 2000, 2},
+               {500, 1000, 50, 0, 0, 1},
+               {40, 7, 9, 10000, 10000, 3}};
+  for (const Case& c : cases) {
+    std::vector<IMVertex> v =
+        makeRing(denseRectangleRing(rng, c.perSide, c.w, c.h, c.x0, c.y0, c.wobble));
+    std::vector<unsigned short> fast = triangulate(v);
+    std::vector<unsigned short> plain = referenceTriangulation(v);
+    ASSERT_EQ(fast, plain) << 4 * c.perSide << " vertices, wobble " << c.wobble;
+    EXPECT_GE(fast.size(), 3u * 2);
   }
 }
 

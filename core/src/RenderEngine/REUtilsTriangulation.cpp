@@ -108,6 +108,7 @@ const int kPerCell = 4;
 // Children per node of the box tree over ring order, and the depth that
 // holds 65,536 vertices.
 const int kFan = 8;
+const int kFanBits = 3;  // kFan == 1 << kFanBits
 const int kMaxLevels = 7;
 // Candidate boxes spanning more cells than this search the box tree (a fan
 // triangle across a smooth ring crosses many empty cells and a few full ones).
@@ -354,17 +355,24 @@ bool bandExtent(const EarTriangle& t, double lo, double hi, double pad, double& 
   return true;
 }
 
-// The exact triangle and its box, grown by the rounding margin, for
-// rejecting whole nodes of the box tree.
+// What a vertex must satisfy for the float inside test to accept it, for
+// rejecting whole nodes of the box tree. It must lie in the triangle's box
+// grown by the rounding margin, and for each edge the float test's value
+// differs from the exact n . p - off (n normal to the exact edge, of the
+// edge's length) by at most 2.1 float steps of |n.x| |dx| + |n.y| |dy|, with
+// d the offset from one of the edge's corners, which is at most the grown
+// box's width: so n . p - off must stay below that bound. Away from a sharp
+// corner this band is far thinner than the margin, so a long thin fan
+// triangle opens few nodes beside it.
 struct TreeQuery {
-  double ax[3], ay[3];  // corners
   double nx[3], ny[3];  // per edge: a normal pointing out of the triangle
   double off[3];        // per edge: n . p > off holds for points outside
-  double tol[3];        // per edge: bound on the rounding of n . p - off
+  double tol[3];        // per edge: bound on the float test's error and the rounding here
   double x0, y0, x1, y1;
   double margin;
 
   TreeQuery(const EarTriangle& t, double m, double slack) : margin(m + slack) {
+    double ax[3], ay[3];
     for (int e = 0; e < 3; ++e) {
       ax[e] = t.tx[e];
       ay[e] = t.ty[e];
@@ -373,6 +381,7 @@ struct TreeQuery {
     x1 = maxD(ax[0], maxD(ax[1], ax[2])) + margin;
     y0 = minD(ay[0], minD(ay[1], ay[2])) - margin;
     y1 = maxD(ay[0], maxD(ay[1], ay[2])) + margin;
+    double width = maxD(x1 - x0, y1 - y0);
     // The corners come in clockwise order (the turn is negative), so the
     // outside of edge (p, q) lies to its left.
     for (int e = 0; e < 3; ++e) {
@@ -381,22 +390,22 @@ struct TreeQuery {
       nx[e] = -dy;
       ny[e] = dx;
       off[e] = nx[e] * ax[e] + ny[e] * ay[e];
-      tol[e] = 1e-12 * (fabs(nx[e] * ax[e]) + fabs(ny[e] * ay[e]) + fabs(nx[e]) * fabs(x1 - x0) +
-                        fabs(ny[e]) * fabs(y1 - y0)) +
-               1e-300;
+      double rounding = 1e-12 * (fabs(nx[e] * ax[e]) + fabs(ny[e] * ay[e]) +
+                                 fabs(nx[e]) * fabs(x1 - x0) + fabs(ny[e]) * fabs(y1 - y0));
+      tol[e] = 2.5 * kFloatEps * (fabs(nx[e]) + fabs(ny[e])) * width + rounding + 1e-300;
     }
   }
 
-  // The same tests in float for whole groups of children, loosened so that
-  // they leave out only boxes the double tests above leave out as well: the
-  // margin and the triangle's box grow, and each edge's bound grows, by more
-  // than the float rounding of any coordinate within `reach` of the origin.
-  float fMargin, fx0, fy0, fx1, fy1;
+  // The same bounds for the float arithmetic of hits(), loosened by more
+  // than its rounding for any coordinate within `reach` of the origin: node
+  // boxes grow by pad, the triangle's box by pad, each edge's bound by a
+  // bound on the rounding of its sum.
+  float fPad, fx0, fy0, fx1, fy1;
   float fnx[3], fny[3], fOff[3], fTol[3];
 
   void prepareFloat(double reach) {
-    double pad = 0x1p-20 * reach;
-    fMargin = static_cast<float>((margin + pad) * (1 + 0x1p-20));
+    double pad = 0x1p-20 * (reach + margin);
+    fPad = static_cast<float>(pad * (1 + 0x1p-20));
     fx0 = static_cast<float>(x0 - pad);
     fy0 = static_cast<float>(y0 - pad);
     fx1 = static_cast<float>(x1 + pad);
@@ -405,25 +414,25 @@ struct TreeQuery {
       fnx[e] = static_cast<float>(nx[e]);
       fny[e] = static_cast<float>(ny[e]);
       fOff[e] = static_cast<float>(off[e]);
-      double scale = (fabs(nx[e]) + fabs(ny[e])) * (reach + margin + pad) + fabs(off[e]);
+      double scale = (fabs(nx[e]) + fabs(ny[e])) * (reach + margin + 2 * pad) + fabs(off[e]);
       fTol[e] = static_cast<float>(tol[e] + 0x1p-18 * scale);
     }
   }
 
   static float lesser(float a, float b) { return b < a ? b : a; }
 
-  // Bit j is set when the box of child j of a group, grown by the margin,
-  // may meet the exact triangle and the child still holds a vertex: a box
-  // beyond the triangle's box or wholly outside one edge is left out. The
-  // deepest corner of a box on the inner side of an edge gives the least of
-  // n . p, so no branch is needed and the compiler tests the children side
-  // by side. An empty padding box (infinite corners) lies beyond every box.
+  // Bit j is set when the box of child j of a group may hold a vertex the
+  // float test accepts and the child still holds a vertex: a box beyond the
+  // grown box or wholly beyond one edge's bound is left out. The deepest
+  // corner of a box on the inner side of an edge gives the least of n . p,
+  // so no branch is needed and the compiler tests the children side by
+  // side. An empty padding box (infinite corners) lies beyond every box.
   unsigned hits(const float* gx0, const float* gy0, const float* gx1, const float* gy1,
                 const int* live) const {
     int in[kFan];
     for (int j = 0; j < kFan; ++j) {
-      float bx0 = gx0[j] - fMargin, bx1 = gx1[j] + fMargin;
-      float by0 = gy0[j] - fMargin, by1 = gy1[j] + fMargin;
+      float bx0 = gx0[j] - fPad, bx1 = gx1[j] + fPad;
+      float by0 = gy0[j] - fPad, by1 = gy1[j] + fPad;
       int hit = (bx0 <= fx1) & (bx1 >= fx0) & (by0 <= fy1) & (by1 >= fy0) & (live[j] != 0);
       for (int e = 0; e < 3; ++e) {
         float least = lesser(fnx[e] * bx0, fnx[e] * bx1) + lesser(fny[e] * by0, fny[e] * by1);
@@ -437,10 +446,24 @@ struct TreeQuery {
   }
 };
 
+// The triangle's corners are never inside it (each lies on two of its
+// edges, where the float test gives exactly zero), so a node whose live
+// vertices are all corners cannot answer yes: on a fan around one vertex
+// the nodes holding the fan's centre would otherwise be opened on every
+// level for every candidate.
+struct Corners {
+  int v[3];
+
+  // How many corners node `node` holds whose runs are 1 << shift vertices.
+  int in(int node, int shift) const {
+    return ((v[0] >> shift) == node) + ((v[1] >> shift) == node) + ((v[2] >> shift) == node);
+  }
+};
+
 // The same question answered with the box tree: only nodes whose box can
 // hold a point the float test calls inside are opened. The root's box holds
 // the whole ring, so the search starts with its children.
-bool anyInsideTree(const Ring& r, const EarTriangle& t, double margin) {
+bool anyInsideTree(const Ring& r, const EarTriangle& t, double margin, const Corners& corners) {
   TreeQuery q(t, margin, r.slack);
   q.prepareFloat(r.reach);
   int stackLevel[kMaxLevels * kFan];
@@ -467,8 +490,10 @@ bool anyInsideTree(const Ring& r, const EarTriangle& t, double margin) {
     int at = r.levelStart[level - 1] + first;
     unsigned open = q.hits(r.boxX0 + at, r.boxY0 + at, r.boxX1 + at, r.boxY1 + at, r.live + at);
     for (; open != 0; open &= open - 1) {
+      int j = __builtin_ctz(open);
+      if (r.live[at + j] <= corners.in(first + j, kFanBits * level)) continue;
       stackLevel[top] = level - 1;
-      stackNode[top++] = first + __builtin_ctz(open);
+      stackNode[top++] = first + j;
     }
   }
   return false;
@@ -480,7 +505,7 @@ bool anyInsideTree(const Ring& r, const EarTriangle& t, double margin) {
 // part in that row (grown by the margin and a bound on the rounding of the
 // band arithmetic) can hold one: a long thin fan triangle visits the cells
 // along it rather than every cell of its box.
-bool anyInsideLarge(const Ring& r, const EarTriangle& t, double margin) {
+bool anyInsideLarge(const Ring& r, const EarTriangle& t, double margin, const Corners& corners) {
   if (margin < 0) {
     for (int i = 0; i < r.n; ++i) {
       if (t.contains(r.x[i], r.y[i])) return true;
@@ -493,7 +518,7 @@ bool anyInsideLarge(const Ring& r, const EarTriangle& t, double margin) {
   double y1 = maxD(t.ty[0], maxD(t.ty[1], t.ty[2])) + margin;
   int r0 = cellRow(r, y0), r1 = cellRow(r, y1);
   if ((r1 - r0 + 1) * (cellColumn(r, x1) - cellColumn(r, x0) + 1) > kTreeCells) {
-    return anyInsideTree(r, t, margin);
+    return anyInsideTree(r, t, margin, corners);
   }
   double pad = margin + r.slack;
   for (int row = r0; row <= r1; ++row) {
@@ -541,7 +566,8 @@ int clipLarge(Ring& r, unsigned short* out) {
     bool cut = fabs(w) < kDegenerateArea;  // a spike or a repeated point: no triangle
     if (!cut && w < 0) {
       EarTriangle t(ax, ay, bx, by, cx, cy);
-      if (!anyInsideLarge(r, t, roundingMargin(ax, ay, bx, by, cx, cy, w))) {
+      Corners corners = {{prev, cur, nx}};
+      if (!anyInsideLarge(r, t, roundingMargin(ax, ay, bx, by, cx, cy, w), corners)) {
         out[k++] = r.number[prev];
         out[k++] = r.number[cur];
         out[k++] = r.number[nx];

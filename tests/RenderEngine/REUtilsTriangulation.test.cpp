@@ -403,6 +403,31 @@ TEST(REUtilsTriangulation, MatchesPlainWalkOnDenseConvexOutlines) {
   }
 }
 
+// A convex ring whose walk fans around vertex 0, followed by a tail of
+// points a float step or two off the fan's diagonals from vertex 0, each
+// repeated so that it fills a run of eight vertices on its own: far from the
+// diagonals' corners in ring order, where only the rounding of the inside
+// test decides whether the fan triangle holds them (the ring is not simple,
+// which the walk must handle all the same).
+TEST(REUtilsTriangulation, MatchesPlainWalkOnPointsAtTheRoundingOfFanDiagonals) {
+  std::mt19937 rng(99);
+  std::uniform_int_distribution<int> wobble(-2, 2);
+  for (int n : {600, 1600}) {
+    std::vector<Pt> ring = smoothRing(rng, n, 300, 300, 0, 2000, 1500);
+    for (int k = n / 4; k < n; k += n / 50) {
+      Pt m = {(ring[0].x + ring[k].x) / 2, (ring[0].y + ring[k].y) / 2};
+      for (int s = wobble(rng); s != 0; s += s > 0 ? -1 : 1) {
+        m.y = std::nextafter(m.y, s > 0 ? INFINITY : -INFINITY);
+      }
+      ring.insert(ring.end(), 8, m);
+    }
+    std::vector<IMVertex> v = makeRing(ring);
+    std::vector<unsigned short> fast = triangulate(v);
+    std::vector<unsigned short> plain = referenceTriangulation(v);
+    ASSERT_EQ(fast, plain) << n << " vertices on the ring";
+  }
+}
+
 TEST(REUtilsTriangulation, MatchesPlainWalkOnRandomRings) {
   std::mt19937 rng(20261221);
   for (int round = 0; round < 120; ++round) {

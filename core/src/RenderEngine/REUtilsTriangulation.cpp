@@ -399,7 +399,9 @@ struct TreeQuery {
   // The same bounds for the float arithmetic of hits(), loosened by more
   // than its rounding for any coordinate within `reach` of the origin: node
   // boxes grow by pad, the triangle's box by pad, each edge's bound by a
-  // bound on the rounding of its sum.
+  // bound on the rounding of its sum (seven float roundings, of the normal,
+  // the offset, two products, a sum and a difference, each at most a float
+  // step of `scale`).
   float fPad, fx0, fy0, fx1, fy1;
   float fnx[3], fny[3], fOff[3], fTol[3];
 
@@ -415,7 +417,7 @@ struct TreeQuery {
       fny[e] = static_cast<float>(ny[e]);
       fOff[e] = static_cast<float>(off[e]);
       double scale = (fabs(nx[e]) + fabs(ny[e])) * (reach + margin + 2 * pad) + fabs(off[e]);
-      fTol[e] = static_cast<float>(tol[e] + 0x1p-18 * scale);
+      fTol[e] = static_cast<float>((tol[e] + 0x1p-20 * scale) * (1 + 0x1p-20));
     }
   }
 

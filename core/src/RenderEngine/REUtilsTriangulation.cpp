@@ -113,6 +113,10 @@ const int kMaxLevels = 7;
 // Candidate boxes spanning more cells than this search the box tree (a fan
 // triangle across a smooth ring crosses many empty cells and a few full ones).
 const int kTreeCells = 16;
+// Candidate boxes over cells holding more vertices than this search the box
+// tree too: the vertices of a ring lie along a curve, so on a round ring a
+// few cells hold most of them.
+const int kTreeEntries = 48;
 
 // A vertex in its cell's stretch of the grid array.
 struct CellEntry {
@@ -519,9 +523,15 @@ bool anyInsideLarge(const Ring& r, const EarTriangle& t, double margin, const Co
   double y0 = minD(t.ty[0], minD(t.ty[1], t.ty[2])) - margin;
   double y1 = maxD(t.ty[0], maxD(t.ty[1], t.ty[2])) + margin;
   int r0 = cellRow(r, y0), r1 = cellRow(r, y1);
-  if ((r1 - r0 + 1) * (cellColumn(r, x1) - cellColumn(r, x0) + 1) > kTreeCells) {
+  int boxC0 = cellColumn(r, x0), boxC1 = cellColumn(r, x1);
+  if ((r1 - r0 + 1) * (boxC1 - boxC0 + 1) > kTreeCells) {
     return anyInsideTree(r, t, margin, corners);
   }
+  int entries = 0;
+  for (int row = r0; row <= r1; ++row) {
+    for (int col = boxC0; col <= boxC1; ++col) entries += r.cellCount[row * r.columns + col];
+  }
+  if (entries > kTreeEntries) return anyInsideTree(r, t, margin, corners);
   double pad = margin + r.slack;
   for (int row = r0; row <= r1; ++row) {
     double lo = row == r0 ? y0 : maxD(y0, r.minY + row / r.cellScaleY - r.slack);

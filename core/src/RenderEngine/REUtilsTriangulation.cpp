@@ -16,9 +16,14 @@
 //   test, and the test falls back to a scan of all vertices when that bound
 //   is not small (removed vertices hold NaN there, which fails every test);
 // - a candidate whose box spans many cells (on a smooth ring the walk fans
-//   around one vertex, so each candidate reaches across the ring) searches
-//   a tree of boxes over runs of consecutive vertices instead, opening only
-//   the nodes whose box, grown by the same bound, meets the triangle.
+//   around one vertex, so each candidate reaches across the ring), or whose
+//   cells hold many vertices (a round ring fills few cells), searches a tree
+//   of boxes over runs of consecutive vertices instead. It opens only the
+//   nodes whose box may hold a point the float test accepts (within the
+//   grown box and, per edge, within that test's own rounding of the edge),
+//   tests the eight children of a node side by side, and skips nodes whose
+//   remaining vertices are all corners of the candidate, which the test
+//   never accepts.
 #include <math.h>
 #include <stdlib.h>
 #include <string.h>
@@ -401,17 +406,17 @@ struct TreeQuery {
   }
 
   // The same bounds for the float arithmetic of hits(), loosened by more
-  // than its rounding for any coordinate within `reach` of the origin: node
-  // boxes grow by pad, the triangle's box by pad, each edge's bound by a
-  // bound on the rounding of its sum (seven float roundings, of the normal,
-  // the offset, two products, a sum and a difference, each at most a float
-  // step of `scale`).
-  float fPad, fx0, fy0, fx1, fy1;
+  // than its rounding for any coordinate within `reach` of the origin: the
+  // triangle's box grows by more than the rounding of its corners to float
+  // (node boxes are floats already, and comparing floats is exact), each
+  // edge's bound by a bound on the rounding of its sum (seven float
+  // roundings, of the normal, the offset, two products, a sum and a
+  // difference, each at most a float step of `scale`).
+  float fx0, fy0, fx1, fy1;
   float fnx[3], fny[3], fOff[3], fTol[3];
 
   void prepareFloat(double reach) {
     double pad = 0x1p-20 * (reach + margin);
-    fPad = static_cast<float>(pad * (1 + 0x1p-20));
     fx0 = static_cast<float>(x0 - pad);
     fy0 = static_cast<float>(y0 - pad);
     fx1 = static_cast<float>(x1 + pad);
@@ -437,8 +442,7 @@ struct TreeQuery {
                 const int* live) const {
     int in[kFan];
     for (int j = 0; j < kFan; ++j) {
-      float bx0 = gx0[j] - fPad, bx1 = gx1[j] + fPad;
-      float by0 = gy0[j] - fPad, by1 = gy1[j] + fPad;
+      float bx0 = gx0[j], bx1 = gx1[j], by0 = gy0[j], by1 = gy1[j];
       int hit = (bx0 <= fx1) & (bx1 >= fx0) & (by0 <= fy1) & (by1 >= fy0) & (live[j] != 0);
       for (int e = 0; e < 3; ++e) {
         float least = lesser(fnx[e] * bx0, fnx[e] * bx1) + lesser(fny[e] * by0, fny[e] * by1);

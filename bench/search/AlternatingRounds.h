@@ -2,7 +2,10 @@
 // each round runs a batch of calls of one side and then the same number of
 // the other (the order swaps from round to round), so load on the machine
 // falls on both sides alike. The figure to read is the median of the rounds'
-// ratios; the lowest and highest ratio show the spread.
+// ratios; the lowest and highest ratio show the spread. Each batch opens
+// with one untimed call of its side, so every timed call follows a call of
+// the same side: otherwise the other side's batch (its SQLite page cache,
+// its heap) would move this side's time with the order of the round.
 //
 // The results can be written in Google Benchmark's JSON layout, so the tools
 // that read benchmark output see both sides as usual.
@@ -66,11 +69,11 @@ class AlternatingRounds {
     for (int i = 0; i < mRounds; i++) {
       double a = 0, b = 0;
       if (i % 2 == 0) {
-        a = timeBatch(ours, batch);
-        b = timeBatch(base, batch);
+        a = timeBatch(ours, batch, true);
+        b = timeBatch(base, batch, true);
       } else {
-        b = timeBatch(base, batch);
-        a = timeBatch(ours, batch);
+        b = timeBatch(base, batch, true);
+        a = timeBatch(ours, batch, true);
       }
       r.ours.push_back(a);
       r.base.push_back(b);
@@ -137,8 +140,10 @@ class AlternatingRounds {
     return v[v.size() / 2];
   }
 
-  static double timeBatch(const Side& side, int batch) {
+  // With `settle`, one untimed call goes first.
+  static double timeBatch(const Side& side, int batch, bool settle = false) {
     if (side.before) side.before();
+    if (settle) side.call();
     auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < batch; i++) side.call();
     std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;

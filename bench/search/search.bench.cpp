@@ -526,7 +526,10 @@ void runCases(imbench::AlternatingRounds& rounds, Fixture* f) {
 struct Options {
   std::string out;
   std::string only;
-  double roundSeconds = 0.03;
+  // A query on the large building takes about 20 ms: rounds of a single call
+  // spread its ratio over 0.7 to 1.5, so each side gets at least 0.1 s per
+  // round.
+  double roundSeconds = 0.1;
 };
 
 bool parseOptions(int argc, char** argv, Options* options) {
@@ -563,7 +566,7 @@ int main(int argc, char** argv) {
   fixtures.push_back(makeFixture("20000 shops", responseOf(generateBuilding(10, 2000, 1)), "coffee",
                                  "'T3'", "'101'", "'601'"));
 
-  imbench::AlternatingRounds rounds(15, options.roundSeconds);
+  imbench::AlternatingRounds rounds(21, options.roundSeconds);
   rounds.setOnly(options.only);
   imbench::AlternatingRounds::printHeading();
   for (Fixture* f : fixtures) runCases(rounds, f);

@@ -7,11 +7,18 @@
 // times.
 //
 // Each side is one operation (called repeatedly; the number of calls per
-// round is chosen from a first timed call). A side reports a failure by
-// returning false with a message; after the rounds the row's check compares
-// what both sides produced and returns "" or what differs. A failed side or
-// check marks the row as errored: the program prints it, writes it with
-// "error_occurred" and exits with status 1, so the table cannot drop it.
+// round is chosen from a first timed call, and a first round is run and not
+// kept). Each side's batch in a round opens with one untimed call of that
+// side, so every timed call follows a call of the same operation: what the
+// other side left behind (its heap, its caches) would otherwise move this
+// side's time with the order of the round (GLU on a 5000-vertex ring took
+// 42 ms after our call and 135 ms after its own, so that row's rounds
+// alternated between two ratios three times apart). A side reports a
+// failure by returning false with a message; after the rounds the row's
+// check compares what both sides produced and returns "" or what differs.
+// A failed side or check marks the row as errored: the program prints it,
+// writes it with "error_occurred" and exits with status 1, so the table
+// cannot drop it.
 //
 // Output: a console table and, with --benchmark_out=FILE, JSON in the shape
 // Google Benchmark writes ({"benchmarks": [{"name": "<side>/<case>",
@@ -186,7 +193,13 @@ class AlternatingRounds {
   }
 
   // Time per call of `calls` calls, or a negative value with *error set.
-  static double timeCalls(const Operation& op, int calls, Clock clock, std::string* error) {
+  // With `settle`, one untimed call goes first.
+  static double timeCalls(const Operation& op, int calls, Clock clock, std::string* error,
+                          bool settle = false) {
+    if (settle && !op(error)) {
+      if (error->empty()) *error = "operation failed";
+      return -1;
+    }
     double start = nowNs(clock);
     for (int i = 0; i < calls; ++i) {
       if (!op(error)) {
@@ -212,17 +225,21 @@ class AlternatingRounds {
     int calls = std::max(1, static_cast<int>(perRound / std::max(first, 1.0)));
     int baseCalls = paired ? std::max(1, static_cast<int>(perRound / std::max(firstBase, 1.0))) : 0;
     std::vector<double> ours, base, ratios;
-    for (int round = 0; round < rounds; ++round) {
+    // Round -1 is not kept: a side whose heap is still growing (GLU's first
+    // rounds ran 15% slower than the rest) would otherwise pull the low
+    // quartile with it.
+    for (int round = -1; round < rounds; ++round) {
       double a = 0, b = 0;
       bool oursFirst = round % 2 == 0;
       for (int half = 0; half < 2; ++half) {
         bool isOurs = (half == 0) == oursFirst;
         if (!isOurs && !paired) continue;
-        double t = isOurs ? timeCalls(row.ours, calls, row.clock, &error)
-                          : timeCalls(row.base, baseCalls, row.clock, &error);
+        double t = isOurs ? timeCalls(row.ours, calls, row.clock, &error, true)
+                          : timeCalls(row.base, baseCalls, row.clock, &error, true);
         if (t < 0) return finish(r, "failed: " + error);
         (isOurs ? a : b) = t;
       }
+      if (round < 0) continue;
       ours.push_back(a);
       if (paired) {
         base.push_back(b);

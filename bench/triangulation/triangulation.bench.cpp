@@ -298,6 +298,10 @@ int main(int argc, char** argv) {
     row.ours = [run](std::string*) { return run->ours(false); };
     row.base = [run](std::string*) { return run->glu(false); };
     row.check = [run]() { return run->check(); };
+    // Both sides compute on the calling thread alone: its CPU time leaves out
+    // the time a loaded machine keeps it waiting, which moved single 55 ms
+    // GLU calls between 52 and 87 ms of wall time.
+    row.clock = imbench::Clock::kThreadCpu;
     row.counters["vertices"] = static_cast<double>(vertices);
     rounds.add(row);
   }

@@ -1,6 +1,6 @@
 // Ear clipping: triangles must cover a clockwise ring exactly (their areas add
 // up to the ring's area, none reaches into a notch), degenerate input must
-// end quietly, and the fast paths (flat arrays, z-order search) must take the
+// end quietly, and the fast paths (flat arrays, the grid, the box tree) must take the
 // same decisions as the plain walk over a linked ring.
 #include <gtest/gtest.h>
 
@@ -348,13 +348,83 @@ TEST(REUtilsTriangulation, MatchesPlainWalkOnLargeSmoothRings) {
                {1500, 120, 120, 0, 0, 0},
                {2500, 300, 40, 0.01f, 4000, 3000},
                {3000, 90, 90, 0, -6000, 2000},
-               {800, 50, 400, 0.3f, 10, 10}};
+               {800, 50, 400, 0.3f, 10, 10},
+               {5000, 120, 120, 0, 0, 0},
+               {4000, 2000, 1500, 0.0005f, 30000, -20000},
+               {1200, 3, 2, 0, 0.5f, 0.25f}};
   for (const Case& c : cases) {
     std::vector<IMVertex> v = makeRing(smoothRing(rng, c.n, c.rx, c.ry, c.wobble, c.cx, c.cy));
     std::vector<unsigned short> fast = triangulate(v);
     std::vector<unsigned short> plain = referenceTriangulation(v);
     ASSERT_EQ(fast, plain) << c.n << " vertices, wobble " << c.wobble;
     EXPECT_GE(fast.size(), 3u * (c.n / 2));
+  }
+}
+
+// A clockwise rectangle whose sides carry many points: exactly collinear on
+// whole-number coordinates, or moved off the side by up to `wobble` float
+// steps (nearly convex, with corners the rounding of the inside test
+// decides).
+std::vector<Pt> denseRectangleRing(std::mt19937& rng, int perSide, float w, float h, float x0,
+                                   float y0, int wobble) {
+  std::uniform_int_distribution<int> step(-wobble, wobble);
+  auto nudge = [&](float v) {
+    for (int k = wobble > 0 ? step(rng) : 0; k != 0; k += k > 0 ? -1 : 1) {
+      v = std::nextafter(v, k > 0 ? INFINITY : -INFINITY);
+    }
+    return v;
+  };
+  std::vector<Pt> p;
+  for (int i = 0; i < perSide; ++i) p.push_back({x0, nudge(y0 + h * i / perSide)});
+  for (int i = 0; i < perSide; ++i) p.push_back({nudge(x0 + w * i / perSide), y0 + h});
+  for (int i = 0; i < perSide; ++i) p.push_back({x0 + w, nudge(y0 + h - h * i / perSide)});
+  for (int i = 0; i < perSide; ++i) p.push_back({nudge(x0 + w - w * i / perSide), y0});
+  return p;
+}
+
+TEST(REUtilsTriangulation, MatchesPlainWalkOnDenseConvexOutlines) {
+  std::mt19937 rng(4242);
+  struct Case {
+    int perSide;
+    float w, h, x0, y0;
+    int wobble;
+  } cases[] = {{100, 400, 200, 0, 0, 0},
+               {300, 600, 600, -300, -300, 0},
+               {150, 90, 30, 5000, 2000, 2},
+               {500, 1000, 50, 0, 0, 1},
+               {40, 7, 9, 10000, 10000, 3}};
+  for (const Case& c : cases) {
+    std::vector<IMVertex> v =
+        makeRing(denseRectangleRing(rng, c.perSide, c.w, c.h, c.x0, c.y0, c.wobble));
+    std::vector<unsigned short> fast = triangulate(v);
+    std::vector<unsigned short> plain = referenceTriangulation(v);
+    ASSERT_EQ(fast, plain) << 4 * c.perSide << " vertices, wobble " << c.wobble;
+    EXPECT_GE(fast.size(), 3u * 2);
+  }
+}
+
+// A convex ring whose walk fans around vertex 0, followed by a tail of
+// points a float step or two off the fan's diagonals from vertex 0, each
+// repeated so that it fills a run of eight vertices on its own: far from the
+// diagonals' corners in ring order, where only the rounding of the inside
+// test decides whether the fan triangle holds them (the ring is not simple,
+// which the walk must handle all the same).
+TEST(REUtilsTriangulation, MatchesPlainWalkOnPointsAtTheRoundingOfFanDiagonals) {
+  std::mt19937 rng(99);
+  std::uniform_int_distribution<int> wobble(-2, 2);
+  for (int n : {600, 1600}) {
+    std::vector<Pt> ring = smoothRing(rng, n, 300, 300, 0, 2000, 1500);
+    for (int k = n / 4; k < n; k += n / 50) {
+      Pt m = {(ring[0].x + ring[k].x) / 2, (ring[0].y + ring[k].y) / 2};
+      for (int s = wobble(rng); s != 0; s += s > 0 ? -1 : 1) {
+        m.y = std::nextafter(m.y, s > 0 ? INFINITY : -INFINITY);
+      }
+      ring.insert(ring.end(), 8, m);
+    }
+    std::vector<IMVertex> v = makeRing(ring);
+    std::vector<unsigned short> fast = triangulate(v);
+    std::vector<unsigned short> plain = referenceTriangulation(v);
+    ASSERT_EQ(fast, plain) << n << " vertices on the ring";
   }
 }
 

@@ -16,9 +16,14 @@
 //   test, and the test falls back to a scan of all vertices when that bound
 //   is not small (removed vertices hold NaN there, which fails every test);
 // - a candidate whose box spans many cells (on a smooth ring the walk fans
-//   around one vertex, so each candidate reaches across the ring) searches
-//   a tree of boxes over runs of consecutive vertices instead, opening only
-//   the nodes whose box, grown by the same bound, meets the triangle.
+//   around one vertex, so each candidate reaches across the ring), or whose
+//   cells hold many vertices (a round ring fills few cells), searches a tree
+//   of boxes over runs of consecutive vertices instead. It opens only the
+//   nodes whose box may hold a point the float test accepts (within the
+//   grown box and, per edge, within that test's own rounding of the edge),
+//   tests the eight children of a node side by side, and skips nodes whose
+//   remaining vertices are all corners of the candidate, which the test
+//   never accepts.
 #include <math.h>
 #include <stdlib.h>
 #include <string.h>
@@ -39,6 +44,13 @@ const double kFloatEps = 1.0 / 16777216.0;
 // A double below this rounds to a negative float; between it and 0 the float
 // result of the orientation underflows to -0, which does not count as a turn.
 const double kNegativeFloat = -0x1p-150;
+
+// fmin and fmax are library calls unless NaN may be ignored; these give the
+// same results (a NaN argument yields the other one) inline.
+inline double minD(double a, double b) { return b < a || a != a ? b : a; }
+inline double maxD(double a, double b) { return b > a || a != a ? b : a; }
+inline float minF(float a, float b) { return b < a || a != a ? b : a; }
+inline float maxF(float a, float b) { return b > a || a != a ? b : a; }
 
 // Same value as REUtils::clockWise, from plain coordinates.
 inline double turnOf(float ax, float ay, float bx, float by, float cx, float cy) {
@@ -101,14 +113,15 @@ const int kPerCell = 4;
 // Children per node of the box tree over ring order, and the depth that
 // holds 65,536 vertices.
 const int kFan = 8;
+const int kFanBits = 3;  // kFan == 1 << kFanBits
 const int kMaxLevels = 7;
 // Candidate boxes spanning more cells than this search the box tree (a fan
 // triangle across a smooth ring crosses many empty cells and a few full ones).
 const int kTreeCells = 16;
-
-struct NodeBox {
-  float x0, y0, x1, y1;
-};
+// Candidate boxes over cells holding more vertices than this search the box
+// tree too: the vertices of a ring lie along a curve, so on a round ring a
+// few cells hold most of them.
+const int kTreeEntries = 48;
 
 // A vertex in its cell's stretch of the grid array.
 struct CellEntry {
@@ -119,7 +132,7 @@ struct CellEntry {
 // Scratch arrays of a large ring, all in one allocation.
 struct Ring {
   int n;
-  float* x;  // NaN once removed from the ring
+  float* x;  // NaN once removed from the ring, and past n up to a whole kFan
   float* y;
   int* next;               // ring successor
   unsigned short* number;  // vertex number for the index list
@@ -132,13 +145,21 @@ struct Ring {
   // Bound on the rounding of a cell border worked out from minY and the
   // scale, relative to the ring's coordinates.
   double slack;
+  // Largest absolute coordinate of the ring.
+  double reach;
   // Boxes over runs of consecutive vertices, kFan per node and level: level
   // 0 boxes kFan vertices, level L + 1 boxes kFan nodes of level L. Boxes
-  // keep their size as vertices leave; live counts let empty nodes go.
+  // keep their size as vertices leave; live counts let empty nodes go. Each
+  // level is padded to whole groups of kFan with empty boxes, and the
+  // corners are kept in one array each, so the kFan children of a node sit
+  // side by side and are tested together.
   int levels;
   int levelStart[kMaxLevels];
   int levelCount[kMaxLevels];
-  NodeBox* boxes;
+  float* boxX0;
+  float* boxY0;
+  float* boxX1;
+  float* boxY1;
   int* live;
 };
 
@@ -163,8 +184,8 @@ void sizeGrid(Ring& r, double w, double h) {
   double cells = static_cast<double>(r.n) / kPerCell;
   double aspect = w > 0 && h > 0 ? w / h : 1;
   double cols = sqrt(cells * aspect);
-  r.columns = static_cast<int>(fmin(fmax(cols, 1), cells));
-  r.rows = static_cast<int>(fmin(fmax(cells / r.columns, 1), cells));
+  r.columns = static_cast<int>(minD(maxD(cols, 1), cells));
+  r.rows = static_cast<int>(minD(maxD(cells / r.columns, 1), cells));
   r.cellScaleX = w > 0 ? r.columns / w : 0;
   r.cellScaleY = h > 0 ? r.rows / h : 0;
 }
@@ -178,13 +199,14 @@ void buildRing(Ring& r, const IMVertex* v) {
     r.y[i] = v[i].position.y;
     r.number[i] = v[i].index;
     r.next[i] = i + 1 == n ? 0 : i + 1;
-    minX = fminf(minX, r.x[i]);
-    maxX = fmaxf(maxX, r.x[i]);
-    minY = fminf(minY, r.y[i]);
-    maxY = fmaxf(maxY, r.y[i]);
+    minX = minF(minX, r.x[i]);
+    maxX = maxF(maxX, r.x[i]);
+    minY = minF(minY, r.y[i]);
+    maxY = maxF(maxY, r.y[i]);
   }
   r.minX = minX;
   r.minY = minY;
+  r.reach = maxD(maxD(fabs(minX), fabs(maxX)), maxD(fabs(minY), fabs(maxY)));
   r.slack = 1e-9 * (fabs(minX) + fabs(minY) + (static_cast<double>(maxX) - minX) +
                     (static_cast<double>(maxY) - minY));
   sizeGrid(r, static_cast<double>(maxX) - minX, static_cast<double>(maxY) - minY);
@@ -222,11 +244,14 @@ int treeLevels(int n, int* counts) {
   return levels;
 }
 
+inline int wholeGroups(int count) { return (count + kFan - 1) / kFan * kFan; }
+
+// Nodes of the box tree with each level padded to whole groups.
 int treeNodes(int n) {
   int counts[kMaxLevels];
   int levels = treeLevels(n, counts);
   int total = 0;
-  for (int l = 0; l < levels; ++l) total += counts[l];
+  for (int l = 0; l < levels; ++l) total += wholeGroups(counts[l]);
   return total;
 }
 
@@ -236,32 +261,38 @@ void buildTree(Ring& r) {
   int start = 0;
   for (int l = 0; l < r.levels; ++l) {
     r.levelStart[l] = start;
-    start += r.levelCount[l];
+    start += wholeGroups(r.levelCount[l]);
   }
   for (int l = 0; l < r.levels; ++l) {
     int below = l == 0 ? r.n : r.levelCount[l - 1];
-    for (int i = 0; i < r.levelCount[l]; ++i) {
-      NodeBox b = {INFINITY, INFINITY, -INFINITY, -INFINITY};
+    for (int i = 0; i < wholeGroups(r.levelCount[l]); ++i) {
+      struct {
+        float x0, y0, x1, y1;
+      } b = {INFINITY, INFINITY, -INFINITY, -INFINITY};
       int live = 0;
       int end = i * kFan + kFan < below ? i * kFan + kFan : below;
       for (int c = i * kFan; c < end; ++c) {
         if (l == 0) {
-          b.x0 = fminf(b.x0, r.x[c]);
-          b.y0 = fminf(b.y0, r.y[c]);
-          b.x1 = fmaxf(b.x1, r.x[c]);
-          b.y1 = fmaxf(b.y1, r.y[c]);
+          b.x0 = minF(b.x0, r.x[c]);
+          b.y0 = minF(b.y0, r.y[c]);
+          b.x1 = maxF(b.x1, r.x[c]);
+          b.y1 = maxF(b.y1, r.y[c]);
           ++live;
         } else {
-          const NodeBox& cb = r.boxes[r.levelStart[l - 1] + c];
-          b.x0 = fminf(b.x0, cb.x0);
-          b.y0 = fminf(b.y0, cb.y0);
-          b.x1 = fmaxf(b.x1, cb.x1);
-          b.y1 = fmaxf(b.y1, cb.y1);
-          live += r.live[r.levelStart[l - 1] + c];
+          int at = r.levelStart[l - 1] + c;
+          b.x0 = minF(b.x0, r.boxX0[at]);
+          b.y0 = minF(b.y0, r.boxY0[at]);
+          b.x1 = maxF(b.x1, r.boxX1[at]);
+          b.y1 = maxF(b.y1, r.boxY1[at]);
+          live += r.live[at];
         }
       }
-      r.boxes[r.levelStart[l] + i] = b;
-      r.live[r.levelStart[l] + i] = live;
+      int at = r.levelStart[l] + i;
+      r.boxX0[at] = b.x0;
+      r.boxY0[at] = b.y0;
+      r.boxX1[at] = b.x1;
+      r.boxY1[at] = b.y1;
+      r.live[at] = live;
     }
   }
 }
@@ -292,7 +323,7 @@ double roundingMargin(float ax, float ay, float bx, float by, float cx, float cy
   double abx = static_cast<double>(ax) - bx, aby = static_cast<double>(ay) - by;
   double bcx = static_cast<double>(bx) - cx, bcy = static_cast<double>(by) - cy;
   double cax = static_cast<double>(cx) - ax, cay = static_cast<double>(cy) - ay;
-  double longest2 = fmax(abx * abx + aby * aby, fmax(bcx * bcx + bcy * bcy, cax * cax + cay * cay));
+  double longest2 = maxD(abx * abx + aby * aby, maxD(bcx * bcx + bcy * bcy, cax * cax + cay * cay));
   // Twice the area, less what rounding may have added to the computed turn.
   double area2 = fabs(w) - 4 * kFloatEps * longest2;
   if (!(area2 > 0)) return -1;
@@ -324,8 +355,8 @@ bool bandExtent(const EarTriangle& t, double lo, double hi, double pad, double& 
       if (py < lo) ax = px + (lo - py) * slope;
       if (qy > hi) bx = px + (hi - py) * slope;
     }
-    left = fmin(left, fmin(ax, bx));
-    right = fmax(right, fmax(ax, bx));
+    left = minD(left, minD(ax, bx));
+    right = maxD(right, maxD(ax, bx));
   }
   if (!(left <= right)) return false;
   x0 = left - pad;
@@ -333,25 +364,33 @@ bool bandExtent(const EarTriangle& t, double lo, double hi, double pad, double& 
   return true;
 }
 
-// The exact triangle and its box, grown by the rounding margin, for
-// rejecting whole nodes of the box tree.
+// What a vertex must satisfy for the float inside test to accept it, for
+// rejecting whole nodes of the box tree. It must lie in the triangle's box
+// grown by the rounding margin, and for each edge the float test's value
+// differs from the exact n . p - off (n normal to the exact edge, of the
+// edge's length) by at most 2.1 float steps of |n.x| |dx| + |n.y| |dy|, with
+// d the offset from one of the edge's corners, which is at most the grown
+// box's width: so n . p - off must stay below that bound. Away from a sharp
+// corner this band is far thinner than the margin, so a long thin fan
+// triangle opens few nodes beside it.
 struct TreeQuery {
-  double ax[3], ay[3];  // corners
   double nx[3], ny[3];  // per edge: a normal pointing out of the triangle
   double off[3];        // per edge: n . p > off holds for points outside
-  double tol[3];        // per edge: bound on the rounding of n . p - off
+  double tol[3];        // per edge: bound on the float test's error and the rounding here
   double x0, y0, x1, y1;
   double margin;
 
   TreeQuery(const EarTriangle& t, double m, double slack) : margin(m + slack) {
+    double ax[3], ay[3];
     for (int e = 0; e < 3; ++e) {
       ax[e] = t.tx[e];
       ay[e] = t.ty[e];
     }
-    x0 = fmin(ax[0], fmin(ax[1], ax[2])) - margin;
-    x1 = fmax(ax[0], fmax(ax[1], ax[2])) + margin;
-    y0 = fmin(ay[0], fmin(ay[1], ay[2])) - margin;
-    y1 = fmax(ay[0], fmax(ay[1], ay[2])) + margin;
+    x0 = minD(ax[0], minD(ax[1], ax[2])) - margin;
+    x1 = maxD(ax[0], maxD(ax[1], ax[2])) + margin;
+    y0 = minD(ay[0], minD(ay[1], ay[2])) - margin;
+    y1 = maxD(ay[0], maxD(ay[1], ay[2])) + margin;
+    double width = maxD(x1 - x0, y1 - y0);
     // The corners come in clockwise order (the turn is negative), so the
     // outside of edge (p, q) lies to its left.
     for (int e = 0; e < 3; ++e) {
@@ -360,55 +399,111 @@ struct TreeQuery {
       nx[e] = -dy;
       ny[e] = dx;
       off[e] = nx[e] * ax[e] + ny[e] * ay[e];
-      tol[e] = 1e-12 * (fabs(nx[e] * ax[e]) + fabs(ny[e] * ay[e]) + fabs(nx[e]) * fabs(x1 - x0) +
-                        fabs(ny[e]) * fabs(y1 - y0)) +
-               1e-300;
+      double rounding = 1e-12 * (fabs(nx[e] * ax[e]) + fabs(ny[e] * ay[e]) +
+                                 fabs(nx[e]) * fabs(x1 - x0) + fabs(ny[e]) * fabs(y1 - y0));
+      tol[e] = 2.5 * kFloatEps * (fabs(nx[e]) + fabs(ny[e])) * width + rounding + 1e-300;
     }
   }
 
-  // Whether the box, grown by the margin, misses the exact triangle: it lies
-  // beyond the triangle's box or wholly outside one edge.
-  bool misses(const NodeBox& b) const {
-    double bx0 = b.x0 - margin, bx1 = b.x1 + margin, by0 = b.y0 - margin, by1 = b.y1 + margin;
-    if (bx0 > x1 || bx1 < x0 || by0 > y1 || by1 < y0) return true;
+  // The same bounds for the float arithmetic of hits(), loosened by more
+  // than its rounding for any coordinate within `reach` of the origin: the
+  // triangle's box grows by more than the rounding of its corners to float
+  // (node boxes are floats already, and comparing floats is exact), each
+  // edge's bound by a bound on the rounding of its sum (seven float
+  // roundings, of the normal, the offset, two products, a sum and a
+  // difference, each at most a float step of `scale`).
+  float fx0, fy0, fx1, fy1;
+  float fnx[3], fny[3], fOff[3], fTol[3];
+
+  void prepareFloat(double reach) {
+    double pad = 0x1p-20 * (reach + margin);
+    fx0 = static_cast<float>(x0 - pad);
+    fy0 = static_cast<float>(y0 - pad);
+    fx1 = static_cast<float>(x1 + pad);
+    fy1 = static_cast<float>(y1 + pad);
     for (int e = 0; e < 3; ++e) {
-      // The corner of the box deepest on the inner side of the edge.
-      double px = nx[e] > 0 ? bx0 : bx1;
-      double py = ny[e] > 0 ? by0 : by1;
-      if (nx[e] * px + ny[e] * py - off[e] > tol[e]) return true;
+      fnx[e] = static_cast<float>(nx[e]);
+      fny[e] = static_cast<float>(ny[e]);
+      fOff[e] = static_cast<float>(off[e]);
+      double scale = (fabs(nx[e]) + fabs(ny[e])) * (reach + margin + 2 * pad) + fabs(off[e]);
+      fTol[e] = static_cast<float>((tol[e] + 0x1p-20 * scale) * (1 + 0x1p-20));
     }
-    return false;
+  }
+
+  static float lesser(float a, float b) { return b < a ? b : a; }
+
+  // Bit j is set when the box of child j of a group may hold a vertex the
+  // float test accepts and the child still holds a vertex: a box beyond the
+  // grown box or wholly beyond one edge's bound is left out. The deepest
+  // corner of a box on the inner side of an edge gives the least of n . p,
+  // so no branch is needed and the compiler tests the children side by
+  // side. An empty padding box (infinite corners) lies beyond every box.
+  unsigned hits(const float* gx0, const float* gy0, const float* gx1, const float* gy1,
+                const int* live) const {
+    int in[kFan];
+    for (int j = 0; j < kFan; ++j) {
+      float bx0 = gx0[j], bx1 = gx1[j], by0 = gy0[j], by1 = gy1[j];
+      int hit = (bx0 <= fx1) & (bx1 >= fx0) & (by0 <= fy1) & (by1 >= fy0) & (live[j] != 0);
+      for (int e = 0; e < 3; ++e) {
+        float least = lesser(fnx[e] * bx0, fnx[e] * bx1) + lesser(fny[e] * by0, fny[e] * by1);
+        hit &= least - fOff[e] <= fTol[e];
+      }
+      in[j] = hit;
+    }
+    unsigned mask = 0;
+    for (int j = 0; j < kFan; ++j) mask |= static_cast<unsigned>(in[j]) << j;
+    return mask;
+  }
+};
+
+// The triangle's corners are never inside it (each lies on two of its
+// edges, where the float test gives exactly zero), so a node whose live
+// vertices are all corners cannot answer yes: on a fan around one vertex
+// the nodes holding the fan's centre would otherwise be opened on every
+// level for every candidate.
+struct Corners {
+  int v[3];
+
+  // How many corners node `node` holds whose runs are 1 << shift vertices.
+  int in(int node, int shift) const {
+    return ((v[0] >> shift) == node) + ((v[1] >> shift) == node) + ((v[2] >> shift) == node);
   }
 };
 
 // The same question answered with the box tree: only nodes whose box can
-// hold a point the float test calls inside are opened.
-bool anyInsideTree(const Ring& r, const EarTriangle& t, double margin) {
+// hold a point the float test calls inside are opened. The root's box holds
+// the whole ring, so the search starts with its children.
+bool anyInsideTree(const Ring& r, const EarTriangle& t, double margin, const Corners& corners) {
   TreeQuery q(t, margin, r.slack);
+  q.prepareFloat(r.reach);
   int stackLevel[kMaxLevels * kFan];
   int stackNode[kMaxLevels * kFan];
   int top = 0;
-  int l = r.levels - 1;
-  for (int i = 0; i < r.levelCount[l]; ++i) {
-    stackLevel[top] = l;
-    stackNode[top++] = i;
-  }
+  stackLevel[top] = r.levels - 1;
+  stackNode[top++] = 0;
   while (top > 0) {
     --top;
     int level = stackLevel[top], node = stackNode[top];
-    int at = r.levelStart[level] + node;
-    if (r.live[at] == 0 || q.misses(r.boxes[at])) continue;
-    int below = level == 0 ? r.n : r.levelCount[level - 1];
-    int end = node * kFan + kFan < below ? node * kFan + kFan : below;
+    int first = node * kFan;
     if (level == 0) {
-      for (int v = node * kFan; v < end; ++v) {
-        if (t.contains(r.x[v], r.y[v])) return true;
+      // The diagonal test of the run's vertices first, without branches;
+      // removed vertices and the padding are NaN and fail it.
+      unsigned pass = 0;
+      for (int j = 0; j < kFan; ++j)
+        pass |= static_cast<unsigned>(t.insideEdge(2, r.x[first + j], r.y[first + j])) << j;
+      for (; pass != 0; pass &= pass - 1) {
+        int v = first + __builtin_ctz(pass);
+        if (t.insideEdge(0, r.x[v], r.y[v]) & t.insideEdge(1, r.x[v], r.y[v])) return true;
       }
       continue;
     }
-    for (int c = node * kFan; c < end; ++c) {
+    int at = r.levelStart[level - 1] + first;
+    unsigned open = q.hits(r.boxX0 + at, r.boxY0 + at, r.boxX1 + at, r.boxY1 + at, r.live + at);
+    for (; open != 0; open &= open - 1) {
+      int j = __builtin_ctz(open);
+      if (r.live[at + j] <= corners.in(first + j, kFanBits * level)) continue;
       stackLevel[top] = level - 1;
-      stackNode[top++] = c;
+      stackNode[top++] = first + j;
     }
   }
   return false;
@@ -420,28 +515,34 @@ bool anyInsideTree(const Ring& r, const EarTriangle& t, double margin) {
 // part in that row (grown by the margin and a bound on the rounding of the
 // band arithmetic) can hold one: a long thin fan triangle visits the cells
 // along it rather than every cell of its box.
-bool anyInsideLarge(const Ring& r, const EarTriangle& t, double margin) {
+bool anyInsideLarge(const Ring& r, const EarTriangle& t, double margin, const Corners& corners) {
   if (margin < 0) {
     for (int i = 0; i < r.n; ++i) {
       if (t.contains(r.x[i], r.y[i])) return true;
     }
     return false;
   }
-  double x0 = fmin(t.tx[0], fmin(t.tx[1], t.tx[2])) - margin;
-  double x1 = fmax(t.tx[0], fmax(t.tx[1], t.tx[2])) + margin;
-  double y0 = fmin(t.ty[0], fmin(t.ty[1], t.ty[2])) - margin;
-  double y1 = fmax(t.ty[0], fmax(t.ty[1], t.ty[2])) + margin;
+  double x0 = minD(t.tx[0], minD(t.tx[1], t.tx[2])) - margin;
+  double x1 = maxD(t.tx[0], maxD(t.tx[1], t.tx[2])) + margin;
+  double y0 = minD(t.ty[0], minD(t.ty[1], t.ty[2])) - margin;
+  double y1 = maxD(t.ty[0], maxD(t.ty[1], t.ty[2])) + margin;
   int r0 = cellRow(r, y0), r1 = cellRow(r, y1);
-  if ((r1 - r0 + 1) * (cellColumn(r, x1) - cellColumn(r, x0) + 1) > kTreeCells) {
-    return anyInsideTree(r, t, margin);
+  int boxC0 = cellColumn(r, x0), boxC1 = cellColumn(r, x1);
+  if ((r1 - r0 + 1) * (boxC1 - boxC0 + 1) > kTreeCells) {
+    return anyInsideTree(r, t, margin, corners);
   }
+  int entries = 0;
+  for (int row = r0; row <= r1; ++row) {
+    for (int col = boxC0; col <= boxC1; ++col) entries += r.cellCount[row * r.columns + col];
+  }
+  if (entries > kTreeEntries) return anyInsideTree(r, t, margin, corners);
   double pad = margin + r.slack;
   for (int row = r0; row <= r1; ++row) {
-    double lo = row == r0 ? y0 : fmax(y0, r.minY + row / r.cellScaleY - r.slack);
-    double hi = row == r1 ? y1 : fmin(y1, r.minY + (row + 1) / r.cellScaleY + r.slack);
+    double lo = row == r0 ? y0 : maxD(y0, r.minY + row / r.cellScaleY - r.slack);
+    double hi = row == r1 ? y1 : minD(y1, r.minY + (row + 1) / r.cellScaleY + r.slack);
     double bx0, bx1;
     if (!bandExtent(t, lo - pad, hi + pad, pad, bx0, bx1)) continue;
-    int c0 = cellColumn(r, fmax(bx0, x0)), c1 = cellColumn(r, fmin(bx1, x1));
+    int c0 = cellColumn(r, maxD(bx0, x0)), c1 = cellColumn(r, minD(bx1, x1));
     const int* start = r.cellStart + row * r.columns;
     const int* count = r.cellCount + row * r.columns;
     for (int col = c0; col <= c1; ++col) {
@@ -481,7 +582,8 @@ int clipLarge(Ring& r, unsigned short* out) {
     bool cut = fabs(w) < kDegenerateArea;  // a spike or a repeated point: no triangle
     if (!cut && w < 0) {
       EarTriangle t(ax, ay, bx, by, cx, cy);
-      if (!anyInsideLarge(r, t, roundingMargin(ax, ay, bx, by, cx, cy, w))) {
+      Corners corners = {{prev, cur, nx}};
+      if (!anyInsideLarge(r, t, roundingMargin(ax, ay, bx, by, cx, cy, w), corners)) {
         out[k++] = r.number[prev];
         out[k++] = r.number[cur];
         out[k++] = r.number[nx];
@@ -602,18 +704,23 @@ int REUtils::triangulation(IMVertex* v, int n, unsigned short* out) {
   r.n = n;
   int maxCells = n / kPerCell + 1;
   int nodes = treeNodes(n);
+  int padded = wholeGroups(n);
   size_t bytes =
-      static_cast<size_t>(nodes) * sizeof(NodeBox) +
-      static_cast<size_t>(n) *
-          (2 * sizeof(float) + 2 * sizeof(int) + sizeof(CellEntry) + sizeof(unsigned short)) +
-      static_cast<size_t>(maxCells) * 2 * sizeof(int) + static_cast<size_t>(nodes) * sizeof(int);
+      static_cast<size_t>(nodes) * (4 * sizeof(float) + sizeof(int)) +
+      static_cast<size_t>(padded) * 2 * sizeof(float) +
+      static_cast<size_t>(n) * (2 * sizeof(int) + sizeof(CellEntry) + sizeof(unsigned short)) +
+      static_cast<size_t>(maxCells) * 2 * sizeof(int);
   void* block = malloc(bytes);
   if (block == nullptr) return 0;
-  r.boxes = static_cast<NodeBox*>(block);
-  r.entries = reinterpret_cast<CellEntry*>(r.boxes + nodes);
-  r.x = reinterpret_cast<float*>(r.entries + n);
-  r.y = r.x + n;
-  r.next = reinterpret_cast<int*>(r.y + n);
+  r.entries = static_cast<CellEntry*>(block);
+  r.boxX0 = reinterpret_cast<float*>(r.entries + n);
+  r.boxY0 = r.boxX0 + nodes;
+  r.boxX1 = r.boxY0 + nodes;
+  r.boxY1 = r.boxX1 + nodes;
+  r.x = r.boxY1 + nodes;
+  r.y = r.x + padded;
+  for (int i = n; i < padded; ++i) r.x[i] = r.y[i] = NAN;
+  r.next = reinterpret_cast<int*>(r.y + padded);
   r.slot = r.next + n;
   r.cellStart = r.slot + n;
   r.cellCount = r.cellStart + maxCells;

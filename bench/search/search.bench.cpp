@@ -5,8 +5,9 @@
 // tokenizer, rank function and result handling add. One more case times a
 // floor switch while the index is being built against one without a build.
 //
-// Both sides of a case run alternately in rounds (AlternatingRounds.h); the
-// median ratio and its spread are printed at the end. Before a case is timed
+// Both sides of a case run alternately in rounds (bench/support/
+// AlternatingRounds.h); each case's median ratio and spread are printed as it
+// is measured. Before a case is timed
 // both sides must give the same rows; a difference or an error stops the
 // program with exit code 1.
 #include <benchmark/benchmark.h>
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <mutex>
 #include <random>
@@ -420,7 +422,37 @@ int switchFloor(Fixture* f, int& next) {
   return root->mFeaturesCount;
 }
 
-void runCases(imbench::AlternatingRounds& rounds, Fixture* f) {
+// A query on the large building takes about 20 ms: rounds of a single call
+// spread its ratio over 0.7 to 1.5, so each side gets at least 0.1 s a round.
+constexpr double kRoundSeconds = 0.1;
+
+// Times one case now, ours against base (so that what the calls capture is
+// still alive); oursBefore and oursAfter run untimed around each batch of
+// ours. Sets *errors when the case errored.
+void timeCase(imbench::AlternatingRounds& rounds, int* errors, const std::string& name,
+              const std::string& baseline, const std::function<void()>& ours,
+              const std::function<void()>& base, const std::function<void()>& oursBefore = nullptr,
+              const std::function<void()>& oursAfter = nullptr) {
+  if (!rounds.wanted(name)) return;
+  imbench::Row row;
+  row.name = name;
+  row.baseline = baseline;
+  row.ours = [ours](std::string*) {
+    ours();
+    return true;
+  };
+  row.base = [base](std::string*) {
+    base();
+    return true;
+  };
+  row.oursBefore = oursBefore;
+  row.oursAfter = oursAfter;
+  row.minRoundSeconds = kRoundSeconds;
+  rounds.add(row);
+  if (rounds.run() != 0) *errors = 1;
+}
+
+void runCases(imbench::AlternatingRounds& rounds, int* errors, Fixture* f) {
   const std::string at = ":" + f->name;
 
   // Build: the whole setup from the building (copy, digest, index) against
@@ -432,8 +464,8 @@ void runCases(imbench::AlternatingRounds& rounds, Fixture* f) {
     expectSameRows("build" + at, rowsOf(search.searchBySqlLngLat(allSql().c_str())),
                    plain.query(allSql(), true));
   }
-  rounds.run(
-      "build" + at, "simple",
+  timeCase(
+      rounds, errors, "build" + at, "simple",
       [f] {
         IMSearch search;
         if (search.setBuilding(f->building, "") != 0) fail("build failed");
@@ -446,8 +478,8 @@ void runCases(imbench::AlternatingRounds& rounds, Fixture* f) {
   // What setupSearch does under the building mutex (the copy of the rows)
   // against the whole setup: the ratio is the share of a build during which
   // a floor or building switch on another thread would wait.
-  rounds.run(
-      "building-lock-share-of-setup" + at, "setup",
+  timeCase(
+      rounds, errors, "building-lock-share-of-setup" + at, "setup",
       [f] {
         IMSearchRows rows;
         if (!rows.take(f->building)) fail("no rows");
@@ -463,8 +495,8 @@ void runCases(imbench::AlternatingRounds& rounds, Fixture* f) {
   const std::string byName = nameSql(f), byType = typeSql(f), byCategory = categorySql(f);
   std::vector<Row> ours = rowsOf(m->searchByName(words, 0));
   expectSameRows("name" + at, ours, f->plain->query(byName, false));
-  rounds.run(
-      "name" + at, "simple",
+  timeCase(
+      rounds, errors, "name" + at, "simple",
       [m, words] { benchmark::DoNotOptimize(m->searchByName(words, 0)->size()); },
       [f, byName, words] {
         IMData::gSearchkey = words;
@@ -473,8 +505,8 @@ void runCases(imbench::AlternatingRounds& rounds, Fixture* f) {
 
   ours = rowsOf(m->searchByType(type, 0));
   expectSameRows("type" + at, ours, f->plain->query(byType, true));
-  rounds.run(
-      "type" + at, "simple",
+  timeCase(
+      rounds, errors, "type" + at, "simple",
       [m, type] { benchmark::DoNotOptimize(m->searchByType(type, 0)->size()); },
       [f, byType] { benchmark::DoNotOptimize(f->plain->query(byType, true).size()); });
 
@@ -482,8 +514,8 @@ void runCases(imbench::AlternatingRounds& rounds, Fixture* f) {
   int floor = f->floor;
   ours = rowsOf(m->searchByCategories(c, floor));
   expectSameRows("category" + at, ours, f->plain->query(byCategory, true));
-  rounds.run(
-      "category" + at, "simple",
+  timeCase(
+      rounds, errors, "category" + at, "simple",
       [m, c, floor]() mutable {
         benchmark::DoNotOptimize(m->searchByCategories(c, floor)->size());
       },
@@ -491,8 +523,9 @@ void runCases(imbench::AlternatingRounds& rounds, Fixture* f) {
 
   ours = nearestOurs(f);
   expectSameRows("distance" + at, ours, nearestPlain(f));
-  rounds.run(
-      "distance" + at, "simple", [f] { benchmark::DoNotOptimize(nearestOurs(f).size()); },
+  timeCase(
+      rounds, errors, "distance" + at, "simple",
+      [f] { benchmark::DoNotOptimize(nearestOurs(f).size()); },
       [f] { benchmark::DoNotOptimize(nearestPlain(f).size()); });
 
   // A floor switch while the index is being built (held after a tenth of
@@ -507,77 +540,36 @@ void runCases(imbench::AlternatingRounds& rounds, Fixture* f) {
     idle = switchFloor(f, next);
     switchFloor(f, next);
     if (idle != during) fail("floor switch during a build built another floor");
-    rounds.run("floor-switch-during-build" + at, "idle",
-               imbench::Side{[f, &next] { switchFloor(f, next); }, [held] { held->start(); },
-                             [held] { held->finish(); }},
-               imbench::Side{[f, &next] { switchFloor(f, next); }, nullptr, nullptr});
+    timeCase(
+        rounds, errors, "floor-switch-during-build" + at, "idle",
+        [f, &next] { switchFloor(f, next); }, [f, &next] { switchFloor(f, next); },
+        [held] { held->start(); }, [held] { held->finish(); });
     if (m->searchByID("")->size() != f->rows.size()) fail("the held build did not complete");
     delete held;
   }
   IMData::gSearchkey = string();
 }
 
-// Options as scripts/bench passes them to every benchmark program:
-// --benchmark_out=FILE (JSON), --benchmark_out_format=json and
-// --benchmark_min_time=SECONDS (the time of one side in one round is a tenth
-// of it; 0.3 s by default).
-// --only=TEXT runs just the cases whose name holds TEXT (for profiling one
-// case, e.g. under callgrind).
-struct Options {
-  std::string out;
-  std::string only;
-  // A query on the large building takes about 20 ms: rounds of a single call
-  // spread its ratio over 0.7 to 1.5, so each side gets at least 0.1 s per
-  // round.
-  double roundSeconds = 0.1;
-};
-
-bool parseOptions(int argc, char** argv, Options* options) {
-  for (int i = 1; i < argc; i++) {
-    std::string a = argv[i];
-    if (a.rfind("--benchmark_out=", 0) == 0) {
-      options->out = a.substr(16);
-    } else if (a.rfind("--only=", 0) == 0) {
-      options->only = a.substr(7);
-    } else if (a == "--benchmark_out_format=json") {
-    } else if (a.rfind("--benchmark_min_time=", 0) == 0) {
-      double seconds = std::atof(a.c_str() + 21);
-      if (!(seconds > 0)) return false;
-      options->roundSeconds = seconds / 10;
-    } else {
-      return false;
-    }
-  }
-  return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  Options options;
-  if (!parseOptions(argc, argv, &options)) {
-    std::fprintf(stderr,
-                 "usage: bench_search [--benchmark_out=FILE] [--benchmark_out_format=json] "
-                 "[--benchmark_min_time=SECONDS] [--only=TEXT]\n");
-    return 2;
-  }
+  // The options of every benchmark program of bench/support, among them
+  // --benchmark_filter=TEXT to run just the cases whose name holds TEXT (for
+  // profiling one case, e.g. under callgrind).
+  imbench::AlternatingRounds rounds(argc, argv);
+  if (rounds.badOption()) return 2;
   std::vector<Fixture*> fixtures;
   fixtures.push_back(makeFixture("sample", sampleResponse(), "tea", "'DINING'", "'203'", "'401'"));
   fixtures.push_back(makeFixture("20000 shops", responseOf(generateBuilding(10, 2000, 1)), "coffee",
                                  "'T3'", "'101'", "'601'"));
 
-  imbench::AlternatingRounds rounds(21, options.roundSeconds);
-  rounds.setOnly(options.only);
-  imbench::AlternatingRounds::printHeading();
-  for (Fixture* f : fixtures) runCases(rounds, f);
-  if (!options.out.empty() && !rounds.writeJson(options.out)) {
-    fail("cannot write " + options.out);
-  }
+  int errors = 0;
+  for (Fixture* f : fixtures) runCases(rounds, &errors, f);
   for (Fixture* f : fixtures) {
     delete f->plain;
     delete f->manager;
     indoor_parser::release_building_data(f->building);
     delete f;
   }
-  return 0;
+  return errors;
 }

@@ -68,6 +68,13 @@ struct Row {
   std::map<std::string, double> counters;  // copied into the JSON entries
   std::string note;                        // shown after the row
   int rounds = 0;                          // 0: the program's --rounds
+  // Untimed steps around each batch of ours (holding a background job where
+  // it must be while the batch runs, say); unset: none.
+  std::function<void()> oursBefore, oursAfter;
+  // At least this long per side and round, whatever --benchmark_min_time
+  // gives: a side of a few milliseconds a call needs several calls a round
+  // for its ratio to settle.
+  double minRoundSeconds = 0;
 };
 
 class AlternatingRounds {
@@ -210,6 +217,14 @@ class AlternatingRounds {
     return (nowNs(clock) - start) / calls;
   }
 
+  // timeCalls of ours, inside the row's untimed steps.
+  static double timeOurs(const Row& row, int calls, std::string* error, bool settle) {
+    if (row.oursBefore) row.oursBefore();
+    double t = timeCalls(row.ours, calls, row.clock, error, settle);
+    if (row.oursAfter) row.oursAfter();
+    return t;
+  }
+
   void runRow(Row& row) {
     Result r;
     r.row = &row;
@@ -217,11 +232,11 @@ class AlternatingRounds {
     // A first call of each side: warms caches, finds failures early and
     // sizes the rounds so that each side spends mMinTime in total.
     std::string error;
-    double first = timeCalls(row.ours, 1, row.clock, &error);
+    double first = timeOurs(row, 1, &error, false);
     double firstBase = paired && first >= 0 ? timeCalls(row.base, 1, row.clock, &error) : 0;
     if (first < 0 || firstBase < 0) return finish(r, "failed: " + error);
     const int rounds = row.rounds > 0 ? row.rounds : mRounds;
-    double perRound = mMinTime * 1e9 / rounds;
+    double perRound = std::max(mMinTime * 1e9 / rounds, row.minRoundSeconds * 1e9);
     int calls = std::max(1, static_cast<int>(perRound / std::max(first, 1.0)));
     int baseCalls = paired ? std::max(1, static_cast<int>(perRound / std::max(firstBase, 1.0))) : 0;
     std::vector<double> ours, base, ratios;
@@ -234,7 +249,7 @@ class AlternatingRounds {
       for (int half = 0; half < 2; ++half) {
         bool isOurs = (half == 0) == oursFirst;
         if (!isOurs && !paired) continue;
-        double t = isOurs ? timeCalls(row.ours, calls, row.clock, &error, true)
+        double t = isOurs ? timeOurs(row, calls, &error, true)
                           : timeCalls(row.base, baseCalls, row.clock, &error, true);
         if (t < 0) return finish(r, "failed: " + error);
         (isOurs ? a : b) = t;

@@ -428,6 +428,63 @@ TEST(REUtilsTriangulation, MatchesPlainWalkOnPointsAtTheRoundingOfFanDiagonals) 
   }
 }
 
+// Rings whose every corner turns right yet which go round two or three
+// times (the radius differs between the rounds, so they cross themselves and
+// fan triangles hold vertices of the other rounds): they are not convex,
+// however convex each corner looks.
+TEST(REUtilsTriangulation, MatchesPlainWalkOnRingsThatWindSeveralTimes) {
+  for (int rounds : {2, 3}) {
+    for (int n : {301, 1501}) {
+      std::vector<Pt> ring(n);
+      for (int i = 0; i < n; ++i) {
+        double a = -2 * M_PI * rounds * i / n;
+        double radius = 100 * (1 + 0.2 * std::cos(a / rounds));
+        ring[i] = {static_cast<float>(radius * std::cos(a)),
+                   static_cast<float>(radius * std::sin(a))};
+      }
+      std::vector<IMVertex> v = makeRing(ring);
+      std::vector<unsigned short> fast = triangulate(v);
+      std::vector<unsigned short> plain = referenceTriangulation(v);
+      ASSERT_EQ(fast, plain) << n << " vertices, " << rounds << " rounds";
+    }
+  }
+}
+
+// Convex rings with long, nearly flat sides: a parabolic arc closed by its
+// chord, vertices a fixed step apart along x on integer or large
+// coordinates, so the next vertex beyond a fan's diagonal lies close to the
+// diagonal's line (where the shortcut for convex rings must give way to the
+// search). The ring starts at a different vertex each time.
+TEST(REUtilsTriangulation, MatchesPlainWalkOnConvexRingsWithFlatSides) {
+  std::mt19937 rng(777);
+  struct Case {
+    int n;
+    double step, curve, x0, y0;
+  } cases[] = {{200, 100, 1e-6, 0, 0},
+               {400, 1, 1e-3, 0, 0},
+               {300, 50, 1e-5, 2e5, -1e5},
+               {600, 8, 2e-5, 4096, 4096},
+               {1000, 20, 2e-7, 0, 3e4},
+               {120, 1000, 1e-8, -5e5, 5e5},
+               // Thousands of vertices across: y = -x * x on whole numbers.
+               {8001, 1, 1, 0, 0},
+               {8001, 1, 1, 1e6, 0}};
+  for (const Case& c : cases) {
+    std::vector<Pt> arc;
+    for (int i = 0; i < c.n; ++i) {
+      double x = (i - c.n / 2) * c.step;
+      arc.push_back({static_cast<float>(c.x0 + x), static_cast<float>(c.y0 - c.curve * x * x)});
+    }
+    int start = static_cast<int>(rng() % c.n);
+    std::vector<Pt> ring(arc.begin() + start, arc.end());
+    ring.insert(ring.end(), arc.begin(), arc.begin() + start);
+    std::vector<IMVertex> v = makeRing(ring);
+    std::vector<unsigned short> fast = triangulate(v);
+    std::vector<unsigned short> plain = referenceTriangulation(v);
+    ASSERT_EQ(fast, plain) << c.n << " vertices, step " << c.step << ", curve " << c.curve;
+  }
+}
+
 TEST(REUtilsTriangulation, MatchesPlainWalkOnRandomRings) {
   std::mt19937 rng(20261221);
   for (int round = 0; round < 120; ++round) {

@@ -23,7 +23,13 @@
 //   grown box and, per edge, within that test's own rounding of the edge),
 //   tests the eight children of a node side by side, and skips nodes whose
 //   remaining vertices are all corners of the candidate, which the test
-//   never accepts.
+//   never accepts;
+// - a ring whose vertices are in strictly convex position stays so as
+//   corners are cut, and then every vertex but the candidate's corners lies
+//   beyond the new diagonal, nearest to it at the diagonal's ring neighbours
+//   (a linear function along a convex ring rises once and falls once). When
+//   both neighbours lie beyond the float test's rounding of the diagonal,
+//   no vertex can be inside; otherwise the search above decides.
 #include <math.h>
 #include <stdlib.h>
 #include <string.h>
@@ -135,6 +141,7 @@ struct Ring {
   float* x;  // NaN once removed from the ring, and past n up to a whole kFan
   float* y;
   int* next;               // ring successor
+  int* before;             // ring predecessor
   unsigned short* number;  // vertex number for the index list
   int* slot;               // position of each vertex in `entries`
   CellEntry* entries;      // grouped by cell
@@ -147,6 +154,10 @@ struct Ring {
   double slack;
   // Largest absolute coordinate of the ring.
   double reach;
+  // Extent of the ring's box.
+  double width, height;
+  // The vertices are in strictly convex position, in clockwise order.
+  bool convex;
   // Boxes over runs of consecutive vertices, kFan per node and level: level
   // 0 boxes kFan vertices, level L + 1 boxes kFan nodes of level L. Boxes
   // keep their size as vertices leave; live counts let empty nodes go. Each
@@ -199,6 +210,7 @@ void buildRing(Ring& r, const IMVertex* v) {
     r.y[i] = v[i].position.y;
     r.number[i] = v[i].index;
     r.next[i] = i + 1 == n ? 0 : i + 1;
+    r.before[i] = i == 0 ? n - 1 : i - 1;
     minX = minF(minX, r.x[i]);
     maxX = maxF(maxX, r.x[i]);
     minY = minF(minY, r.y[i]);
@@ -206,6 +218,8 @@ void buildRing(Ring& r, const IMVertex* v) {
   }
   r.minX = minX;
   r.minY = minY;
+  r.width = static_cast<double>(maxX) - minX;
+  r.height = static_cast<double>(maxY) - minY;
   r.reach = maxD(maxD(fabs(minX), fabs(maxX)), maxD(fabs(minY), fabs(maxY)));
   r.slack = 1e-9 * (fabs(minX) + fabs(minY) + (static_cast<double>(maxX) - minX) +
                     (static_cast<double>(maxY) - minY));
@@ -231,6 +245,66 @@ void buildRing(Ring& r, const IMVertex* v) {
     r.entries[at].vertex = i;
     r.slot[i] = at;
   }
+}
+
+// Whether corner (a, b, c) surely turns right: the double orientation of the
+// float coordinates is negative by more than its rounding (each difference
+// and product is off by at most half a double step, and the float inputs
+// are exact), so nearly collinear corners count as not turning.
+inline bool surelyTurnsRight(float ax, float ay, float bx, float by, float cx, float cy) {
+  double ux = static_cast<double>(bx) - ax, uy = static_cast<double>(by) - ay;
+  double vx = static_cast<double>(cx) - bx, vy = static_cast<double>(cy) - by;
+  double p = ux * vy, q = uy * vx;
+  return p - q < -(0x1p-50 * (fabs(p) + fabs(q)) + 0x1p-1000);
+}
+
+// Whether the ring's vertices are in strictly convex position, clockwise:
+// every corner surely turns right and the ring goes round once, which holds
+// when the x direction of its edges changes sign twice (each turn is less
+// than half a revolution, so every revolution passes through both signs).
+// NaN, repeated points and collinear corners fail.
+bool strictlyConvex(const Ring& r) {
+  int n = r.n;
+  int changes = 0;
+  int lastSign = 0, firstSign = 0;
+  for (int i = 0; i < n; ++i) {
+    int a = i == 0 ? n - 1 : i - 1, c = i + 1 == n ? 0 : i + 1;
+    if (!surelyTurnsRight(r.x[a], r.y[a], r.x[i], r.y[i], r.x[c], r.y[c])) return false;
+    int sign = (r.x[c] > r.x[i]) - (r.x[c] < r.x[i]);
+    if (sign != 0) {
+      if (firstSign == 0) firstSign = sign;
+      if (lastSign != 0 && sign != lastSign) ++changes;
+      lastSign = sign;
+    }
+  }
+  if (lastSign != firstSign) ++changes;
+  return changes == 2;
+}
+
+// On a strictly convex ring: whether the float inside test rejects vertex p
+// across the diagonal edge of the candidate whose diagonal runs from c to a,
+// for sure. The test computes (a.y - p.y) * (c.x - a.x) - (c.y - a.y) *
+// (a.x - p.x) from float differences, each off by at most a float step,
+// and calls p inside below zero: a value above the bound on that rounding
+// (over any vertex of the ring's box) keeps p out, and by convexity every
+// vertex farther along the ring than p's side of the diagonal too.
+bool beyondDiagonal(const Ring& r, float ax, float ay, float cx, float cy, int p) {
+  double ex = static_cast<double>(cx) - ax, ey = static_cast<double>(cy) - ay;
+  double value = (static_cast<double>(ay) - r.y[p]) * ex - ey * (static_cast<double>(ax) - r.x[p]);
+  double bound = 2.5 * kFloatEps * (r.height * fabs(ex) + r.width * fabs(ey)) +
+                 0x1p-140 * (fabs(ex) + fabs(ey) + r.width + r.height) + 0x1p-1000;
+  return value > bound;
+}
+
+// On a strictly convex ring: true when no vertex but the candidate's
+// corners (prev, cur, next) can be inside it, false when the search must
+// decide. The other vertices run from next's successor round to prev's
+// predecessor.
+bool convexCandidateIsEmpty(const Ring& r, int size, int prev, int next) {
+  if (size <= 3) return true;
+  float ax = r.x[prev], ay = r.y[prev], cx = r.x[next], cy = r.y[next];
+  return beyondDiagonal(r, ax, ay, cx, cy, r.next[next]) &&
+         beyondDiagonal(r, ax, ay, cx, cy, r.before[prev]);
 }
 
 // Node count of each level of the box tree over n vertices.
@@ -583,7 +657,8 @@ int clipLarge(Ring& r, unsigned short* out) {
     if (!cut && w < 0) {
       EarTriangle t(ax, ay, bx, by, cx, cy);
       Corners corners = {{prev, cur, nx}};
-      if (!anyInsideLarge(r, t, roundingMargin(ax, ay, bx, by, cx, cy, w), corners)) {
+      bool empty = r.convex && convexCandidateIsEmpty(r, size, prev, nx);
+      if (empty || !anyInsideLarge(r, t, roundingMargin(ax, ay, bx, by, cx, cy, w), corners)) {
         out[k++] = r.number[prev];
         out[k++] = r.number[cur];
         out[k++] = r.number[nx];
@@ -592,6 +667,7 @@ int clipLarge(Ring& r, unsigned short* out) {
     }
     if (cut) {
       r.next[prev] = nx;
+      r.before[nx] = prev;
       removeFromGrid(r, cur);
       --size;
     } else {
@@ -708,7 +784,7 @@ int REUtils::triangulation(IMVertex* v, int n, unsigned short* out) {
   size_t bytes =
       static_cast<size_t>(nodes) * (4 * sizeof(float) + sizeof(int)) +
       static_cast<size_t>(padded) * 2 * sizeof(float) +
-      static_cast<size_t>(n) * (2 * sizeof(int) + sizeof(CellEntry) + sizeof(unsigned short)) +
+      static_cast<size_t>(n) * (3 * sizeof(int) + sizeof(CellEntry) + sizeof(unsigned short)) +
       static_cast<size_t>(maxCells) * 2 * sizeof(int);
   void* block = malloc(bytes);
   if (block == nullptr) return 0;
@@ -721,13 +797,15 @@ int REUtils::triangulation(IMVertex* v, int n, unsigned short* out) {
   r.y = r.x + padded;
   for (int i = n; i < padded; ++i) r.x[i] = r.y[i] = NAN;
   r.next = reinterpret_cast<int*>(r.y + padded);
-  r.slot = r.next + n;
+  r.before = r.next + n;
+  r.slot = r.before + n;
   r.cellStart = r.slot + n;
   r.cellCount = r.cellStart + maxCells;
   r.live = r.cellCount + maxCells;
   r.number = reinterpret_cast<unsigned short*>(r.live + nodes);
   buildRing(r, v);
   buildTree(r);
+  r.convex = strictlyConvex(r);
   int k = clipLarge(r, out);
   free(block);
   return k;

@@ -4,7 +4,8 @@
 // hull vertex that holds each extreme only moves forward round the hull. So
 // the edge directions are sorted by angle and four calipers (ahead, behind,
 // left, right of the edge) go round the hull once, instead of projecting
-// every point on every edge.
+// every point on every edge. Shop outlines of a few dozen points are
+// projected directly, which costs less there than sorting and the hull.
 #include <math.h>
 
 #include <algorithm>
@@ -17,6 +18,9 @@ namespace IndoorMap {
 namespace {
 
 const float kFloatMax = 3.4028235e38f;
+// Outlines up to this many points are fitted by projecting every point on
+// every edge (the two ways cross at about 24 to 40 points).
+const int kDirectFit = 32;
 
 // No edge gives a direction (every point is the same): the rectangle
 // shrinks to the point.
@@ -105,33 +109,49 @@ IMVector3X<double> corner(double cx, double cy, double z, double ha, double hb, 
   return IMVector3X<double>(cx + ha * e.ux - hb * e.uy, cy + ha * e.uy + hb * e.ux, z);
 }
 
-}  // namespace
-
-float REUtils::MinAreaRec(const IMVector3X<double>* pts, int n, IMVector3X<double>* rect) {
-  if (pts == nullptr || rect == nullptr || n <= 0) return 0;
-  // 1. One candidate per edge of non-zero length, in the polygon's order.
-  std::vector<EdgeFit> edges;
-  edges.reserve(static_cast<size_t>(n));
+// One candidate per edge of non-zero length, in the polygon's order; the
+// number written to edges (which has room for n). Only the calipers need
+// the edges' angles.
+int collectEdges(const IMVector3X<double>* pts, int n, bool angles, EdgeFit* edges) {
+  int count = 0;
   for (int i = 0; i < n; ++i) {
     const IMVector3X<double>& o = pts[i == 0 ? n - 1 : i - 1];
     double ex = pts[i].x - o.x, ey = pts[i].y - o.y;
     double len = sqrt(ex * ex + ey * ey);
     // A repeated point gives no direction to align with.
     if (!(len > 0)) continue;
-    EdgeFit e = {i, atan2(ey, ex), ex / len, ey / len, 0, 0, 0, 0};
-    edges.push_back(e);
+    EdgeFit e = {i, angles ? atan2(ey, ex) : 0, ex / len, ey / len, 0, 0, 0, 0};
+    edges[count++] = e;
   }
-  if (edges.empty()) return shrinkToPoint(pts[0], rect);
+  return count;
+}
 
-  // 2. The extents of every candidate, visiting the directions by angle so
-  // that the calipers only move forward.
+// The extents of every candidate from every point.
+void fitDirect(const IMVector3X<double>* pts, int n, EdgeFit* edges, int count) {
+  for (int k = 0; k < count; ++k) {
+    EdgeFit& e = edges[k];
+    const IMVector3X<double>& o = pts[e.end == 0 ? n - 1 : e.end - 1];
+    for (int i = 0; i < n; ++i) {
+      double dx = pts[i].x - o.x, dy = pts[i].y - o.y;
+      double a = dx * e.ux + dy * e.uy, b = dy * e.ux - dx * e.uy;
+      e.minA = a < e.minA ? a : e.minA;
+      e.maxA = a > e.maxA ? a : e.maxA;
+      e.minB = b < e.minB ? b : e.minB;
+      e.maxB = b > e.maxB ? b : e.maxB;
+    }
+  }
+}
+
+// The extents of every candidate from the hull, visiting the directions by
+// angle so that the calipers only move forward.
+void fitByCalipers(const IMVector3X<double>* pts, int n, EdgeFit* edges, int count) {
   std::vector<Point2> hull = convexHull(pts, n);
-  std::vector<size_t> byAngle(edges.size());
-  for (size_t i = 0; i < byAngle.size(); ++i) byAngle[i] = i;
+  std::vector<int> byAngle(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) byAngle[i] = i;
   std::sort(byAngle.begin(), byAngle.end(),
-            [&edges](size_t a, size_t b) { return edges[a].angle < edges[b].angle; });
+            [edges](int a, int b) { return edges[a].angle < edges[b].angle; });
   Caliper ahead(hull), left(hull), behind(hull), right(hull);
-  for (size_t k : byAngle) {
+  for (int k : byAngle) {
     EdgeFit& e = edges[k];
     const IMVector3X<double>& o = pts[e.end == 0 ? n - 1 : e.end - 1];
     double vx = -e.uy, vy = e.ux;
@@ -144,16 +164,19 @@ float REUtils::MinAreaRec(const IMVector3X<double>* pts, int n, IMVector3X<doubl
     e.maxB = (b1.x - o.x) * vx + (b1.y - o.y) * vy;
     e.minB = (b0.x - o.x) * vx + (b0.y - o.y) * vy;
   }
+}
 
-  // 3. The smallest area wins; among equal ones the first edge of the
-  // polygon, compared in float like the areas callers see.
-  // Areas that overflow the float range never win.
+// The smallest area wins; among equal ones the first edge of the polygon,
+// compared in float like the areas callers see. Areas that overflow the
+// float range never win.
+float pickBest(const IMVector3X<double>* pts, int n, const EdgeFit* edges, int count,
+               IMVector3X<double>* rect) {
   const EdgeFit* best = nullptr;
   float bestArea = kFloatMax;
-  for (const EdgeFit& e : edges) {
-    if (!(e.area() < bestArea)) continue;
-    best = &e;
-    bestArea = e.area();
+  for (int k = 0; k < count; ++k) {
+    if (!(edges[k].area() < bestArea)) continue;
+    best = &edges[k];
+    bestArea = edges[k].area();
   }
   if (best == nullptr) return shrinkToPoint(pts[0], rect);
   const IMVector3X<double>& o = pts[best->end == 0 ? n - 1 : best->end - 1];
@@ -166,6 +189,24 @@ float REUtils::MinAreaRec(const IMVector3X<double>* pts, int n, IMVector3X<doubl
   rect[2] = corner(cx, cy, o.z, -ha, -hb, *best);
   rect[3] = corner(cx, cy, o.z, -ha, hb, *best);
   return bestArea;
+}
+
+}  // namespace
+
+float REUtils::MinAreaRec(const IMVector3X<double>* pts, int n, IMVector3X<double>* rect) {
+  if (pts == nullptr || rect == nullptr || n <= 0) return 0;
+  if (n <= kDirectFit) {
+    EdgeFit edges[kDirectFit];
+    int count = collectEdges(pts, n, false, edges);
+    if (count == 0) return shrinkToPoint(pts[0], rect);
+    fitDirect(pts, n, edges, count);
+    return pickBest(pts, n, edges, count, rect);
+  }
+  std::vector<EdgeFit> edges(static_cast<size_t>(n));
+  int count = collectEdges(pts, n, true, edges.data());
+  if (count == 0) return shrinkToPoint(pts[0], rect);
+  fitByCalipers(pts, n, edges.data(), count);
+  return pickBest(pts, n, edges.data(), count, rect);
 }
 
 }  // namespace IndoorMap

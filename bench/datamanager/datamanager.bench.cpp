@@ -87,9 +87,9 @@ void BM_ReceiveBuilding(benchmark::State& state) {
   std::vector<uint8_t> r = response(static_cast<int>(state.range(0)));
   IMDataManager dm;
   for (auto _ : state) {
+    // No renderer holds the retired trees, so the manager frees all but the
+    // newest few itself.
     dm.parseResponseData(r.data(), static_cast<int>(r.size()), true);
-    // Hand the retired trees back, as the renderer does after each swap.
-    if (dm.mCachedFeatures.size() > 0) dm.releaseFeature(dm.mCachedFeatures.back());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                           static_cast<int64_t>(r.size()));
@@ -102,10 +102,7 @@ void BM_SwitchFloor(benchmark::State& state) {
   dm.parseResponseData(r.data(), static_cast<int>(r.size()), true);
   int floors[2] = {1, 2};
   int i = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(dm.loadFloor(floors[i++ & 1]));
-    dm.releaseFeature(dm.mCachedFeatures.back());
-  }
+  for (auto _ : state) benchmark::DoNotOptimize(dm.loadFloor(floors[i++ & 1]));
 }
 BENCHMARK(BM_SwitchFloor)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 

@@ -1,22 +1,23 @@
 // Time of REUtils::MinAreaRec (convex hull and rotating calipers) against the
 // direct form (every point projected on every edge, the way the fit was done
 // before) on outlines of 16 to 32,000 points: a shop, a floor and the long
-// rings a small hostile blob can carry. Both sides run in one process; each
-// case checks that both found the same area, and a closing table gives
-// calipers / direct per case (below 1 means the calipers are faster).
+// rings a small hostile blob can carry. Both sides alternate in rounds in one
+// process (bench/support/AlternatingRounds.h); each case checks that both
+// found the same area, and the table gives calipers / direct per case
+// (below 1 means the calipers are faster).
 //
 //   build/bench/outline/bench_outline [--benchmark_min_time=0.1]
-#include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <deque>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "AlternatingRounds.h"
 #include "REUtils.h"
-#include "RatioReporter.h"
 
 using IndoorMap::IMVector3X;
 using IndoorMap::REUtils;
@@ -62,33 +63,40 @@ const int kSizes[] = {16, 256, 2000, 32000};
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> cases;
-  int mismatches = 0;
+  imbench::AlternatingRounds rounds(argc, argv);
+  if (rounds.badOption()) return 2;
+  struct Case {
+    Pts pts;
+    double ours = 0, direct = 0;
+  };
+  std::deque<Case> cases;
   for (int n : kSizes) {
-    std::string name = std::to_string(n);
-    cases.push_back(name);
-    // Both sides must agree before their times mean anything.
-    Pts pts = ring(n);
-    IMVector3X<double> rect[4];
-    double ours = REUtils::MinAreaRec(pts.data(), n, rect), direct = directMinArea(pts);
-    if (std::fabs(ours - direct) > 1e-5 * direct) {
-      std::printf("case %s: calipers %.6f, direct %.6f\n", name.c_str(), ours, direct);
-      ++mismatches;
-    }
-    benchmark::RegisterBenchmark(("calipers/" + name).c_str(), [pts](benchmark::State& state) {
-      IMVector3X<double> out[4];
-      for (auto _ : state)
-        benchmark::DoNotOptimize(
-            REUtils::MinAreaRec(pts.data(), static_cast<int>(pts.size()), out));
-    })->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark(("direct/" + name).c_str(), [pts](benchmark::State& state) {
-      for (auto _ : state) benchmark::DoNotOptimize(directMinArea(pts));
-    })->Unit(benchmark::kMicrosecond);
+    cases.push_back({ring(n)});
+    Case* c = &cases.back();
+    imbench::Row row;
+    row.name = "outline:" + std::to_string(n);
+    row.baseline = "direct";
+    row.clock = imbench::Clock::kThreadCpu;
+    row.ours = [c](std::string*) {
+      IMVector3X<double> rect[4];
+      c->ours = REUtils::MinAreaRec(c->pts.data(), static_cast<int>(c->pts.size()), rect);
+      return true;
+    };
+    row.base = [c](std::string*) {
+      c->direct = directMinArea(c->pts);
+      return true;
+    };
+    // Both sides must have found the same rectangle's area.
+    row.check = [c]() -> std::string {
+      if (std::fabs(c->ours - c->direct) <= 1e-5 * c->direct) return "";
+      char b[120];
+      std::snprintf(b, sizeof b, "calipers %.6f, direct %.6f", c->ours, c->direct);
+      return b;
+    };
+    row.counters["points"] = static_cast<double>(n);
+    // The direct form takes seconds a call there.
+    if (n >= 32000) row.rounds = 9;
+    rounds.add(row);
   }
-  benchmark::Initialize(&argc, argv);
-  imbench::RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.printRatios(cases, "calipers", "direct", "us");
-  benchmark::Shutdown();
-  return mismatches == 0 ? 0 : 1;
+  return rounds.run();
 }

@@ -3,28 +3,30 @@
 // change and drawn as one strip, against the way it was drawn before: the
 // ribbon built again whenever the scale moved and drawn with one call per
 // quad. "still" keeps the scale, "zoom" changes it every frame. Both sides
-// run alternately in one process on one headless context; before timing,
-// each case checks that both sides built the same ribbon. A closing table
-// gives ours / before per case (below 1 means ours is faster).
+// alternate in rounds in one process on one headless context
+// (bench/support/AlternatingRounds.h), timed in CPU time of the calling
+// thread (what a frame costs the render thread); after the rounds each case
+// checks that both sides build the same ribbon. The table gives ours /
+// before per case (below 1 means ours is faster).
 //
 //   build/bench/route/bench_route [--benchmark_min_time=0.1]
 #include <GLES2/gl2.h>
-#include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "AlternatingRounds.h"
 #include "GLKMath.h"
 #include "HeadlessGL.h"
 #include "IMFeature.h"
 #include "REProgram.h"
 #include "RERenderData.h"
 #include "REUtils.h"
-#include "RatioReporter.h"
 
 using IndoorMap::IMFeature;
 using IndoorMap::IMVector3X;
@@ -145,61 +147,71 @@ bool sameRibbon(const tessaryn_indoor::vector<_GLKVector3f>& a,
 
 }  // namespace
 
+// Both sides at the same scale must build the same ribbon (the two vertices
+// of a cap section may come in either order) and lay about as many arrows:
+// their places drift by roundings along a long route, which can add or drop
+// one here and there.
+std::string compareSides(RERenderData* ours, QuadByQuad* before) {
+  ours->drawRoute(gContext->program.get(), 0.5f);
+  before->draw(gContext->program.get(), 0.5f);
+  long arrowsOurs = static_cast<long>(ours->mRouteData[0].mArrowVertices.size()) / 4;
+  long arrowsBefore = static_cast<long>(before->arrows().size()) / 4;
+  if (!sameRibbon(ours->mRouteData[0].mRibbonVertices, before->ribbon())) {
+    return "the two sides built different ribbons";
+  }
+  if (std::labs(arrowsOurs - arrowsBefore) > 1 + arrowsBefore / 100) {
+    return std::to_string(arrowsOurs) + " arrows against " + std::to_string(arrowsBefore);
+  }
+  return "";
+}
+
 int main(int argc, char** argv) {
+  imbench::AlternatingRounds rounds(argc, argv);
+  if (rounds.badOption()) return 2;
   gContext = new Context();
   if (!gContext->create()) {
     std::printf("no GL context: %s\n", gContext->gl.error().c_str());
     return 1;
   }
-  std::vector<std::string> cases;
-  std::vector<IMFeature*> routes;
-  int mismatches = 0;
+  struct Side {
+    RERenderData* ours;
+    QuadByQuad* before;
+    bool zoom;
+    int64_t oursFrame = 0, beforeFrame = 0;
+  };
+  std::deque<Side> sides;
   for (int n : {10000, 100000}) {
     IMFeature* route = windingRoute(n);
-    routes.push_back(route);
     auto* before = new QuadByQuad(route);
     auto* ours = new RERenderData();
     tessaryn_indoor::vector<IMFeature*> list;
     list.push_back(route);
     ours->setRouteData(list);
-    // Both sides must build the same ribbon before their times mean anything
-    // (the two vertices of a cap section may come in either order), and lay
-    // about as many arrows: their places drift by roundings along a long
-    // route, which can add or drop one here and there.
-    ours->drawRoute(gContext->program.get(), 0.5f);
-    before->draw(gContext->program.get(), 0.5f);
-    long arrowsOurs = static_cast<long>(ours->mRouteData[0].mArrowVertices.size()) / 4;
-    long arrowsBefore = static_cast<long>(before->arrows().size()) / 4;
-    if (!sameRibbon(ours->mRouteData[0].mRibbonVertices, before->ribbon()) ||
-        std::labs(arrowsOurs - arrowsBefore) > 1 + arrowsBefore / 100) {
-      std::printf("case %d: the two sides built different ribbons\n", n);
-      ++mismatches;
-    }
     for (bool zoom : {false, true}) {
-      std::string name = std::string(zoom ? "zoom" : "still") + "-" + std::to_string(n);
-      cases.push_back(name);
-      benchmark::RegisterBenchmark(("ours/" + name).c_str(), [ours, zoom](benchmark::State& s) {
-        int64_t frame = 0;
-        for (auto _ : s) {
-          clear();
-          ours->drawRoute(gContext->program.get(), frameScale(zoom, frame++));
-          glFinish();
-        }
-      })->Unit(benchmark::kMillisecond);
-      benchmark::RegisterBenchmark(("before/" + name).c_str(), [before, zoom](benchmark::State& s) {
-        int64_t frame = 0;
-        for (auto _ : s) {
-          clear();
-          before->draw(gContext->program.get(), frameScale(zoom, frame++));
-          glFinish();
-        }
-      })->Unit(benchmark::kMillisecond);
+      sides.push_back({ours, before, zoom});
+      Side* s = &sides.back();
+      imbench::Row row;
+      row.name = std::string("route:") + (zoom ? "zoom" : "still") + "-" + std::to_string(n);
+      row.baseline = "before";
+      row.clock = imbench::Clock::kThreadCpu;
+      row.ours = [s](std::string*) {
+        clear();
+        s->ours->drawRoute(gContext->program.get(), frameScale(s->zoom, s->oursFrame++));
+        glFinish();
+        return true;
+      };
+      row.base = [s](std::string*) {
+        clear();
+        s->before->draw(gContext->program.get(), frameScale(s->zoom, s->beforeFrame++));
+        glFinish();
+        return true;
+      };
+      row.check = [s]() { return compareSides(s->ours, s->before); };
+      row.counters["points"] = static_cast<double>(n);
+      // The old drawing takes a second a frame there.
+      if (n >= 100000) row.rounds = 9;
+      rounds.add(row);
     }
   }
-  benchmark::Initialize(&argc, argv);
-  imbench::RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.printRatios(cases, "ours", "before", "ms");
-  benchmark::Shutdown();
-  return mismatches == 0 ? 0 : 1;
+  return rounds.run();
 }

@@ -4,7 +4,9 @@
 // reports the median over the rounds of the ratio ours / baseline, with the
 // quartiles of those ratios as its spread. A load that comes and goes hits
 // both sides of a round alike, so it moves the ratio far less than the
-// times.
+// times. The rows of one run() take their rounds in turn (round k of every
+// row, then round k + 1), so each row samples the machine over the whole
+// run rather than over a few seconds of it.
 //
 // Each side is one operation (called repeatedly; the number of calls per
 // round is chosen from a first timed call, and a first round is run and not
@@ -58,6 +60,8 @@ typedef std::function<bool(std::string* error)> Operation;
 // Compares what both sides produced; "" when they agree.
 typedef std::function<std::string()> Check;
 
+const int kDefaultRounds = 21;
+
 struct Row {
   std::string name;      // the case
   std::string baseline;  // side name of the baseline, "" for none
@@ -67,7 +71,10 @@ struct Row {
   Clock clock = Clock::kWall;
   std::map<std::string, double> counters;  // copied into the JSON entries
   std::string note;                        // shown after the row
-  int rounds = 0;                          // 0: the program's --rounds
+  // Rounds at the default of kDefaultRounds a row, scaled with --rounds
+  // (several processes sharing a row's rounds each take a part); 0: the
+  // program's --rounds.
+  int rounds = 0;
   // Untimed steps around each batch of ours (holding a background job where
   // it must be while the batch runs, say); unset: none.
   std::function<void()> oursBefore, oursAfter;
@@ -137,12 +144,31 @@ class AlternatingRounds {
   }
 
   // Runs every wanted row added since the last run and writes the JSON of
-  // every row so far; 0 when none errored, else 1.
+  // every row so far; 0 when none errored, else 1. The rows' rounds are
+  // interleaved: round k of every row runs before round k + 1 of any, so
+  // each row's rounds spread over the whole run and a spell in which the
+  // machine favours one side (a busy neighbour on the core, which slows
+  // our compute-bound loops more than a baseline waiting on memory) moves
+  // every row a little instead of a few rows a lot.
   int run() {
     printHeader();
+    std::deque<Pending> pending;
     for (; mNextRow < mRows.size(); ++mNextRow) {
-      if (wanted(mRows[mNextRow].name)) runRow(mRows[mNextRow]);
+      if (wanted(mRows[mNextRow].name)) pending.push_back(start(mRows[mNextRow]));
     }
+    int most = 0;
+    for (const Pending& p : pending) most = std::max(most, p.rounds);
+    // Round -1 is not kept: a side whose heap is still growing (GLU's first
+    // rounds ran 15% slower than the rest) would otherwise pull the low
+    // quartile with it.
+    for (int round = -1; round < most; ++round) {
+      for (Pending& p : pending) {
+        if (p.done || round >= p.rounds) continue;
+        runRound(p, round);
+        if (!p.done && round + 1 == p.rounds) conclude(p);
+      }
+    }
+    for (Pending& p : pending) finish(p.result, p.error);
     writeJson();
     int errors = 0;
     for (const Result& r : mResults) {
@@ -160,6 +186,7 @@ class AlternatingRounds {
     std::string error;
     double oursNs = 0, baseNs = 0;
     double ratio = 0, p25 = 0, p75 = 0;
+    std::vector<double> ratios;  // of every kept round
     int rounds = 0;
   };
 
@@ -225,55 +252,85 @@ class AlternatingRounds {
     return t;
   }
 
-  void runRow(Row& row) {
-    Result r;
-    r.row = &row;
-    const bool paired = static_cast<bool>(row.base);
-    // A first call of each side: warms caches, finds failures early and
-    // sizes the rounds so that each side spends mMinTime in total.
-    std::string error;
-    double first = timeOurs(row, 1, &error, false);
-    double firstBase = paired && first >= 0 ? timeCalls(row.base, 1, row.clock, &error) : 0;
-    if (first < 0 || firstBase < 0) return finish(r, "failed: " + error);
-    const int rounds = row.rounds > 0 ? row.rounds : mRounds;
-    double perRound = std::max(mMinTime * 1e9 / rounds, row.minRoundSeconds * 1e9);
-    int calls = std::max(1, static_cast<int>(perRound / std::max(first, 1.0)));
-    int baseCalls = paired ? std::max(1, static_cast<int>(perRound / std::max(firstBase, 1.0))) : 0;
+  // A row between its rounds.
+  struct Pending {
+    Result result;
+    Row* row = nullptr;
+    bool paired = false;
+    int rounds = 0;
+    int calls = 0, baseCalls = 0;
     std::vector<double> ours, base, ratios;
-    // Round -1 is not kept: a side whose heap is still growing (GLU's first
-    // rounds ran 15% slower than the rest) would otherwise pull the low
-    // quartile with it.
-    for (int round = -1; round < rounds; ++round) {
-      double a = 0, b = 0;
-      bool oursFirst = round % 2 == 0;
-      for (int half = 0; half < 2; ++half) {
-        bool isOurs = (half == 0) == oursFirst;
-        if (!isOurs && !paired) continue;
-        double t = isOurs ? timeOurs(row, calls, &error, true)
-                          : timeCalls(row.base, baseCalls, row.clock, &error, true);
-        if (t < 0) return finish(r, "failed: " + error);
-        (isOurs ? a : b) = t;
+    bool done = false;  // errored, or concluded
+    std::string error;
+  };
+
+  // A first call of each side: warms caches, finds failures early and sizes
+  // the rounds so that each side spends mMinTime in total.
+  Pending start(Row& row) {
+    Pending p;
+    p.row = &row;
+    p.result.row = &row;
+    p.paired = static_cast<bool>(row.base);
+    double first = timeOurs(row, 1, &p.error, false);
+    double firstBase = p.paired && first >= 0 ? timeCalls(row.base, 1, row.clock, &p.error) : 0;
+    if (first < 0 || firstBase < 0) {
+      p.error = "failed: " + p.error;
+      p.done = true;
+      return p;
+    }
+    p.rounds = row.rounds > 0
+                   ? std::max(3, (row.rounds * mRounds + kDefaultRounds / 2) / kDefaultRounds)
+                   : mRounds;
+    double perRound = std::max(mMinTime * 1e9 / p.rounds, row.minRoundSeconds * 1e9);
+    p.calls = std::max(1, static_cast<int>(perRound / std::max(first, 1.0)));
+    p.baseCalls = p.paired ? std::max(1, static_cast<int>(perRound / std::max(firstBase, 1.0))) : 0;
+    return p;
+  }
+
+  // Both sides' batches of one round, in the order the round gives.
+  void runRound(Pending& p, int round) {
+    const Row& row = *p.row;
+    double a = 0, b = 0;
+    bool oursFirst = round % 2 == 0;
+    for (int half = 0; half < 2; ++half) {
+      bool isOurs = (half == 0) == oursFirst;
+      if (!isOurs && !p.paired) continue;
+      std::string error;
+      double t = isOurs ? timeOurs(row, p.calls, &error, true)
+                        : timeCalls(row.base, p.baseCalls, row.clock, &error, true);
+      if (t < 0) {
+        p.error = "failed: " + error;
+        p.done = true;
+        return;
       }
-      if (round < 0) continue;
-      ours.push_back(a);
-      if (paired) {
-        base.push_back(b);
-        ratios.push_back(b > 0 ? a / b : 0);
-      }
+      (isOurs ? a : b) = t;
     }
-    r.rounds = rounds;
-    r.oursNs = quantile(ours, 0.5);
-    if (paired) {
-      r.baseNs = quantile(base, 0.5);
-      r.ratio = quantile(ratios, 0.5);
-      r.p25 = quantile(ratios, 0.25);
-      r.p75 = quantile(ratios, 0.75);
+    if (round < 0) return;
+    p.ours.push_back(a);
+    if (p.paired) {
+      p.base.push_back(b);
+      p.ratios.push_back(b > 0 ? a / b : 0);
     }
-    if (row.check) {
-      std::string differs = row.check();
-      if (!differs.empty()) return finish(r, "results differ: " + differs);
+  }
+
+  // The row's figures, and its check right after its last round, while
+  // what both sides produced is still theirs.
+  void conclude(Pending& p) {
+    Result& r = p.result;
+    r.rounds = p.rounds;
+    r.oursNs = quantile(p.ours, 0.5);
+    if (p.paired) {
+      r.baseNs = quantile(p.base, 0.5);
+      r.ratio = quantile(p.ratios, 0.5);
+      r.p25 = quantile(p.ratios, 0.25);
+      r.p75 = quantile(p.ratios, 0.75);
+      r.ratios = p.ratios;
     }
-    finish(r, "");
+    if (p.row->check) {
+      std::string differs = p.row->check();
+      if (!differs.empty()) p.error = "results differ: " + differs;
+    }
+    p.done = true;
   }
 
   void finish(Result& r, const std::string& error) {
@@ -333,6 +390,7 @@ class AlternatingRounds {
         counters += one;
       }
       const char* clock = row.clock == Clock::kWall ? "wall" : "thread-cpu";
+      std::string ratioList;
       if (row.base) {
         std::snprintf(body, sizeof body,
                       "\"real_time\": %.17g, \"time_unit\": \"ns\", \"ratio_median\": %.6g, "
@@ -340,14 +398,23 @@ class AlternatingRounds {
                       "\"%s\", \"baseline\": %s",
                       r.oursNs, r.ratio, r.p25, r.p75, r.rounds, clock,
                       quoted(row.baseline).c_str());
+        // Every round's ratio, so that runs in several processes can be
+        // pooled.
+        ratioList = ", \"ratios\": [";
+        for (size_t i = 0; i < r.ratios.size(); ++i) {
+          char one[32];
+          std::snprintf(one, sizeof one, "%s%.6g", i ? ", " : "", r.ratios[i]);
+          ratioList += one;
+        }
+        ratioList += "]";
       } else {
         std::snprintf(body, sizeof body,
                       "\"real_time\": %.17g, \"time_unit\": \"ns\", \"rounds\": %d, \"clock\": "
                       "\"%s\"",
                       r.oursNs, r.rounds, clock);
       }
-      entry("ours/" + row.name,
-            body + counters + (row.note.empty() ? "" : ", \"note\": " + quoted(row.note)));
+      entry("ours/" + row.name, body + ratioList + counters +
+                                    (row.note.empty() ? "" : ", \"note\": " + quoted(row.note)));
       if (row.base) {
         std::snprintf(body, sizeof body, "\"real_time\": %.17g, \"time_unit\": \"ns\"", r.baseNs);
         entry(row.baseline + "/" + row.name, body + counters);
@@ -365,7 +432,7 @@ class AlternatingRounds {
   std::string mOut;
   std::string mFilter;
   double mMinTime = 0.6;
-  int mRounds = 21;
+  int mRounds = kDefaultRounds;
   bool mBadOption = false;
 };
 

@@ -14,6 +14,12 @@ Two kinds of program files, both in Google Benchmark's JSON shape:
   sides ran alternately; the table shows that median ratio and its spread;
 - plain Google Benchmark runs (each side timed in its own block): the ratio
   is our time over the baseline's, without a spread.
+A program run in several processes (scripts/bench runs each alternating one
+BENCH_PROCESSES times, as <program>.<k>.json) has its rounds pooled: the
+ratio is the median of every round's ratio from every process, the spread
+their quartiles, a time the median of the processes' times. Each process
+lands on other cores and another memory layout, which moved single-process
+ratios by up to a fifth between runs.
 Benchmarks named "<side>/<case>" are paired by case: the side "ours" (or
 "quadtree" in the hit-test program) is the engine, the other side of the same
 case the baseline. Benchmarks without a partner are listed without a ratio.
@@ -40,8 +46,13 @@ def fmt_time(ns):
 
 def load_runs(path, errors):
     """(name, ns, entry) per iteration entry; errored entries go to errors."""
-    with open(path) as f:
-        data = json.load(f)
+    try:
+        with open(path) as f:
+            data = json.load(f)
+    except ValueError as e:
+        # A program that died while writing leaves half a file.
+        errors.append((os.path.basename(path), "(results)", "unreadable: %s" % e))
+        return []
     runs = []
     for b in data.get("benchmarks", []):
         if b.get("run_type", "iteration") != "iteration":
@@ -53,6 +64,43 @@ def load_runs(path, errors):
         ns = b["real_time"] * TO_NS.get(b.get("time_unit", "ns"), 1.0)
         runs.append((b["name"], ns, b))
     return runs
+
+
+def quantile(values, q):
+    """Linear interpolation between order statistics, as the harness does."""
+    v = sorted(values)
+    at = q * (len(v) - 1)
+    i = int(at)
+    if i + 1 >= len(v):
+        return v[-1]
+    return v[i] + (v[i + 1] - v[i]) * (at - i)
+
+
+def pool_runs(processes):
+    """One run list from the run lists of several processes of a program."""
+    if len(processes) == 1:
+        return processes[0]
+    by_name = {}
+    order = []
+    for runs in processes:
+        for name, ns, b in runs:
+            if name not in by_name:
+                order.append(name)
+            by_name.setdefault(name, []).append((ns, b))
+    pooled = []
+    for name in order:
+        entries = by_name[name]
+        ns = quantile([e[0] for e in entries], 0.5)
+        b = dict(entries[0][1])
+        ratios = [r for _, e in entries for r in e.get("ratios", [])]
+        if ratios:
+            b["ratio_median"] = quantile(ratios, 0.5)
+            b["ratio_p25"] = quantile(ratios, 0.25)
+            b["ratio_p75"] = quantile(ratios, 0.75)
+            b["rounds"] = len(ratios)
+        b["processes"] = len(entries)
+        pooled.append((name, ns, b))
+    return pooled
 
 
 def rows_of(program, runs):
@@ -81,13 +129,15 @@ def rows_of(program, runs):
             notes.append(b["note"])
         if b.get("clock") == "thread-cpu":
             notes.append("thread CPU time")
+        if b.get("processes", 1) > 1 and "ratio_median" in b:
+            notes.append("%d rounds in %d processes" % (b["rounds"], b["processes"]))
         note = "; ".join(notes)
         others = [s for s in sides if s != ours_side]
         if others:
             base_ns = sides[others[0]][0]
             if "ratio_median" in b:
                 ratio = b["ratio_median"]
-                spread = "%.3f-%.3f" % (b["ratio_p25"], b["ratio_p75"])
+                spread = "%.4g-%.4g" % (b["ratio_p25"], b["ratio_p75"])
             else:
                 ratio = ns / base_ns if base_ns else None
                 spread = "(blocks)"
@@ -128,7 +178,7 @@ def print_table(rows, mem, errors):
     lines = []
     for program, case, ns, base, base_ns, ratio, spread, note in rows:
         lines.append((program, case, fmt_time(ns), base, fmt_time(base_ns) if base_ns else "",
-                      "%.3f" % ratio if ratio is not None else "", spread, note))
+                      "%.4g" % ratio if ratio is not None else "", spread, note))
     lines.extend(mem)
     for program, name, message in errors:
         lines.append((program.replace(".json", "").replace("bench_", ""), name, "ERROR", "", "",
@@ -180,11 +230,15 @@ def main():
     outdir = sys.argv[1]
     rows = []
     errors = []
+    processes = {}
     for file in sorted(os.listdir(outdir)):
-        if not file.endswith(".json") or file == "memory.json":
+        m = re.match(r"^bench_(\w+?)(?:\.(\d+))?\.json$", file)
+        if not m:
             continue
-        program = file[:-5].replace("bench_", "")
-        rows.extend(rows_of(program, load_runs(os.path.join(outdir, file), errors)))
+        runs = load_runs(os.path.join(outdir, file), errors)
+        processes.setdefault(m.group(1), []).append(runs)
+    for program in sorted(processes):
+        rows.extend(rows_of(program, pool_runs(processes[program])))
     mem_path = os.path.join(outdir, "memory.json")
     mem = memory_rows(mem_path) if os.path.exists(mem_path) else []
     print_table(rows, mem, errors)

@@ -1,30 +1,26 @@
 // Route planning on the 20,000-shop synthetic building against the plain
 // answer: Dijkstra over a uniform grid of half-metre cells of the same
 // walkable space, floors joined at the same lifts, escalators and stairs with
-// the same ride times. Each round times ours and the grid one after the
-// other (the order alternating between rounds), checks that both found a
-// route of consistent length, and the table gives the median times and the
-// median of the rounds' ratios.
+// the same ride times. Both sides alternate in rounds in one process
+// (bench/support/AlternatingRounds.h); after the rounds each query row checks
+// that both found a route of consistent length.
 //
-//   bench_wayfinding [--rounds N] [--benchmark_out=FILE]
-//
-// The --benchmark_out file has Google Benchmark's JSON layout, so that
-// scripts/bench folds these rows into its table; other --benchmark_ options
-// are accepted and ignored.
+//   bench_wayfinding [--rounds=N] [--benchmark_out=FILE]
 #include <imbwriter.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <queue>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "AlternatingRounds.h"
 #include "IMWayfinder.h"
 #include "SyntheticBuilding.h"
 #include "indoorparser.h"
@@ -194,38 +190,23 @@ class GridPlanner {
   std::unordered_multimap<long, Link> mLinks;
 };
 
-double seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
-  return std::chrono::duration<double>(b - a).count();
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-struct Row {
-  std::string name;
-  std::vector<double> ours, grid, ratio;
-};
-
 }  // namespace
 
-int main(int argc, char** argv) {
-  int rounds = 3;
-  std::string out;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--rounds" && i + 1 < argc) {
-      rounds = std::max(1, std::atoi(argv[++i]));
-    } else if (arg.rfind("--benchmark_out=", 0) == 0) {
-      out = arg.substr(std::strlen("--benchmark_out="));
-    } else if (arg.rfind("--benchmark_", 0) != 0) {
-      std::fprintf(stderr, "usage: bench_wayfinding [--rounds N] [--benchmark_out=FILE]\n");
-      return 2;
-    }
-  }
+// The grid's eight directions overshoot by up to 8 %: ours no slower than the
+// grid's route, and the grid's within that overshoot and its cells' snapping
+// of ours.
+std::string compareRoutes(const IMRouteResult& ours, double grid) {
+  if (ours.status != IMWayfinder::kOk) return "ours found no route: " + ours.message;
+  if (!(grid > 0)) return "the grid found no route";
+  if (ours.seconds <= grid + 2.0 && grid <= ours.seconds * 1.09 + 5.0) return "";
+  char b[120];
+  std::snprintf(b, sizeof b, "ours %.1f s, grid %.1f s", ours.seconds, grid);
+  return b;
+}
 
+int main(int argc, char** argv) {
+  imbench::AlternatingRounds rounds(argc, argv);
+  if (rounds.badOption()) return 2;
   imbgen::SyntheticOptions options;  // 10 floors of 2,000 shops
   imbwriter::Bytes payload;
   std::string error;
@@ -252,93 +233,74 @@ int main(int argc, char** argv) {
   const int fromFloor = from->floor, toFloor = to->floor;
   const IMWayPoint fromAt = from->at, toAt = to->at;
 
-  Row build{"build-20000-shops", {}, {}, {}};
-  Row query{"query-1F-to-10F", {}, {}, {}};
-  Row stepFree{"query-1F-to-10F-step-free", {}, {}, {}};
-  bool consistent = true;
-  for (int round = 0; round < rounds; ++round) {
-    IMWayfinder ours;
-    GridPlanner grid;
-    double tOurs = 0, tGrid = 0;
-    for (int side = 0; side < 2; ++side) {
-      const bool oursNow = (side == 0) == (round % 2 == 0);
-      const auto t0 = std::chrono::steady_clock::now();
-      if (oursNow) {
-        ours.build(building, &error);
-        tOurs = seconds(t0, std::chrono::steady_clock::now());
-      } else {
-        grid.build(building);
-        tGrid = seconds(t0, std::chrono::steady_clock::now());
-      }
-    }
-    build.ours.push_back(tOurs);
-    build.grid.push_back(tGrid);
-    build.ratio.push_back(tOurs / tGrid);
-    for (Row* row : {&query, &stepFree}) {
-      IMRouteOptions o;
-      o.stepFree = row == &stepFree;
-      IMRouteResult r;
-      double g = -1;
-      for (int side = 0; side < 2; ++side) {
-        const bool oursNow = (side == 0) == (round % 2 == 0);
-        const auto t0 = std::chrono::steady_clock::now();
-        if (oursNow) {
-          r = ours.plan(fromId, toId, o);
-          tOurs = seconds(t0, std::chrono::steady_clock::now());
-        } else {
-          g = grid.plan(fromFloor, fromAt, toFloor, toAt, o.stepFree);
-          tGrid = seconds(t0, std::chrono::steady_clock::now());
-        }
-      }
-      row->ours.push_back(tOurs);
-      row->grid.push_back(tGrid);
-      row->ratio.push_back(tOurs / tGrid);
-      // Same answer: both found a route, ours no slower than the grid's
-      // (whose eight directions overshoot by up to 8 %), and the grid's
-      // within that overshoot and its cells' snapping of ours.
-      const bool same = r.status == IMWayfinder::kOk && g > 0 && r.seconds <= g + 2.0 &&
-                        g <= r.seconds * 1.09 + 5.0;
-      if (round == 0) {
-        std::printf("%-28s ours %.1f s (%.1f m, %zu floors), grid %.1f s%s\n", row->name.c_str(),
-                    r.seconds, r.length, r.legs.size(), g, same ? "" : "  MISMATCH");
-      }
-      consistent = consistent && same;
-    }
-    if (round == 0) {
-      std::printf("graph: %zu corners, %zu links; grid: %zu cells of %.1f m\n", ours.nodeCount(),
-                  ours.linkCount(), grid.cells(), kCell);
-    }
-  }
-  indoor_parser::release_building_data(building);
-
-  std::printf("\n%-28s %12s %12s %10s   (%d rounds, medians)\n", "case", "ours (ms)", "grid (ms)",
-              "ratio", rounds);
-  const Row* rows[] = {&build, &query, &stepFree};
-  for (const Row* row : rows) {
-    std::printf("%-28s %12.2f %12.2f %10.4f\n", row->name.c_str(), median(row->ours) * 1e3,
-                median(row->grid) * 1e3, median(row->ratio));
-  }
-  if (!out.empty()) {
-    FILE* f = std::fopen(out.c_str(), "w");
-    if (f == nullptr) return 1;
-    std::fprintf(f, "{\"benchmarks\": [\n");
-    bool first = true;
-    for (const Row* row : rows) {
-      for (int side = 0; side < 2; ++side) {
-        std::fprintf(f,
-                     "%s  {\"name\": \"%s/%s\", \"run_type\": \"iteration\", \"iterations\": %d, "
-                     "\"real_time\": %.6f, \"time_unit\": \"ms\", \"median_ratio\": %.6f}",
-                     first ? "" : ",\n", side == 0 ? "ours" : "grid", row->name.c_str(), rounds,
-                     median(side == 0 ? row->ours : row->grid) * 1e3, median(row->ratio));
-        first = false;
-      }
-    }
-    std::fprintf(f, "\n]}\n");
-    std::fclose(f);
-  }
-  if (!consistent) {
-    std::fprintf(stderr, "bench_wayfinding: ours and the grid disagree (MISMATCH above)\n");
+  // The build row makes a new graph and grid per call; the query rows ask
+  // the ones built here. A build takes about a second a side, so that row
+  // and the half-second grid queries take fewer rounds.
+  IMWayfinder planner;
+  GridPlanner grid;
+  if (planner.build(building, &error) != 0) {
+    std::fprintf(stderr, "bench_wayfinding: %s\n", error.c_str());
     return 1;
   }
-  return 0;
+  grid.build(building);
+  std::printf("graph: %zu corners, %zu links; grid: %zu cells of %.1f m\n", planner.nodeCount(),
+              planner.linkCount(), grid.cells(), kCell);
+
+  size_t builtNodes = 0, builtCells = 0;
+  imbench::Row build;
+  build.name = "build-20000-shops";
+  build.baseline = "grid";
+  build.rounds = 7;
+  build.ours = [&](std::string* e) {
+    IMWayfinder ours;
+    if (ours.build(building, e) != 0) return false;
+    builtNodes = ours.nodeCount();
+    return true;
+  };
+  build.base = [&](std::string*) {
+    GridPlanner g;
+    g.build(building);
+    builtCells = g.cells();
+    return true;
+  };
+  build.check = [&]() -> std::string {
+    if (builtNodes != planner.nodeCount()) return "ours built another graph";
+    if (builtCells != grid.cells()) return "the grid came out different";
+    return "";
+  };
+  rounds.add(build);
+
+  struct Query {
+    IMRouteOptions options;
+    IMRouteResult ours;
+    double grid = -1;
+  };
+  std::deque<Query> queries;
+  for (bool stepFree : {false, true}) {
+    queries.push_back({});
+    Query* q = &queries.back();
+    q->options.stepFree = stepFree;
+    imbench::Row row;
+    row.name = stepFree ? "query-1F-to-10F-step-free" : "query-1F-to-10F";
+    row.baseline = "grid";
+    row.rounds = 9;
+    row.ours = [&, q](std::string*) {
+      q->ours = planner.plan(fromId, toId, q->options);
+      return true;
+    };
+    row.base = [&, q](std::string*) {
+      q->grid = grid.plan(fromFloor, fromAt, toFloor, toAt, q->options.stepFree);
+      return true;
+    };
+    row.check = [q]() { return compareRoutes(q->ours, q->grid); };
+    rounds.add(row);
+  }
+  int rc = rounds.run();
+  for (const Query& q : queries) {
+    std::printf("%s: ours %.1f s (%.1f m, %zu floors), grid %.1f s\n",
+                q.options.stepFree ? "step-free" : "any way", q.ours.seconds, q.ours.length,
+                q.ours.legs.size(), q.grid);
+  }
+  indoor_parser::release_building_data(building);
+  return rc;
 }

@@ -191,7 +191,7 @@ int main(int argc, char** argv) {
       sides.push_back({ours, before, zoom});
       Side* s = &sides.back();
       imbench::Row row;
-      row.name = std::string("route:") + (zoom ? "zoom" : "still") + "-" + std::to_string(n);
+      row.name = "route:" + std::to_string(n) + (zoom ? ":zoom" : ":still");
       row.baseline = "before";
       row.clock = imbench::Clock::kThreadCpu;
       row.ours = [s](std::string*) {

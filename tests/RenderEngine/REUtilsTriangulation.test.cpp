@@ -361,6 +361,40 @@ TEST(REUtilsTriangulation, MatchesPlainWalkOnLargeSmoothRings) {
   }
 }
 
+// Large star rings, where fan triangles cross the wide boxes of runs of
+// vertices and the cells along them are scanned first.
+TEST(REUtilsTriangulation, MatchesPlainWalkOnLargeStarRings) {
+  std::mt19937 rng(808);
+  struct Case {
+    int n;
+    float radius, cx, cy;
+  } cases[] = {{1500, 150, 20, -30}, {4000, 150, 0, 0}, {3000, 40, 7000, -3000}};
+  for (const Case& c : cases) {
+    std::vector<IMVertex> v = makeRing(starRing(rng, c.n, c.radius, c.cx, c.cy));
+    std::vector<unsigned short> fast = triangulate(v);
+    std::vector<unsigned short> plain = referenceTriangulation(v);
+    ASSERT_EQ(fast, plain) << c.n << " vertices";
+    EXPECT_GE(fast.size(), 3u * (c.n / 2));
+  }
+}
+
+// A round ring followed by a loop of points inside it near its top, so that
+// the fan triangles from vertex 0 hold vertices far from the full cells
+// along the ring where a scan of their cells begins (the ring is not simple;
+// the walk must still decide every corner as the plain one does).
+TEST(REUtilsTriangulation, MatchesPlainWalkWhenVerticesLieDeepInsideFanTriangles) {
+  std::mt19937 rng(31);
+  std::uniform_real_distribution<float> jitter(-3, 3);
+  for (int n : {1200, 3000}) {
+    std::vector<Pt> ring = smoothRing(rng, n, 100, 100, 0, 0, 0);
+    for (int k = 0; k < 60; ++k) ring.push_back({-40 + 1.3f * k + jitter(rng), 80 + jitter(rng)});
+    std::vector<IMVertex> v = makeRing(ring);
+    std::vector<unsigned short> fast = triangulate(v);
+    std::vector<unsigned short> plain = referenceTriangulation(v);
+    ASSERT_EQ(fast, plain) << n << " vertices on the ring";
+  }
+}
+
 // A clockwise rectangle whose sides carry many points: exactly collinear on
 // whole-number coordinates, or moved off the side by up to `wobble` float
 // steps (nearly convex, with corners the rounding of the inside test

@@ -17,10 +17,15 @@
 //   is not small (removed vertices hold NaN there, which fails every test);
 // - a candidate whose box spans many cells (on a smooth ring the walk fans
 //   around one vertex, so each candidate reaches across the ring), or whose
-//   cells hold many vertices (a round ring fills few cells), searches a tree
-//   of boxes over runs of consecutive vertices instead. It opens only the
-//   nodes whose box may hold a point the float test accepts (within the
-//   grown box and, per edge, within that test's own rounding of the edge),
+//   cells hold many vertices (a round ring fills few cells), scans the cells
+//   along it only within twice the work recent tree searches took, and
+//   otherwise searches a tree of boxes over runs of consecutive vertices.
+//   (The boxes of runs on a star-shaped ring are wide, and a fan triangle
+//   through them opens many, where the cells along it hold a few vertices
+//   each; on a round ring the scan meets full cells and gives way.) The
+//   tree opens only the nodes whose box may hold a point the float test
+//   accepts (within the grown box and, per edge, within that test's own
+//   rounding of the edge),
 //   tests the eight children of a node side by side, and skips nodes whose
 //   remaining vertices are all corners of the candidate, which the test
 //   never accepts;
@@ -30,6 +35,7 @@
 //   (a linear function along a convex ring rises once and falls once). When
 //   both neighbours lie beyond the float test's rounding of the diagonal,
 //   no vertex can be inside; otherwise the search above decides.
+#include <limits.h>
 #include <math.h>
 #include <stdlib.h>
 #include <string.h>
@@ -156,6 +162,9 @@ struct Ring {
   double reach;
   // Extent of the ring's box.
   double width, height;
+  // Work of recent searches of the box tree (boxes and vertices tested),
+  // a moving average.
+  int treeWork;
   // The vertices are in strictly convex position, in clockwise order.
   bool convex;
   // Boxes over runs of consecutive vertices, kFan per node and level: level
@@ -547,7 +556,9 @@ struct Corners {
 // The same question answered with the box tree: only nodes whose box can
 // hold a point the float test calls inside are opened. The root's box holds
 // the whole ring, so the search starts with its children.
-bool anyInsideTree(const Ring& r, const EarTriangle& t, double margin, const Corners& corners) {
+// *work grows by the boxes and vertices tested.
+bool anyInsideTree(const Ring& r, const EarTriangle& t, double margin, const Corners& corners,
+                   int* work) {
   TreeQuery q(t, margin, r.slack);
   q.prepareFloat(r.reach);
   int stackLevel[kMaxLevels * kFan];
@@ -559,6 +570,7 @@ bool anyInsideTree(const Ring& r, const EarTriangle& t, double margin, const Cor
     --top;
     int level = stackLevel[top], node = stackNode[top];
     int first = node * kFan;
+    *work += kFan;
     if (level == 0) {
       // The diagonal test of the run's vertices first, without branches;
       // removed vertices and the padding are NaN and fail it.
@@ -583,53 +595,76 @@ bool anyInsideTree(const Ring& r, const EarTriangle& t, double margin, const Cor
   return false;
 }
 
+// Whether some vertex in the cells under the triangle lies strictly inside
+// it: 1 when one does, 0 when none does, -1 when `budget` units of work
+// (a row, a cell or a vertex each) ran out before the answer. Every point
+// the float test can call inside lies within `margin` of the exact
+// triangle, so per row of cells only the columns under the triangle's part
+// in that row (grown by the margin and a bound on the rounding of the band
+// arithmetic) can hold one: a long thin fan triangle visits the cells along
+// it rather than every cell of its box.
+int scanBand(const Ring& r, const EarTriangle& t, double margin, const double* box, int budget) {
+  double x0 = box[0], y0 = box[1], x1 = box[2], y1 = box[3];
+  int r0 = cellRow(r, y0), r1 = cellRow(r, y1);
+  double pad = margin + r.slack;
+  for (int row = r0; row <= r1; ++row) {
+    double lo = row == r0 ? y0 : maxD(y0, r.minY + row / r.cellScaleY - r.slack);
+    double hi = row == r1 ? y1 : minD(y1, r.minY + (row + 1) / r.cellScaleY + r.slack);
+    double bx0, bx1;
+    budget -= 4;
+    if (!bandExtent(t, lo - pad, hi + pad, pad, bx0, bx1)) continue;
+    int c0 = cellColumn(r, maxD(bx0, x0)), c1 = cellColumn(r, minD(bx1, x1));
+    const int* start = r.cellStart + row * r.columns;
+    const int* count = r.cellCount + row * r.columns;
+    for (int col = c0; col <= c1; ++col) {
+      budget -= 1 + count[col];
+      if (budget < 0) return -1;
+      const CellEntry* e = r.entries + start[col];
+      const CellEntry* end = e + count[col];
+      for (; e != end; ++e) {
+        if (e->x >= x0 && e->x <= x1 && e->y >= y0 && e->y <= y1 && t.contains(e->x, e->y)) {
+          return 1;
+        }
+      }
+    }
+  }
+  return 0;
+}
+
 // Whether some vertex still in the ring lies strictly inside the triangle.
-// Every point the float test can call inside lies within `margin` of the
-// exact triangle, so per row of cells only the columns under the triangle's
-// part in that row (grown by the margin and a bound on the rounding of the
-// band arithmetic) can hold one: a long thin fan triangle visits the cells
-// along it rather than every cell of its box.
-bool anyInsideLarge(const Ring& r, const EarTriangle& t, double margin, const Corners& corners) {
+// A triangle over a few cells with few vertices scans its cells. Otherwise
+// its cells are scanned within twice the work the box tree has needed per
+// search lately (on a star-shaped ring the boxes of runs of vertices are wide, and
+// a fan triangle through them opens many, while a scan visits only the
+// cells along it; on a round ring the scan meets full cells and gives way
+// soon), and the tree answers when the scan ran out.
+bool anyInsideLarge(Ring& r, const EarTriangle& t, double margin, const Corners& corners) {
   if (margin < 0) {
     for (int i = 0; i < r.n; ++i) {
       if (t.contains(r.x[i], r.y[i])) return true;
     }
     return false;
   }
-  double x0 = minD(t.tx[0], minD(t.tx[1], t.tx[2])) - margin;
-  double x1 = maxD(t.tx[0], maxD(t.tx[1], t.tx[2])) + margin;
-  double y0 = minD(t.ty[0], minD(t.ty[1], t.ty[2])) - margin;
-  double y1 = maxD(t.ty[0], maxD(t.ty[1], t.ty[2])) + margin;
-  int r0 = cellRow(r, y0), r1 = cellRow(r, y1);
-  int boxC0 = cellColumn(r, x0), boxC1 = cellColumn(r, x1);
-  if ((r1 - r0 + 1) * (boxC1 - boxC0 + 1) > kTreeCells) {
-    return anyInsideTree(r, t, margin, corners);
-  }
-  int entries = 0;
-  for (int row = r0; row <= r1; ++row) {
-    for (int col = boxC0; col <= boxC1; ++col) entries += r.cellCount[row * r.columns + col];
-  }
-  if (entries > kTreeEntries) return anyInsideTree(r, t, margin, corners);
-  double pad = margin + r.slack;
-  for (int row = r0; row <= r1; ++row) {
-    double lo = row == r0 ? y0 : maxD(y0, r.minY + row / r.cellScaleY - r.slack);
-    double hi = row == r1 ? y1 : minD(y1, r.minY + (row + 1) / r.cellScaleY + r.slack);
-    double bx0, bx1;
-    if (!bandExtent(t, lo - pad, hi + pad, pad, bx0, bx1)) continue;
-    int c0 = cellColumn(r, maxD(bx0, x0)), c1 = cellColumn(r, minD(bx1, x1));
-    const int* start = r.cellStart + row * r.columns;
-    const int* count = r.cellCount + row * r.columns;
-    for (int col = c0; col <= c1; ++col) {
-      const CellEntry* e = r.entries + start[col];
-      const CellEntry* end = e + count[col];
-      for (; e != end; ++e) {
-        if (e->x >= x0 && e->x <= x1 && e->y >= y0 && e->y <= y1 && t.contains(e->x, e->y)) {
-          return true;
-        }
-      }
+  double box[4] = {minD(t.tx[0], minD(t.tx[1], t.tx[2])) - margin,
+                   minD(t.ty[0], minD(t.ty[1], t.ty[2])) - margin,
+                   maxD(t.tx[0], maxD(t.tx[1], t.tx[2])) + margin,
+                   maxD(t.ty[0], maxD(t.ty[1], t.ty[2])) + margin};
+  int r0 = cellRow(r, box[1]), r1 = cellRow(r, box[3]);
+  int boxC0 = cellColumn(r, box[0]), boxC1 = cellColumn(r, box[2]);
+  bool small = (r1 - r0 + 1) * (boxC1 - boxC0 + 1) <= kTreeCells;
+  if (small) {
+    int entries = 0;
+    for (int row = r0; row <= r1; ++row) {
+      for (int col = boxC0; col <= boxC1; ++col) entries += r.cellCount[row * r.columns + col];
     }
+    small = entries <= kTreeEntries;
   }
-  return false;
+  int found = scanBand(r, t, margin, box, small ? INT_MAX : 2 * r.treeWork);
+  if (found >= 0) return found == 1;
+  int work = 0;
+  bool inside = anyInsideTree(r, t, margin, corners, &work);
+  r.treeWork += (work - r.treeWork) / 8;
+  return inside;
 }
 
 // The clipping walk over a prepared large ring.
@@ -806,6 +841,7 @@ int REUtils::triangulation(IMVertex* v, int n, unsigned short* out) {
   buildRing(r, v);
   buildTree(r);
   r.convex = strictlyConvex(r);
+  r.treeWork = 64;
   int k = clipLarge(r, out);
   free(block);
   return k;

@@ -10,15 +10,16 @@
 //
 // Each side is one operation (called repeatedly; the number of calls per
 // round is chosen from a first timed call, and a first round is run and not
-// kept). Each side's batch in a round opens with one untimed call of that
-// side, so every timed call follows a call of the same operation: what the
-// other side left behind (its heap, its caches) would otherwise move this
-// side's time with the order of the round (GLU on a 5000-vertex ring took
-// 42 ms after our call and 135 ms after its own, so that row's rounds
-// alternated between two ratios three times apart). A side reports a
-// failure by returning false with a message; after the rounds the row's
-// check compares what both sides produced and returns "" or what differs.
-// A failed side or check marks the row as errored: the program prints it,
+// kept unless those first calls took a quarter of a second; such slow rows
+// also leave out the untimed call below). Each side's batch in a round opens
+// with one untimed call of that side, so every timed call follows a call of
+// the same operation: what the other side left behind (its heap, its caches)
+// would otherwise move this side's time with the order of the round (GLU on a
+// 5000-vertex ring took 42 ms after our call and 135 ms after its own, so
+// that row's rounds alternated between two ratios three times apart). A side
+// reports a failure by returning false with a message; after the rounds the
+// row's check compares what both sides produced and returns "" or what
+// differs. A failed side or check marks the row as errored: the program prints it,
 // writes it with "error_occurred" and exits with status 1, so the table
 // cannot drop it.
 //
@@ -160,7 +161,7 @@ class AlternatingRounds {
     for (const Pending& p : pending) most = std::max(most, p.rounds);
     // Round -1 is not kept: a side whose heap is still growing (GLU's first
     // rounds ran 15% slower than the rest) would otherwise pull the low
-    // quartile with it.
+    // quartile with it. Rows of slow calls skip it.
     for (int round = -1; round < most; ++round) {
       for (Pending& p : pending) {
         if (p.done || round >= p.rounds) continue;
@@ -260,7 +261,8 @@ class AlternatingRounds {
     int rounds = 0;
     int calls = 0, baseCalls = 0;
     std::vector<double> ours, base, ratios;
-    bool done = false;  // errored, or concluded
+    bool warmed = false;  // the first calls were long enough to warm up on
+    bool done = false;    // errored, or concluded
     std::string error;
   };
 
@@ -289,6 +291,7 @@ class AlternatingRounds {
 
   // Both sides' batches of one round, in the order the round gives.
   void runRound(Pending& p, int round) {
+    if (round < 0 && p.warmed) return;
     const Row& row = *p.row;
     double a = 0, b = 0;
     bool oursFirst = round % 2 == 0;
@@ -296,8 +299,10 @@ class AlternatingRounds {
       bool isOurs = (half == 0) == oursFirst;
       if (!isOurs && !p.paired) continue;
       std::string error;
-      double t = isOurs ? timeOurs(row, p.calls, &error, true)
-                        : timeCalls(row.base, p.baseCalls, row.clock, &error, true);
+      // The untimed opening call of a batch, too, is left out for slow rows.
+      bool settle = !p.warmed;
+      double t = isOurs ? timeOurs(row, p.calls, &error, settle)
+                        : timeCalls(row.base, p.baseCalls, row.clock, &error, settle);
       if (t < 0) {
         p.error = "failed: " + error;
         p.done = true;

@@ -145,8 +145,6 @@ bool sameRibbon(const tessaryn_indoor::vector<_GLKVector3f>& a,
   return true;
 }
 
-}  // namespace
-
 // Both sides at the same scale must build the same ribbon (the two vertices
 // of a cap section may come in either order) and lay about as many arrows:
 // their places drift by roundings along a long route, which can add or drop
@@ -164,6 +162,8 @@ std::string compareSides(RERenderData* ours, QuadByQuad* before) {
   }
   return "";
 }
+
+}  // namespace
 
 int main(int argc, char** argv) {
   imbench::AlternatingRounds rounds(argc, argv);
@@ -208,8 +208,11 @@ int main(int argc, char** argv) {
       };
       row.check = [s]() { return compareSides(s->ours, s->before); };
       row.counters["points"] = static_cast<double>(n);
-      // The old drawing takes a second a frame there.
+      // The old drawing takes a second a frame there. Elsewhere a batch of
+      // one frame a side spreads the rounds' ratios from 0.07 to 0.27 (the
+      // rasteriser's threads), so each side draws for at least 0.25 s.
       if (n >= 100000) row.rounds = 9;
+      row.minRoundSeconds = 0.25;
       rounds.add(row);
     }
   }

@@ -190,8 +190,6 @@ class GridPlanner {
   std::unordered_multimap<long, Link> mLinks;
 };
 
-}  // namespace
-
 // The grid's eight directions overshoot by up to 8 %: ours no slower than the
 // grid's route, and the grid's within that overshoot and its cells' snapping
 // of ours.
@@ -203,6 +201,8 @@ std::string compareRoutes(const IMRouteResult& ours, double grid) {
   std::snprintf(b, sizeof b, "ours %.1f s, grid %.1f s", ours.seconds, grid);
   return b;
 }
+
+}  // namespace
 
 int main(int argc, char** argv) {
   imbench::AlternatingRounds rounds(argc, argv);

@@ -208,11 +208,8 @@ int main(int argc, char** argv) {
       };
       row.check = [s]() { return compareSides(s->ours, s->before); };
       row.counters["points"] = static_cast<double>(n);
-      // The old drawing takes a second a frame there. Elsewhere a batch of
-      // one frame a side spreads the rounds' ratios from 0.07 to 0.27 (the
-      // rasteriser's threads), so each side draws for at least 0.25 s.
+      // The old drawing takes a second a frame there.
       if (n >= 100000) row.rounds = 9;
-      row.minRoundSeconds = 0.25;
       rounds.add(row);
     }
   }

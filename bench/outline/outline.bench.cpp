@@ -98,5 +98,41 @@ int main(int argc, char** argv) {
     if (n >= 32000) row.rounds = 9;
     rounds.add(row);
   }
+  // A floor's worth of shop outlines of 4 to 40 points, fitted one after
+  // the other: the case that matters at load, and one that a single tiny
+  // outline's timing (a state of the machine moved outline:16 between 0.66
+  // and 0.84 from run to run) weighs less on.
+  struct Shops {
+    std::vector<Pts> outlines;
+    std::vector<double> ours, direct;
+  };
+  Shops* shops = new Shops;
+  for (int i = 0; i < 400; ++i) shops->outlines.push_back(ring(4 + i % 37));
+  imbench::Row row;
+  row.name = "outline:shops";
+  row.baseline = "direct";
+  row.clock = imbench::Clock::kThreadCpu;
+  row.ours = [shops](std::string*) {
+    shops->ours.clear();
+    IMVector3X<double> rect[4];
+    for (const Pts& p : shops->outlines)
+      shops->ours.push_back(REUtils::MinAreaRec(p.data(), static_cast<int>(p.size()), rect));
+    return true;
+  };
+  row.base = [shops](std::string*) {
+    shops->direct.clear();
+    for (const Pts& p : shops->outlines) shops->direct.push_back(directMinArea(p));
+    return true;
+  };
+  row.check = [shops]() -> std::string {
+    for (size_t i = 0; i < shops->outlines.size(); ++i) {
+      if (std::fabs(shops->ours[i] - shops->direct[i]) > 1e-5 * shops->direct[i]) {
+        return "outline " + std::to_string(i) + " has another area";
+      }
+    }
+    return "";
+  };
+  row.counters["points"] = 400 * 22;
+  rounds.add(row);
   return rounds.run();
 }

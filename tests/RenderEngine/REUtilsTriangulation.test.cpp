@@ -484,6 +484,24 @@ TEST(REUtilsTriangulation, MatchesPlainWalkOnRingsThatWindSeveralTimes) {
   }
 }
 
+// Round rings with a few vertices pulled halfway to the centre line along y:
+// the x direction of their edges still changes sign only twice, yet they
+// are not convex, and the fan triangles from vertex 0 hold the pulled-in
+// vertices.
+TEST(REUtilsTriangulation, MatchesPlainWalkOnRoundRingsWithNotches) {
+  std::mt19937 rng(12);
+  for (int n : {600, 2400}) {
+    std::vector<Pt> ring = smoothRing(rng, n, 100, 100, 0, 500, 300);
+    for (int k : {n / 5, n / 3, n / 2 + 7, 3 * n / 4}) {
+      ring[k].y = 300 + 0.5f * (ring[k].y - 300);
+    }
+    std::vector<IMVertex> v = makeRing(ring);
+    std::vector<unsigned short> fast = triangulate(v);
+    std::vector<unsigned short> plain = referenceTriangulation(v);
+    ASSERT_EQ(fast, plain) << n << " vertices";
+  }
+}
+
 // Convex rings with long, nearly flat sides: a parabolic arc closed by its
 // chord, vertices a fixed step apart along x on integer or large
 // coordinates, so the next vertex beyond a fan's diagonal lies close to the

@@ -106,7 +106,8 @@ int main(int argc, char** argv) {
     std::vector<Pts> outlines;
     std::vector<double> ours, direct;
   };
-  Shops* shops = new Shops;
+  Shops shopSet;
+  Shops* shops = &shopSet;
   for (int i = 0; i < 400; ++i) shops->outlines.push_back(ring(4 + i % 37));
   imbench::Row row;
   row.name = "outline:shops";

@@ -4,6 +4,7 @@
 // same decisions as the plain walk over a linked ring.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <list>
 #include <random>
@@ -375,6 +376,58 @@ TEST(REUtilsTriangulation, MatchesPlainWalkOnLargeStarRings) {
     std::vector<unsigned short> plain = referenceTriangulation(v);
     ASSERT_EQ(fast, plain) << c.n << " vertices";
     EXPECT_GE(fast.size(), 3u * (c.n / 2));
+  }
+}
+
+// A corridor wound `turns` times round (0, 0) like a spiral ramp's floor,
+// outer wall in and inner wall out, clockwise: every direction from the
+// middle meets several turns of wall, so binning the vertices by direction
+// fills each bin with far-apart vertices.
+std::vector<Pt> spiralCorridor(std::mt19937& rng, int n, float radius, float turns) {
+  std::uniform_real_distribution<float> jitter(-0.002f, 0.002f);
+  int half = n / 2;
+  float step = radius / (turns + 1);  // radius lost per turn
+  std::vector<Pt> p;
+  for (int w = 0; w < 2; ++w) {
+    for (int i = 0; i < half; ++i) {
+      int k = w == 0 ? i : half - 1 - i;
+      double a = -2 * M_PI * turns * k / (half - 1);
+      double r = radius + step * a / (2 * M_PI) - (w == 0 ? 0 : step / 2);
+      r *= 1 + jitter(rng);
+      p.push_back({static_cast<float>(r * std::cos(a)), static_cast<float>(r * std::sin(a))});
+    }
+  }
+  if (ringArea(p) > 0) std::reverse(p.begin(), p.end());
+  return p;
+}
+
+// Large rings whose direction bins cannot answer: spiral corridors, and a
+// star followed by a row of points along one direction through its spikes
+// (the ring is not simple), which crowd one bin far beyond what a bin scan
+// may visit, while the spike triangles at that direction hold some of them.
+TEST(REUtilsTriangulation, MatchesPlainWalkWhereDirectionsDoNotSeparateVertices) {
+  std::mt19937 rng(99);
+  for (int n : {600, 2400}) {
+    for (float turns : {1.5f, 4.0f}) {
+      std::vector<IMVertex> v = makeRing(spiralCorridor(rng, n, 300, turns));
+      std::vector<unsigned short> fast = triangulate(v);
+      std::vector<unsigned short> plain = referenceTriangulation(v);
+      ASSERT_EQ(fast, plain) << n << " vertices, " << turns << " turns";
+      EXPECT_GE(fast.size(), 3u * (n / 2));
+    }
+  }
+  for (int n : {1200, 3000}) {
+    float radius = 150;
+    std::vector<Pt> ring = starRing(rng, n, radius, 0, 0);
+    double a = -2 * M_PI * (n / 4 + 0.5) / n;
+    for (int k = 0; k < 80; ++k) {
+      double r = radius * (0.25 + 0.7 * k / 79.0);
+      ring.push_back({static_cast<float>(r * std::cos(a)), static_cast<float>(r * std::sin(a))});
+    }
+    std::vector<IMVertex> v = makeRing(ring);
+    std::vector<unsigned short> fast = triangulate(v);
+    std::vector<unsigned short> plain = referenceTriangulation(v);
+    ASSERT_EQ(fast, plain) << n << " vertices on the star";
   }
 }
 

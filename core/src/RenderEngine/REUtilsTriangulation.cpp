@@ -15,6 +15,14 @@
 //   cell. The box is widened by a bound on the rounding of the float inside
 //   test, and the test falls back to a scan of all vertices when that bound
 //   is not small (removed vertices hold NaN there, which fails every test);
+// - the vertices of a large ring are also binned by their direction from
+//   the centre of the ring's box. A candidate away from the centre spans
+//   less than half a turn, and a point the float test accepts lies within
+//   the directions of its corners widened by the rounding margin over the
+//   distance to the centre; when those directions cover a few bins holding
+//   a few vertices, the bins answer. On a star-shaped ring the candidates
+//   are slivers along spikes, long across the cells but narrow in
+//   direction;
 // - a candidate whose box spans many cells (on a smooth ring the walk fans
 //   around one vertex, so each candidate reaches across the ring), or whose
 //   cells hold many vertices (a round ring fills few cells), scans the cells
@@ -118,6 +126,9 @@ struct EarTriangle {
 
 // ---- Large rings -----------------------------------------------------------
 
+// Direction bins a candidate may span for the bins to answer its inside
+// test.
+const int kPolarBins = 16;
 // Vertices per grid cell the grid is sized for (fewer cells to visit against
 // fewer vertices per cell; 4 measured best on rings of 500 to 5000).
 const int kPerCell = 4;
@@ -181,6 +192,18 @@ struct Ring {
   float* boxX1;
   float* boxY1;
   int* live;
+  // The same vertices binned by their direction from the centre of the
+  // ring's box (see directionOf), a few per bin: a sliver along a spike of
+  // a star-shaped ring spans few directions however long it is.
+  bool polar;  // false when the ring's box is not finite
+  int bins;
+  double binScale;  // bins per quarter turn
+  double centreX, centreY;
+  CellEntry* binEntries;  // grouped by bin
+  int* binStart;          // first entry of each bin, and the end after the last
+  int* binCount;          // live entries of each bin
+  int* binSlot;           // position of each vertex in `binEntries`
+  int* binOf;             // bin of each vertex
 };
 
 // Monotone in the coordinate, so every point of a box lies in a cell between
@@ -253,6 +276,61 @@ void buildRing(Ring& r, const IMVertex* v) {
     r.entries[at].y = r.y[i];
     r.entries[at].vertex = i;
     r.slot[i] = at;
+  }
+}
+
+// Direction of (dx, dy) in quarter turns, [0, 4): a monotone stand-in for
+// the angle (0 along +x, 1 along +y) whose derivative by the angle is at
+// most 1, so an angle range widened by a widens it by at most a. NaN for a
+// zero vector. From differences of a float and the centre (each off by at
+// most half a double step of itself) it is off by a few double steps.
+inline double directionOf(double dx, double dy) {
+  double p = dy / (fabs(dx) + fabs(dy));
+  if (dx < 0) return 2 - p;
+  return p < 0 ? p + 4 : p;
+}
+
+// Far more than the rounding of directionOf and of shifting its result by
+// a turn.
+const double kDirectionSlack = 1e-12;
+
+inline int binOfDirection(const Ring& r, double d) {
+  int b = static_cast<int>(d * r.binScale);
+  return b < r.bins - 1 ? b : r.bins - 1;
+}
+
+// Sorts the vertices into bins by direction from the centre of the ring's
+// box.
+void buildBins(Ring& r) {
+  r.centreX = r.minX + r.width / 2;
+  r.centreY = r.minY + r.height / 2;
+  r.bins = r.n / kPerCell + 1;
+  r.binScale = r.bins / 4.0;
+  r.polar = isfinite(r.centreX) && isfinite(r.centreY);
+  if (!r.polar) return;
+  memset(r.binCount, 0, sizeof(int) * r.bins);
+  for (int i = 0; i < r.n; ++i) {
+    // A vertex without a direction (on the centre, or NaN) may go into any
+    // bin: the bins answer only triangles whose grown box leaves the centre
+    // out, and the inside test rejects NaN.
+    double d = directionOf(r.x[i] - r.centreX, r.y[i] - r.centreY);
+    r.binOf[i] = d >= 0 ? binOfDirection(r, d) : 0;
+    ++r.binCount[r.binOf[i]];
+  }
+  int start = 0;
+  for (int b = 0; b < r.bins; ++b) {
+    r.binStart[b] = start;
+    start += r.binCount[b];
+    r.binCount[b] = 0;
+  }
+  r.binStart[r.bins] = start;
+  for (int i = 0; i < r.n; ++i) {
+    int b = r.binOf[i];
+    int at = r.binStart[b] + r.binCount[b]++;
+    r.binEntries[at].x = r.x[i];
+    r.binEntries[at].y = r.y[i];
+    r.binEntries[at].vertex = i;
+    r.binSlot[i] = at;
   }
 }
 
@@ -390,6 +468,13 @@ void removeFromTree(Ring& r, int i) {
 // Takes vertex i out of the ring's coordinates and out of its cell (the
 // cell's last live entry moves into its place).
 void removeFromGrid(Ring& r, int i) {
+  if (r.polar) {
+    int b = r.binOf[i];
+    int from = r.binSlot[i];
+    int last = r.binStart[b] + --r.binCount[b];
+    r.binEntries[from] = r.binEntries[last];
+    r.binSlot[r.binEntries[from].vertex] = from;
+  }
   int at = r.slot[i];
   int c = cellRow(r, r.y[i]) * r.columns + cellColumn(r, r.x[i]);
   int last = r.cellStart[c] + --r.cellCount[c];
@@ -631,6 +716,87 @@ int scanBand(const Ring& r, const EarTriangle& t, double margin, const double* b
   return 0;
 }
 
+// The directions from the ring's centre of every point the float test may
+// call inside the triangle, as [lo, hi] with lo in [0, 4) and hi - lo under
+// half a turn; false when the centre lies in the grown box of the triangle.
+// Every such point lies in that box, within `margin` of the triangle, and
+// the triangle spans less than half a turn from a centre outside it, so
+// the point's direction lies within asin(margin / d) <= pi / 2 * margin / d
+// of the corners' range, d the distance from the centre to the box (at
+// least the larger of its x and y gaps).
+bool directionRange(const Ring& r, const EarTriangle& t, double margin, const double* box,
+                    double& lo, double& hi) {
+  double d = maxD(maxD(box[0] - r.centreX, r.centreX - box[2]),
+                  maxD(box[1] - r.centreY, r.centreY - box[3]));
+  if (!(d > 4 * margin)) return false;
+  double a0 = directionOf(t.tx[0] - r.centreX, t.ty[0] - r.centreY);
+  lo = hi = a0;
+  for (int e = 1; e < 3; ++e) {
+    // Within half a turn of the first corner, as all directions of the
+    // triangle are.
+    double a = directionOf(t.tx[e] - r.centreX, t.ty[e] - r.centreY);
+    if (a - a0 > 2) a -= 4;
+    if (a0 - a > 2) a += 4;
+    lo = minD(lo, a);
+    hi = maxD(hi, a);
+  }
+  if (!(hi - lo < 1.9)) return false;
+  double grow = M_PI / 2 * margin / d * (1 + 1e-9) + kDirectionSlack;
+  lo -= grow;
+  hi += grow;
+  if (lo < 0) {
+    lo += 4;
+    hi += 4;
+  }
+  return lo >= 0;
+}
+
+// The bins holding the directions [lo, hi] of directionRange: [b0, b1] and,
+// when the range passes a whole turn, [0, b2] (b2 is -1 otherwise).
+struct BinRange {
+  int b0, b1, b2;
+
+  BinRange(const Ring& r, double lo, double hi) {
+    b0 = binOfDirection(r, lo);
+    b1 = hi < 4 ? binOfDirection(r, hi) : r.bins - 1;
+    b2 = hi < 4 ? -1 : binOfDirection(r, hi - 4);
+  }
+
+  int size() const { return b1 - b0 + 1 + (b2 + 1); }
+};
+
+// Like scanBand over the bins b0 to b1: 1 when a vertex in them lies inside
+// the triangle, 0 when none does, -1 when `budget` (a bin or a vertex each)
+// ran out first.
+int scanBins(const Ring& r, const EarTriangle& t, const double* box, int b0, int b1, int& budget) {
+  for (int b = b0; b <= b1; ++b) {
+    budget -= 1 + r.binCount[b];
+    if (budget < 0) return -1;
+    const CellEntry* e = r.binEntries + r.binStart[b];
+    const CellEntry* end = e + r.binCount[b];
+    for (; e != end; ++e) {
+      // One branch for the box: which of its sides turns a vertex away
+      // follows no pattern.
+      int inBox = (e->x >= box[0]) & (e->x <= box[2]) & (e->y >= box[1]) & (e->y <= box[3]);
+      if (inBox && t.contains(e->x, e->y)) return 1;
+    }
+  }
+  return 0;
+}
+
+// The inside test over the bins of the triangle's directions, or -1 when
+// they are too many or hold too many vertices for a cheap answer.
+int anyInsidePolar(const Ring& r, const EarTriangle& t, double margin, const double* box) {
+  double lo, hi;
+  if (!directionRange(r, t, margin + r.slack, box, lo, hi)) return -1;
+  BinRange bins(r, lo, hi);
+  if (bins.size() > kPolarBins) return -1;
+  int budget = kTreeEntries;
+  int found = scanBins(r, t, box, bins.b0, bins.b1, budget);
+  if (found != 0 || bins.b2 < 0) return found;
+  return scanBins(r, t, box, 0, bins.b2, budget);
+}
+
 // Whether some vertex still in the ring lies strictly inside the triangle.
 // A triangle over a few cells with few vertices scans its cells. Otherwise
 // its cells are scanned within twice the work the box tree has needed per
@@ -649,6 +815,10 @@ bool anyInsideLarge(Ring& r, const EarTriangle& t, double margin, const Corners&
                    minD(t.ty[0], minD(t.ty[1], t.ty[2])) - margin,
                    maxD(t.tx[0], maxD(t.tx[1], t.tx[2])) + margin,
                    maxD(t.ty[0], maxD(t.ty[1], t.ty[2])) + margin};
+  if (r.polar) {
+    int polar = anyInsidePolar(r, t, margin, box);
+    if (polar >= 0) return polar == 1;
+  }
   int r0 = cellRow(r, box[1]), r1 = cellRow(r, box[3]);
   int boxC0 = cellColumn(r, box[0]), boxC1 = cellColumn(r, box[2]);
   bool small = (r1 - r0 + 1) * (boxC1 - boxC0 + 1) <= kTreeCells;
@@ -795,6 +965,33 @@ int clipCompact(CompactRing& r, unsigned short* out) {
   return k;
 }
 
+// The scratch block of large rings stays with the thread between calls, up
+// to this size (rings of about 14,000 vertices): a fresh block of a few
+// hundred kilobytes comes from the system as untouched pages, and touching
+// them cost as much as the walk itself over rings of 2,000 to 5,000
+// vertices.
+const size_t kKeptScratch = 1 << 20;
+
+struct Scratch {
+  void* block = nullptr;
+  size_t bytes = 0;
+  ~Scratch() { free(block); }
+};
+
+// A block of at least `bytes`; `kept` says whether it is the thread's kept
+// block (which the caller must not free) or its own.
+void* takeScratch(size_t bytes, bool& kept) {
+  thread_local Scratch scratch;
+  kept = bytes <= kKeptScratch;
+  if (!kept) return malloc(bytes);
+  if (scratch.bytes < bytes) {
+    free(scratch.block);
+    scratch.block = malloc(bytes);
+    scratch.bytes = scratch.block != nullptr ? bytes : 0;
+  }
+  return scratch.block;
+}
+
 }  // namespace
 
 int REUtils::triangulation(IMVertex* v, int n, unsigned short* out) {
@@ -820,8 +1017,11 @@ int REUtils::triangulation(IMVertex* v, int n, unsigned short* out) {
       static_cast<size_t>(nodes) * (4 * sizeof(float) + sizeof(int)) +
       static_cast<size_t>(padded) * 2 * sizeof(float) +
       static_cast<size_t>(n) * (3 * sizeof(int) + sizeof(CellEntry) + sizeof(unsigned short)) +
-      static_cast<size_t>(maxCells) * 2 * sizeof(int);
-  void* block = malloc(bytes);
+      static_cast<size_t>(maxCells) * 2 * sizeof(int) +
+      static_cast<size_t>(n) * (sizeof(CellEntry) + 2 * sizeof(int)) +
+      static_cast<size_t>(maxCells + 1) * 2 * sizeof(int);
+  bool kept = false;
+  void* block = takeScratch(bytes, kept);
   if (block == nullptr) return 0;
   r.entries = static_cast<CellEntry*>(block);
   r.boxX0 = reinterpret_cast<float*>(r.entries + n);
@@ -837,13 +1037,19 @@ int REUtils::triangulation(IMVertex* v, int n, unsigned short* out) {
   r.cellStart = r.slot + n;
   r.cellCount = r.cellStart + maxCells;
   r.live = r.cellCount + maxCells;
-  r.number = reinterpret_cast<unsigned short*>(r.live + nodes);
+  r.binEntries = reinterpret_cast<CellEntry*>(r.live + nodes);
+  r.binSlot = reinterpret_cast<int*>(r.binEntries + n);
+  r.binOf = r.binSlot + n;
+  r.binStart = r.binOf + n;
+  r.binCount = r.binStart + maxCells + 1;
+  r.number = reinterpret_cast<unsigned short*>(r.binCount + maxCells + 1);
   buildRing(r, v);
   buildTree(r);
+  buildBins(r);
   r.convex = strictlyConvex(r);
   r.treeWork = 64;
   int k = clipLarge(r, out);
-  free(block);
+  if (!kept) free(block);
   return k;
 }
 

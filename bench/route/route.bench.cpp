@@ -5,9 +5,11 @@
 // quad. "still" keeps the scale, "zoom" changes it every frame. Both sides
 // alternate in rounds in one process on one headless context
 // (bench/support/AlternatingRounds.h), timed in CPU time of the calling
-// thread (what a frame costs the render thread); after the rounds each case
-// checks that both sides build the same ribbon. The table gives ours /
-// before per case (below 1 means ours is faster).
+// thread (what a frame costs the render thread) with a scissor of one
+// pixel, so that the software rasteriser's threads do not disturb that
+// time; after the rounds each case checks that both sides build the same
+// ribbon. The table gives ours / before per case (below 1 means ours is
+// faster).
 //
 //   build/bench/route/bench_route [--benchmark_min_time=0.1]
 #include <GLES2/gl2.h>
@@ -45,6 +47,13 @@ struct Context {
     if (!gl.create(kSize, kSize)) return false;
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    // One pixel is drawn. The frame's CPU cost on the render thread is the
+    // calls, the ribbon and the vertices handed over; llvmpipe's fragment
+    // work runs on its own threads, which only shook the calling thread's
+    // time (a round's ratio ranged from 0.10 to 0.31 in one process; with
+    // the scissor, within a few hundredths of 0.065).
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, 1, 1);
     glDepthFunc(GL_LEQUAL);
     glEnable(GL_DEPTH_TEST);
     program.reset(new IndoorMap::REProgram());

@@ -46,9 +46,10 @@ double directMinArea(const Pts& pts) {
   return best;
 }
 
-// A wavy closed ring of n points, like a floor outline traced finely.
-Pts ring(int n) {
-  std::mt19937 random(static_cast<uint32_t>(n));
+// A wavy closed ring of n points, like a floor outline traced finely; each
+// variant wobbles differently.
+Pts ring(int n, int variant = 0) {
+  std::mt19937 random(static_cast<uint32_t>(n + 100003 * variant));
   std::uniform_real_distribution<double> wobble(0.9, 1.1);
   Pts p;
   for (int i = 0; i < n; ++i) {
@@ -65,28 +66,38 @@ const int kSizes[] = {16, 256, 2000, 32000};
 int main(int argc, char** argv) {
   imbench::AlternatingRounds rounds(argc, argv);
   if (rounds.badOption()) return 2;
+  // A 16-point case fits 64 different outlines a call: one outline fitted
+  // over and over lets the branch predictor learn its every branch, and a
+  // state of the machine moved that single fit between 0.66 and 0.84 of
+  // the direct form from run to run.
   struct Case {
-    Pts pts;
+    std::vector<Pts> outlines;
     double ours = 0, direct = 0;
   };
   std::deque<Case> cases;
   for (int n : kSizes) {
-    cases.push_back({ring(n)});
+    cases.push_back({});
     Case* c = &cases.back();
+    int variants = n <= 16 ? 64 : 1;
+    for (int k = 0; k < variants; ++k) c->outlines.push_back(ring(n, k));
     imbench::Row row;
     row.name = "outline:" + std::to_string(n);
     row.baseline = "direct";
     row.clock = imbench::Clock::kThreadCpu;
+    // Each side sums the areas it found.
     row.ours = [c](std::string*) {
       IMVector3X<double> rect[4];
-      c->ours = REUtils::MinAreaRec(c->pts.data(), static_cast<int>(c->pts.size()), rect);
+      c->ours = 0;
+      for (const Pts& p : c->outlines)
+        c->ours += REUtils::MinAreaRec(p.data(), static_cast<int>(p.size()), rect);
       return true;
     };
     row.base = [c](std::string*) {
-      c->direct = directMinArea(c->pts);
+      c->direct = 0;
+      for (const Pts& p : c->outlines) c->direct += directMinArea(p);
       return true;
     };
-    // Both sides must have found the same rectangle's area.
+    // Both sides must have found the same rectangles' areas.
     row.check = [c]() -> std::string {
       if (std::fabs(c->ours - c->direct) <= 1e-5 * c->direct) return "";
       char b[120];
@@ -94,14 +105,13 @@ int main(int argc, char** argv) {
       return b;
     };
     row.counters["points"] = static_cast<double>(n);
+    row.counters["outlines"] = variants;
     // The direct form takes seconds a call there.
     if (n >= 32000) row.rounds = 9;
     rounds.add(row);
   }
   // A floor's worth of shop outlines of 4 to 40 points, fitted one after
-  // the other: the case that matters at load, and one that a single tiny
-  // outline's timing (a state of the machine moved outline:16 between 0.66
-  // and 0.84 from run to run) weighs less on.
+  // the other: the case that matters at load.
   struct Shops {
     std::vector<Pts> outlines;
     std::vector<double> ours, direct;

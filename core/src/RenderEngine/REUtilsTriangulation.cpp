@@ -798,12 +798,13 @@ int anyInsidePolar(const Ring& r, const EarTriangle& t, double margin, const dou
 }
 
 // Whether some vertex still in the ring lies strictly inside the triangle.
-// A triangle over a few cells with few vertices scans its cells. Otherwise
-// its cells are scanned within twice the work the box tree has needed per
-// search lately (on a star-shaped ring the boxes of runs of vertices are wide, and
-// a fan triangle through them opens many, while a scan visits only the
-// cells along it; on a round ring the scan meets full cells and gives way
-// soon), and the tree answers when the scan ran out.
+// A triangle spanning a few direction bins with few vertices scans them.
+// Otherwise, a triangle over a few cells with few vertices scans its cells;
+// any other has its cells scanned within twice the work the box tree has
+// needed per search lately (where the boxes of runs of vertices are wide, a
+// triangle through them opens many, while a scan visits only the cells
+// along it; on a round ring the scan meets full cells and gives way soon),
+// and the tree answers when the scan ran out.
 bool anyInsideLarge(Ring& r, const EarTriangle& t, double margin, const Corners& corners) {
   if (margin < 0) {
     for (int i = 0; i < r.n; ++i) {
@@ -967,9 +968,8 @@ int clipCompact(CompactRing& r, unsigned short* out) {
 
 // The scratch block of large rings stays with the thread between calls, up
 // to this size (rings of about 14,000 vertices): a fresh block of a few
-// hundred kilobytes comes from the system as untouched pages, and touching
-// them cost as much as the walk itself over rings of 2,000 to 5,000
-// vertices.
+// hundred kilobytes comes from the system as untouched pages, whose first
+// touches doubled the time taken to build a ring of 5,000 vertices.
 const size_t kKeptScratch = 1 << 20;
 
 struct Scratch {

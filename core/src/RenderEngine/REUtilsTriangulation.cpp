@@ -195,7 +195,9 @@ struct Ring {
   // The same vertices binned by their direction from the centre of the
   // ring's box (see directionOf), a few per bin: a sliver along a spike of
   // a star-shaped ring spans few directions however long it is.
-  bool polar;  // false when the ring's box is not finite
+  // kBinsLater until a candidate first needs them (the walk over a convex
+  // ring seldom does), kBinsNone when the ring's box is not finite.
+  int binState;
   int bins;
   double binScale;  // bins per quarter turn
   double centreX, centreY;
@@ -299,20 +301,29 @@ inline int binOfDirection(const Ring& r, double d) {
   return b < r.bins - 1 ? b : r.bins - 1;
 }
 
-// Sorts the vertices into bins by direction from the centre of the ring's
-// box.
+enum { kBinsLater, kBinsBuilt, kBinsNone };
+
+// Sorts the vertices still in the ring into bins by direction from the
+// centre of the ring's box.
 void buildBins(Ring& r) {
   r.centreX = r.minX + r.width / 2;
   r.centreY = r.minY + r.height / 2;
   r.bins = r.n / kPerCell + 1;
   r.binScale = r.bins / 4.0;
-  r.polar = isfinite(r.centreX) && isfinite(r.centreY);
-  if (!r.polar) return;
+  if (!(isfinite(r.centreX) && isfinite(r.centreY))) {
+    r.binState = kBinsNone;
+    return;
+  }
+  r.binState = kBinsBuilt;
   memset(r.binCount, 0, sizeof(int) * r.bins);
   for (int i = 0; i < r.n; ++i) {
-    // A vertex without a direction (on the centre, or NaN) may go into any
-    // bin: the bins answer only triangles whose grown box leaves the centre
-    // out, and the inside test rejects NaN.
+    // Removed vertices (and NaN ones, which no inside test accepts) stay
+    // out. A vertex on the centre may go into any bin: the bins answer
+    // only triangles whose grown box leaves the centre out.
+    if (r.x[i] != r.x[i] || r.y[i] != r.y[i]) {
+      r.binOf[i] = -1;
+      continue;
+    }
     double d = directionOf(r.x[i] - r.centreX, r.y[i] - r.centreY);
     r.binOf[i] = d >= 0 ? binOfDirection(r, d) : 0;
     ++r.binCount[r.binOf[i]];
@@ -326,6 +337,7 @@ void buildBins(Ring& r) {
   r.binStart[r.bins] = start;
   for (int i = 0; i < r.n; ++i) {
     int b = r.binOf[i];
+    if (b < 0) continue;
     int at = r.binStart[b] + r.binCount[b]++;
     r.binEntries[at].x = r.x[i];
     r.binEntries[at].y = r.y[i];
@@ -468,7 +480,7 @@ void removeFromTree(Ring& r, int i) {
 // Takes vertex i out of the ring's coordinates and out of its cell (the
 // cell's last live entry moves into its place).
 void removeFromGrid(Ring& r, int i) {
-  if (r.polar) {
+  if (r.binState == kBinsBuilt && r.binOf[i] >= 0) {
     int b = r.binOf[i];
     int from = r.binSlot[i];
     int last = r.binStart[b] + --r.binCount[b];
@@ -816,7 +828,8 @@ bool anyInsideLarge(Ring& r, const EarTriangle& t, double margin, const Corners&
                    minD(t.ty[0], minD(t.ty[1], t.ty[2])) - margin,
                    maxD(t.tx[0], maxD(t.tx[1], t.tx[2])) + margin,
                    maxD(t.ty[0], maxD(t.ty[1], t.ty[2])) + margin};
-  if (r.polar) {
+  if (r.binState == kBinsLater) buildBins(r);
+  if (r.binState == kBinsBuilt) {
     int polar = anyInsidePolar(r, t, margin, box);
     if (polar >= 0) return polar == 1;
   }
@@ -1045,7 +1058,7 @@ int REUtils::triangulation(IMVertex* v, int n, unsigned short* out) {
   r.number = reinterpret_cast<unsigned short*>(r.binCount + maxCells + 1);
   buildRing(r, v);
   buildTree(r);
-  buildBins(r);
+  r.binState = kBinsLater;
   r.convex = strictlyConvex(r);
   r.treeWork = 64;
   int k = clipLarge(r, out);

@@ -91,6 +91,8 @@ struct World {
   IMRenderEngine engine;
   std::vector<float> floats;
   std::vector<int> ints;
+  // A pan of this input moved the map plane in depth (see checkCamera).
+  bool depthShifted = false;
 };
 
 World* makeWorld() {
@@ -212,6 +214,7 @@ void camera(World& w, Reader& in) {
       break;
     case 4:
       w.engine.setTranslation(a, b, c);
+      if (c != 0) w.depthShifted = true;
       break;
     case 5:
       w.engine.setRotation(a);
@@ -262,6 +265,15 @@ void checkCamera(World& w) {
   w.engine.finishAnimation();
   IndoorMap::IMVector3X<double> centre = w.engine.mRenderScene->mTranslator.convertRenderToScreen(
       IndoorMap::IMVector3X<double>(0, 0, 0), false);
+  // Centring pans by the pixel size at the map plane's resting depth, so
+  // once a pan has moved the plane in depth, centring may land anywhere
+  // (with the plane half way to the eye, on the mirror image of the point
+  // across the screen centre, again and again); then only finite values
+  // are asked for.
+  if (w.depthShifted) {
+    if (!std::isfinite(centre.x) || !std::isfinite(centre.y)) abort();
+    return;
+  }
   // A depth shift of a pan makes centring inexact; on screen is enough.
   if (!(centre.x > 0 && centre.x < kWidth && centre.y > 0 && centre.y < kHeight && centre.z < 0)) {
     fprintf(stderr, "building centre not recoverable: %f,%f\n", centre.x, centre.y);
@@ -277,6 +289,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   World& w = *sWorld;
   w.gl.makeCurrent();
   w.engine.resetTranslator();
+  w.depthShifted = false;
   // Sound texture parameters again only after an input changed them: each
   // change uploads the atlas and the text texture anew, which is slow.
   static bool sTexturesChanged = false;

@@ -234,8 +234,10 @@ int main(int argc, char** argv) {
   const IMWayPoint fromAt = from->at, toAt = to->at;
 
   // The build row makes a new graph and grid per call; the query rows ask
-  // the ones built here. A build takes about a second a side, so that row
-  // and the half-second grid queries take fewer rounds.
+  // the ones built here. A build takes seconds a side, so that row takes
+  // fewer rounds. The queries take the full count: a grid query of a third
+  // of a second gives a round one or two calls, and with 9 rounds two runs'
+  // medians differed by 12 %.
   IMWayfinder planner;
   GridPlanner grid;
   if (planner.build(building, &error) != 0) {
@@ -283,7 +285,6 @@ int main(int argc, char** argv) {
     imbench::Row row;
     row.name = stepFree ? "query-1F-to-10F-step-free" : "query-1F-to-10F";
     row.baseline = "grid";
-    row.rounds = 9;
     row.ours = [&, q](std::string*) {
       q->ours = planner.plan(fromId, toId, q->options);
       return true;

@@ -274,7 +274,7 @@ void checkCamera(World& w) {
     if (!std::isfinite(centre.x) || !std::isfinite(centre.y)) abort();
     return;
   }
-  // A depth shift of a pan makes centring inexact; on screen is enough.
+  // Otherwise centring is exact but for rounding; on screen is enough.
   if (!(centre.x > 0 && centre.x < kWidth && centre.y > 0 && centre.y < kHeight && centre.z < 0)) {
     fprintf(stderr, "building centre not recoverable: %f,%f\n", centre.x, centre.y);
     abort();

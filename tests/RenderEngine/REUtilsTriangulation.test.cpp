@@ -1,7 +1,8 @@
 // Ear clipping: triangles must cover a clockwise ring exactly (their areas add
 // up to the ring's area, none reaches into a notch), degenerate input must
-// end quietly, and the fast paths (flat arrays, the grid, the box tree) must take the
-// same decisions as the plain walk over a linked ring.
+// end quietly, and the fast paths (flat arrays, the grid, the box tree, the
+// direction bins) must take the same decisions as the plain walk over a
+// linked ring.
 #include <gtest/gtest.h>
 
 #include <algorithm>

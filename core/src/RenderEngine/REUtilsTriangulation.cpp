@@ -692,6 +692,18 @@ bool anyInsideTree(const Ring& r, const EarTriangle& t, double margin, const Cor
   return false;
 }
 
+// Whether one of the entries [e, end) lies in the box (x0, y0, x1, y1) and
+// strictly inside the triangle. One branch for the box: which of its sides
+// turns a vertex away follows no pattern.
+inline bool anyEntryInside(const CellEntry* e, const CellEntry* end, const EarTriangle& t,
+                           const double* box) {
+  for (; e != end; ++e) {
+    int inBox = (e->x >= box[0]) & (e->x <= box[2]) & (e->y >= box[1]) & (e->y <= box[3]);
+    if (inBox && t.contains(e->x, e->y)) return true;
+  }
+  return false;
+}
+
 // Whether some vertex in the cells under the triangle lies strictly inside
 // it: 1 when one does, 0 when none does, -1 when `budget` units of work
 // (a row, a cell or a vertex each) ran out before the answer. Every point
@@ -717,12 +729,7 @@ int scanBand(const Ring& r, const EarTriangle& t, double margin, const double* b
       budget -= 1 + count[col];
       if (budget < 0) return -1;
       const CellEntry* e = r.entries + start[col];
-      const CellEntry* end = e + count[col];
-      for (; e != end; ++e) {
-        if (e->x >= x0 && e->x <= x1 && e->y >= y0 && e->y <= y1 && t.contains(e->x, e->y)) {
-          return 1;
-        }
-      }
+      if (anyEntryInside(e, e + count[col], t, box)) return 1;
     }
   }
   return 0;
@@ -785,13 +792,7 @@ int scanBins(const Ring& r, const EarTriangle& t, const double* box, int b0, int
     budget -= 1 + r.binCount[b];
     if (budget < 0) return -1;
     const CellEntry* e = r.binEntries + r.binStart[b];
-    const CellEntry* end = e + r.binCount[b];
-    for (; e != end; ++e) {
-      // One branch for the box: which of its sides turns a vertex away
-      // follows no pattern.
-      int inBox = (e->x >= box[0]) & (e->x <= box[2]) & (e->y >= box[1]) & (e->y <= box[3]);
-      if (inBox && t.contains(e->x, e->y)) return 1;
-    }
+    if (anyEntryInside(e, e + r.binCount[b], t, box)) return 1;
   }
   return 0;
 }

@@ -1,7 +1,7 @@
 // What a user drops on the page, turned into a building: a blob (.imb) goes
 // to the engine as it is; an IMDF archive (a folder, loose .geojson files or
 // a .zip) is unpacked here and converted by the module's IMDF importer, the
-// same code as tools/imdf2imb.
+// same code as imdf2imb (lib/imdf).
 //
 // Zip archives are read through their central directory; stored members are
 // copied and deflated ones inflated with the browser's DecompressionStream.

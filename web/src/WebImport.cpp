@@ -1,4 +1,4 @@
-// The IMDF importer of tools/imdf2imb inside the page: the page writes the
+// The IMDF importer of lib/imdf inside the page: the page writes the
 // dropped venue's files into a directory of the module's in-memory file
 // system and gets back the blob imdf2imb would write, ready for
 // jniParseBuildingData, with the report imdf2imb prints.

@@ -408,6 +408,33 @@ TEST_F(SearchTest, WordsEndAtNulByte) {
   EXPECT_EQ(names(mSearch.searchByName(words, 0)), (std::vector<std::string>{"Harbour Books"}));
 }
 
+// Names in Russian, Greek, German and full-width letters are found whatever
+// the case of the words: the index and the query fold alike.
+TEST(IMSearchCaseFolding, NamesAreFoundInAnyCase) {
+  imbwriter::BuildingRecord b = mallRecord();
+  b.floors[1].shops = {shop("Лекторий 101", "R1", "802", "LECTURE", "", 0, 500),
+                       shop("ΑΊΘΟΥΣΑ 2", "R2", "802", "LECTURE", "", 100, 500),
+                       shop("Übungsraum", "R3", "801", "CLASS", "", 200, 500),
+                       shop("ＡＢＣ Ｃａｆé", "R4", "202", "DINING", "", 300, 500),
+                       shop("Corner Coffee", "R5", "202", "DINING", "", 400, 500)};
+  indoor_parser::Building* building = decode(b);
+  ASSERT_NE(building, nullptr);
+  IMSearch search;
+  ASSERT_EQ(search.setBuilding(building, ""), 0);
+  const struct {
+    const char* words;
+    const char* id;
+  } cases[] = {{"лекторий", "R1"}, {"ЛЕКТОРИЙ", "R1"},   {"Лект", "R1"},  {"αίθουσα", "R2"},
+               {"ΑΊΘΟΥΣΑ", "R2"},  {"ÜBUNGSRAUM", "R3"}, {"übung", "R3"}, {"ａｂｃ", "R4"},
+               {"ＣＡＦÉ", "R4"},  {"CORNER", "R5"},     {"corner", "R5"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.words);
+    EXPECT_EQ(ids(search.searchByName(string(c.words), 1)), std::set<std::string>{c.id});
+  }
+  indoor_parser::release_building_data(building);
+  IMData::gSearchkey = string();
+}
+
 struct RankCase {
   const char* words;
   const char* name;
@@ -436,12 +463,15 @@ TEST_P(RankCases, OffsetOfTheWordsInTheName) {
 
 INSTANTIATE_TEST_SUITE_P(
     IMSearch, RankCases,
-    ::testing::Values(RankCase{"coffee", "Corner Coffee", 7},
-                      RankCase{"\xE5\x92\x96\xE5\x95\xA1",
-                               "\xE8\xA1\x97\xE8\xA7\x92\xE5\x92\x96\xE5\x95\xA1", 6},
-                      RankCase{"cafe", "Coffee", -1}, RankCase{"", "Coffee", -1},
-                      RankCase{"coffee", "", -1}, RankCase{"coffee", nullptr, -1},
-                      RankCase{"Corner Coffee Bar", "Corner Coffee", -1}),
+    ::testing::Values(
+        RankCase{"coffee", "Corner Coffee", 7},
+        RankCase{"\xE5\x92\x96\xE5\x95\xA1", "\xE8\xA1\x97\xE8\xA7\x92\xE5\x92\x96\xE5\x95\xA1", 6},
+        RankCase{"cafe", "Coffee", -1}, RankCase{"", "Coffee", -1}, RankCase{"coffee", "", -1},
+        RankCase{"coffee", nullptr, -1}, RankCase{"Corner Coffee Bar", "Corner Coffee", -1},
+        // Case is folded in every script; the rank stays the
+        // byte offset in the name as stored.
+        RankCase{"лекторий", "Большой ЛЕКТОРИЙ", 15}, RankCase{"ΑΊΘΟΥΣΑ", "Η αίθουσα", 3},
+        RankCase{"übung", "Raum ÜBUNG", 5}, RankCase{"ｒｏｏｍ", "Ａ ＲＯＯＭ", 4}),
     [](const auto& info) {
       const auto& c = info.param;
       return imtest::caseName("words", c.words, "in",

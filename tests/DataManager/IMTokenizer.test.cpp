@@ -57,30 +57,36 @@ TEST_P(TokenizerCases, CutsAsExpected) {
 
 INSTANTIATE_TEST_SUITE_P(
     IMTokenizer, TokenizerCases,
-    ::testing::Values(TokenCase{"Empty", "", {}}, TokenCase{"OnlySeparators", " ,.-*", {}},
-                      TokenCase{"MixedChineseAndLatin",
-                                "\xE5\x92\x96\xE5\x95\xA1\xE9\xA6\x86 Coffee-2F",
-                                {{"\xE5\x92\x96", 0, 3, 0},
-                                 {"\xE5\x95\xA1", 3, 6, 1},
-                                 {"\xE9\xA6\x86", 6, 9, 2},
-                                 {"coffee", 10, 16, 3},
-                                 {"2f", 17, 19, 4}}},
-                      TokenCase{"LettersAndDigitsAreOneWord", "ABC123", {{"abc123", 0, 6, 0}}},
-                      TokenCase{"UnderscoreSeparates", "a_b", {{"a", 0, 1, 0}, {"b", 2, 3, 1}}},
-                      TokenCase{"AsterisksSeparate",
-                                "*\xE5\x92\x96\xE5\x95\xA1*",
-                                {{"\xE5\x92\x96", 1, 4, 0}, {"\xE5\x95\xA1", 4, 7, 1}}},
-                      TokenCase{"StrayHighBytesAreSkipped",
-                                "\x80\xBF"
-                                "a\xF8\xFF"
-                                "b",
-                                {{"a", 2, 3, 0}, {"b", 5, 6, 1}}},
-                      TokenCase{"TwoAndFourByteCharacters",
-                                "\xC3\xA9\xF0\x9F\x98\x80",
-                                {{"\xC3\xA9", 0, 2, 0}, {"\xF0\x9F\x98\x80", 2, 6, 1}}},
-                      TokenCase{"CharacterCutShortEndsWithInput",
-                                "a\xE5\x92",
-                                {{"a", 0, 1, 0}, {"\xE5\x92", 1, 3, 1}}}),
+    ::testing::Values(
+        TokenCase{"Empty", "", {}}, TokenCase{"OnlySeparators", " ,.-*", {}},
+        TokenCase{"MixedChineseAndLatin",
+                  "\xE5\x92\x96\xE5\x95\xA1\xE9\xA6\x86 Coffee-2F",
+                  {{"\xE5\x92\x96", 0, 3, 0},
+                   {"\xE5\x95\xA1", 3, 6, 1},
+                   {"\xE9\xA6\x86", 6, 9, 2},
+                   {"coffee", 10, 16, 3},
+                   {"2f", 17, 19, 4}}},
+        TokenCase{"LettersAndDigitsAreOneWord", "ABC123", {{"abc123", 0, 6, 0}}},
+        TokenCase{"UnderscoreSeparates", "a_b", {{"a", 0, 1, 0}, {"b", 2, 3, 1}}},
+        TokenCase{"AsterisksSeparate",
+                  "*\xE5\x92\x96\xE5\x95\xA1*",
+                  {{"\xE5\x92\x96", 1, 4, 0}, {"\xE5\x95\xA1", 4, 7, 1}}},
+        TokenCase{"StrayHighBytesAreSkipped",
+                  "\x80\xBF"
+                  "a\xF8\xFF"
+                  "b",
+                  {{"a", 2, 3, 0}, {"b", 5, 6, 1}}},
+        TokenCase{"TwoAndFourByteCharacters",
+                  "\xC3\xA9\xF0\x9F\x98\x80",
+                  {{"\xC3\xA9", 0, 2, 0}, {"\xF0\x9F\x98\x80", 2, 6, 1}}},
+        TokenCase{
+            "CharacterCutShortEndsWithInput", "a\xE5\x92", {{"a", 0, 1, 0}, {"\xE5\x92", 1, 3, 1}}},
+        // Characters beyond ASCII fold by Unicode's simple
+        // case folding; offsets stay those of the input.
+        TokenCase{"CyrillicGreekAndFullWidthFold",
+                  "\xD0\x9B\xCE\xA3\xEF\xBC\xA1",
+                  {{"\xD0\xBB", 0, 2, 0}, {"\xCF\x83", 2, 4, 1}, {"\xEF\xBD\x81", 4, 7, 2}}},
+        TokenCase{"KelvinSignFoldsShorter", "\xE2\x84\xAA", {{"k", 0, 3, 0}}}),
     [](const ::testing::TestParamInfo<TokenCase>& info) { return info.param.name; });
 
 TEST(IMTokenizer, ReadsOnlyTheGivenLength) {

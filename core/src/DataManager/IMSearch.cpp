@@ -2,7 +2,11 @@
 
 #include <string.h>
 
+#include <algorithm>
+#include <string>
+
 #include "IMAutoLock.h"
+#include "IMCaseFold.h"
 #include "IMSearchRows.h"
 #include "IMTokenizer.h"
 #include "IMUtils.h"
@@ -48,32 +52,43 @@ string columnText(sqlite3_stmt* stmt, int column) {
   return string(reinterpret_cast<const char*>(text), static_cast<size_t>(bytes));
 }
 
-// The key's bytes found in the name, ASCII letters of the name compared
-// upper-cased (the key is upper-cased already): the offset of the first
-// occurrence, or -1.
-double findUpperCased(const unsigned char* name, size_t n, const char* key, size_t k) {
-  if (n == 0 || k == 0 || k > n) return -1;
-  for (size_t i = 0; i + k <= n; i++) {
-    size_t j = 0;
-    while (j < k) {
-      unsigned char c = name[i + j];
-      if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 'a' + 'A');
-      if (c != static_cast<unsigned char>(key[j])) break;
-      j++;
+// The folded key found in the name, each character of the name compared
+// after case folding (the key is folded already): the byte offset of the
+// first occurrence in the name, or -1. A key that ends inside a folded
+// character matches that character's first bytes, as raw bytes would.
+double findFolded(const unsigned char* name, size_t n, const char* key, size_t k) {
+  if (n == 0 || k == 0) return -1;
+  const unsigned char* folded = reinterpret_cast<const unsigned char*>(key);
+  for (size_t i = 0; i < n; i++) {
+    size_t j = 0, p = i;
+    while (j < k && p < n) {
+      unsigned char c[4];
+      int consumed = 1, length = 1;
+      if (name[p] < 0x80) {
+        c[0] =
+            name[p] >= 'A' && name[p] <= 'Z' ? static_cast<unsigned char>(name[p] + 32) : name[p];
+      } else {
+        length = IMCaseFold::foldCharacter(name + p, static_cast<int>(std::min<size_t>(n - p, 4)),
+                                           c, &consumed);
+      }
+      const size_t compared = std::min<size_t>(static_cast<size_t>(length), k - j);
+      if (memcmp(c, folded + j, compared) != 0) break;
+      j += compared;
+      p += static_cast<size_t>(consumed);
     }
     if (j == k) return static_cast<double>(i);
   }
   return -1;
 }
 
-string upperCasedSearchKey() {
+string foldedSearchKey() {
   string key;
   {
     IMAutoLock guard(&gSearchkeyLock);
     key = gSearchkey;
   }
-  IndoorMap::IMToUpper(key);
-  return key;
+  const std::string folded = IMCaseFold::foldText(key.text(), key.length());
+  return string(folded.data(), folded.size());
 }
 
 // Result texts of one statement, gathered row by row into one growing area
@@ -113,9 +128,9 @@ string matchLiteralBody(const string& words) {
   int position = 0, start = 0, tokenLength = 0, kind = 0;
   while (readNextToken(text, length, &position, &start, &tokenLength, &kind)) {
     if (!body.empty()) body += ' ';
-    for (int i = start; i < start + tokenLength; i++) {
-      char c = text[i];
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    // Folded as the tokenizer folds the indexed names.
+    const std::string token = IMCaseFold::foldText(text + start, static_cast<size_t>(tokenLength));
+    for (char c : token) {
       body += c;
       // A lead byte takes the bytes after it whatever they are, so a token
       // may hold a quote: doubled, it cannot end the literal.
@@ -166,7 +181,7 @@ bool isSingleSqlLiteral(const string& literal) {
   return isQuotedLiteral(s, n) || isNumberLiteral(s, n);
 }
 
-// With user data (the search object's upper-cased key, taken when its
+// With user data (the search object's folded key, taken when its
 // statement started) the key is not copied per row; without (a database of
 // someone else's) the key is read from gSearchkey at each call.
 void rankfunc(sqlite3_context* context, int argc, sqlite3_value** argv) {
@@ -176,10 +191,10 @@ void rankfunc(sqlite3_context* context, int argc, sqlite3_value** argv) {
   if (bytes > 0) {
     const string* shared = static_cast<const string*>(sqlite3_user_data(context));
     if (shared != nullptr) {
-      rank = findUpperCased(text, static_cast<size_t>(bytes), shared->text(), shared->length());
+      rank = findFolded(text, static_cast<size_t>(bytes), shared->text(), shared->length());
     } else {
-      string key = upperCasedSearchKey();
-      rank = findUpperCased(text, static_cast<size_t>(bytes), key.text(), key.length());
+      string key = foldedSearchKey();
+      rank = findFolded(text, static_cast<size_t>(bytes), key.text(), key.length());
     }
   }
   sqlite3_result_double(context, rank);
@@ -380,7 +395,7 @@ const IMSearch::ResultList* IMSearch::runStatement(const string& sql, bool withL
     sqlite3_finalize(stmt);
     return &mLastResults;
   }
-  mRankKey = upperCasedSearchKey();
+  mRankKey = foldedSearchKey();
   readResults(stmt, withLngLat);
   sqlite3_finalize(stmt);
   return &mLastResults;

@@ -158,7 +158,7 @@ class IMSearch {
   // The last build for mBuildingId was stopped or failed: its index is
   // partial or missing, and the next setup for that building builds again.
   bool mIncomplete;
-  // gSearchkey upper-cased, taken when a statement starts; rank() of this
+  // gSearchkey case-folded, taken when a statement starts; rank() of this
   // object's database reads it (guarded by mLock, as every statement runs
   // under it).
   tessaryn_indoor::string mRankKey;

@@ -3,6 +3,8 @@
 #include <ctype.h>
 #include <string.h>
 
+#include "IMCaseFold.h"
+
 namespace IMData {
 
 namespace {
@@ -122,23 +124,37 @@ int xNext(sqlite3_tokenizer_cursor* pCursor, const char** ppToken, int* pnBytes,
     return SQLITE_DONE;
   }
 
-  if (c->mTokenLength + 1 > c->mTokenCapacity) {
+  // A character token is folded in a few bytes of its own first: folding
+  // may change its length (the Kelvin sign folds to 'k'). A character cut
+  // short or malformed keeps its bytes. Word tokens are ASCII.
+  unsigned char folded[4];
+  int foldedLength = c->mTokenLength;
+  const unsigned char* token = reinterpret_cast<const unsigned char*>(c->mInput) + start;
+  if (c->mKind == kTokenChinese) {
+    int consumed = 0;
+    const int n = IMCaseFold::foldCharacter(token, c->mTokenLength, folded, &consumed);
+    if (consumed == c->mTokenLength) {
+      foldedLength = n;
+      token = folded;
+    }
+  }
+  if (foldedLength + 1 > c->mTokenCapacity) {
     // Grown only for a longer token than any before, so a cursor allocates
     // once or twice over a whole text.
-    int capacity = c->mTokenLength + 1 < 64 ? 64 : c->mTokenLength + 1;
+    int capacity = foldedLength + 1 < 64 ? 64 : foldedLength + 1;
     char* grown = static_cast<char*>(sqlite3_realloc(c->mToken, capacity));
     if (grown == nullptr) return SQLITE_NOMEM;
     c->mToken = grown;
     c->mTokenCapacity = capacity;
   }
-  memcpy(c->mToken, c->mInput + start, c->mTokenLength);
-  c->mToken[c->mTokenLength] = '\0';
-  for (int i = 0; i < c->mTokenLength; i++) {
+  memcpy(c->mToken, token, foldedLength);
+  c->mToken[foldedLength] = '\0';
+  for (int i = 0; i < foldedLength; i++) {
     if (c->mToken[i] >= 'A' && c->mToken[i] <= 'Z') c->mToken[i] += 'a' - 'A';
   }
 
   *ppToken = c->mToken;
-  *pnBytes = c->mTokenLength;
+  *pnBytes = foldedLength;
   *piStartOffset = start;
   *piEndOffset = c->mPosition;
   *piPosition = c->mTokenCount++;

@@ -7,6 +7,7 @@
 #include <set>
 #include <vector>
 
+#include "CaseName.h"
 #include "FloorBuilder.h"
 #include "GLKMath.h"
 #include "GLTestContext.h"
@@ -16,7 +17,6 @@
 #include "RERenderTranslator.h"
 #include "REUtils.h"
 #include "customVector.h"
-#include "CaseName.h"
 
 namespace {
 
@@ -183,6 +183,53 @@ TEST_F(LayerTest, LabelOfAnLShapedShopSitsInsideIt) {
       << lShop.mCenter.x << "," << lShop.mCenter.y;
   EXPECT_FLOAT_EQ(squareShop.mCenter.x, 35.0f) << "a convex shop keeps its envelope centre";
   EXPECT_FLOAT_EQ(squareShop.mCenter.y, 35.0f);
+}
+
+// Twice the area of the triangles in mIndices[start, start + count), each
+// checked to have its centroid inside the outline.
+double coveredArea(const RERenderData& data, int start, int count, const IMFeature& outline) {
+  double sum = 0;
+  for (int t = start; t + 2 < start + count; t += 3) {
+    const _GLKVector3f& a = data.mVertices[data.mIndices[t]].position;
+    const _GLKVector3f& b = data.mVertices[data.mIndices[t + 1]].position;
+    const _GLKVector3f& c = data.mVertices[data.mIndices[t + 2]].position;
+    sum += std::fabs((double(b.x) - a.x) * (double(c.y) - a.y) -
+                     (double(c.x) - a.x) * (double(b.y) - a.y));
+    float cx = (a.x + b.x + c.x) / 3, cy = (a.y + b.y + c.y) / 3;
+    EXPECT_TRUE(IndoorMap::REUtils::pointInPoly(outline.mGeometry.mPoints,
+                                                outline.mGeometry.mPointsCount, cx, cy))
+        << "a triangle at (" << cx << ", " << cy << ") lies outside its outline";
+  }
+  return sum / 2;
+}
+
+// Floor plans draw outlines either way round: a counter-clockwise U as the
+// floor region and counter-clockwise L-shaped shops, flat, extruded and
+// hollow, are filled inside their outlines only, and wholly.
+TEST_F(LayerTest, CounterClockwiseOutlinesAreFilledInsideOnly) {
+  Ring u = {{0, 0}, {90, 0}, {90, 90}, {60, 90}, {60, 30}, {30, 30}, {30, 90}, {0, 90}, {0, 0}};
+  auto l = [](double x, double y) {
+    return Ring{{x, y},          {x + 10, y}, {x + 10, y + 4}, {x + 4, y + 4},
+                {x + 4, y + 10}, {x, y + 10}, {x, y}};
+  };
+  build({u}, {shop(l(5, 5), 0.0f), shop(l(40, 5), 3.0f), shop(l(70, 5), -0.01f)});
+  const IMFeature& part = mFloor.root()->mFeatures[0];
+  EXPECT_NEAR(coveredArea(mData, mLayer.mLayerRanges[0].mFillStart,
+                          mLayer.mLayerRanges[0].mFillCount, part),
+              90 * 90 - 30 * 60, 1e-3);
+  // The flat and the extruded shop's tops: an L of 10 x 10 less 6 x 6 each.
+  double tops = 0;
+  for (const auto& group : mLayer.mShopRanges) {
+    for (int t = group.mTopStart; t + 2 < group.mTopStart + group.mTopCount; t += 3) {
+      const _GLKVector3f& a = mData.mVertices[mData.mIndices[t]].position;
+      tops += coveredArea(mData, t, 3, part.mFeatures[a.x < 30 ? 0 : 1]);
+    }
+  }
+  EXPECT_NEAR(tops, 2 * 64.0, 1e-3);
+  ASSERT_EQ(mLayer.mHollowRanges.size(), 1u);
+  EXPECT_NEAR(coveredArea(mData, mLayer.mHollowRanges[0].mStart, mLayer.mHollowRanges[0].mCount,
+                          part.mFeatures[2]),
+              64.0, 1e-3);
 }
 
 TEST_F(LayerTest, ChildrenOfLaterPartsAreNotDrawn) {

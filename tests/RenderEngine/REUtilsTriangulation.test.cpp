@@ -9,6 +9,7 @@
 #include <cmath>
 #include <list>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "REUtils.h"
@@ -239,7 +240,16 @@ TEST(REUtilsTriangulation, LongCombIsTiled) {
 // The walk written plainly, over a linked list of vertex pointers and a scan
 // of every remaining vertex: the reference the fast implementation must match
 // triangle for triangle.
-std::vector<unsigned short> referenceTriangulation(std::vector<IMVertex>& v) {
+// A corner the walk dropped as degenerate: removing a reflex one (turn > 0)
+// adds the sliver between its two edges and the new one to what the later
+// triangles may cover.
+struct Dropped {
+  Pt a, d, b;
+  float turn;
+};
+
+std::vector<unsigned short> referenceTriangulation(std::vector<IMVertex>& v,
+                                                   std::vector<Dropped>* dropped = nullptr) {
   std::vector<unsigned short> out;
   int n = static_cast<int>(v.size());
   if (n < 3) return out;
@@ -264,6 +274,10 @@ std::vector<unsigned short> referenceTriangulation(std::vector<IMVertex>& v) {
     lastSize = ring.size();
     float w = REUtils::clockWise(&(*prev)->position, &(*cur)->position, &(*next)->position);
     if (std::fabs(w) < 0.01) {
+      if (dropped != nullptr) {
+        auto pt = [](const IMVertex* x) { return Pt{x->position.x, x->position.y}; };
+        dropped->push_back({pt(*prev), pt(*cur), pt(*next), w});
+      }
       ring.erase(cur);
     } else if (w < 0) {
       bool inside = false;
@@ -288,6 +302,117 @@ std::vector<unsigned short> referenceTriangulation(std::vector<IMVertex>& v) {
     cur = next;
   }
   return out;
+}
+
+// ---- An independent measure ------------------------------------------------
+
+struct Xy {
+  double x, y;
+};
+
+double cross(const Xy& a, const Xy& b, const Xy& c) {
+  return (b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y);
+}
+
+// Area of the part of a ring (any shape, any winding) inside the triangle
+// a, b, c: the ring clipped by the triangle's three half-planes in turn.
+double areaInside(std::vector<Xy> ring, Xy a, Xy b, Xy c) {
+  if (cross(a, b, c) < 0) std::swap(b, c);
+  const Xy corners[3] = {a, b, c};
+  for (int e = 0; e < 3 && !ring.empty(); ++e) {
+    const Xy& s = corners[e];
+    const Xy& t = corners[(e + 1) % 3];
+    std::vector<Xy> kept;
+    for (size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
+      double di = cross(s, t, ring[i]), dj = cross(s, t, ring[j]);
+      if ((di >= 0) != (dj >= 0)) {
+        double u = dj / (dj - di);
+        kept.push_back(
+            {ring[j].x + u * (ring[i].x - ring[j].x), ring[j].y + u * (ring[i].y - ring[j].y)});
+      }
+      if (di >= 0) kept.push_back(ring[i]);
+    }
+    ring.swap(kept);
+  }
+  double area = 0;
+  for (size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
+    area += ring[j].x * ring[i].y - ring[i].x * ring[j].y;
+  }
+  return std::fabs(area) / 2;
+}
+
+// Checks triangles of a simple ring against the ring itself, not against
+// another walk: every triangle turns clockwise, whatever part of it lies
+// outside the ring lies in the slivers of dropped reflex corners, and the
+// triangles cover the ring's area but for the slivers of dropped corners.
+// Coordinates are taken relative to the ring's box centre (float values
+// subtract exactly in double), so rings far from the origin are measured
+// as finely as those near it.
+void expectInsideRing(const std::vector<Pt>& ring, const std::vector<unsigned short>& idx, int base,
+                      const std::vector<Dropped>& dropped) {
+  double x0 = 1e300, x1 = -1e300, y0 = 1e300, y1 = -1e300;
+  for (const Pt& q : ring) {
+    x0 = std::min(x0, double(q.x)), x1 = std::max(x1, double(q.x));
+    y0 = std::min(y0, double(q.y)), y1 = std::max(y1, double(q.y));
+  }
+  double cx = (x0 + x1) / 2, cy = (y0 + y1) / 2;
+  auto local = [&](const Pt& q) { return Xy{q.x - cx, q.y - cy}; };
+  std::vector<Xy> shape;
+  for (const Pt& q : ring) shape.push_back(local(q));
+  double extent = std::max(x1 - x0, y1 - y0);
+  double tolerance = 1e-9 * extent * extent + 1e-9;
+  double slivers = 0;
+  for (const Dropped& d : dropped) slivers += std::fabs(triangleArea(d.a, d.d, d.b));
+  double covered = 0;
+  for (size_t t = 0; t < idx.size(); t += 3) {
+    Xy a = local(ring[idx[t] - base]), b = local(ring[idx[t + 1] - base]);
+    Xy c = local(ring[idx[t + 2] - base]);
+    double area = cross(a, b, c) / 2;
+    ASSERT_LT(area, 0) << "triangle " << t / 3 << " is not clockwise";
+    covered -= area;
+    double outside = -area - areaInside(shape, a, b, c);
+    if (outside <= tolerance) continue;
+    double inSlivers = 0;
+    for (const Dropped& d : dropped) {
+      if (d.turn > 0) inSlivers += areaInside({local(d.a), local(d.d), local(d.b)}, a, b, c);
+    }
+    EXPECT_LE(outside, inSlivers + tolerance)
+        << "triangle " << t / 3 << " (" << ring[idx[t] - base].x << ", " << ring[idx[t] - base].y
+        << ") reaches " << outside - inSlivers
+        << " m2 beyond the ring and the slivers of its dropped corners";
+  }
+  EXPECT_NEAR(covered, std::fabs(ringArea(ring)), slivers + tolerance * (idx.size() / 3 + 1));
+}
+
+// The ring the other way round, each vertex keeping its number.
+std::vector<IMVertex> reversed(const std::vector<IMVertex>& v) {
+  return std::vector<IMVertex>(v.rbegin(), v.rend());
+}
+
+// The fast walk must take the plain walk's every decision, and
+// triangulationAnyWinding the same on the ring turned clockwise, whichever
+// way round it is given. A simple ring's triangles are also measured against
+// the ring itself.
+void expectMatchesPlainWalk(const std::vector<Pt>& ring, bool simple, const std::string& what,
+                            int base = 0, std::vector<unsigned short>* result = nullptr) {
+  std::vector<IMVertex> v = makeRing(ring, base);
+  std::vector<unsigned short> fast = triangulate(v);
+  std::vector<Dropped> dropped;
+  std::vector<unsigned short> plain = referenceTriangulation(v, &dropped);
+  ASSERT_EQ(fast, plain) << what;
+  // Rings of (nearly) no area have no winding to speak of.
+  if (std::fabs(ringArea(ring)) < 1) return;
+  std::vector<IMVertex> clockwise = ringArea(ring) < 0 ? v : reversed(v);
+  std::vector<unsigned short> want = ringArea(ring) < 0 ? plain : referenceTriangulation(clockwise);
+  for (int turn = 0; turn < 2; ++turn) {
+    std::vector<IMVertex> given = turn == 0 ? v : reversed(v);
+    std::vector<unsigned short> got(3 * given.size() + 3);
+    got.resize(
+        REUtils::triangulationAnyWinding(given.data(), static_cast<int>(given.size()), got.data()));
+    ASSERT_EQ(got, want) << what << (turn == 0 ? "" : ", turned round");
+  }
+  if (simple) expectInsideRing(ring, fast, base, dropped);
+  if (result != nullptr) *result = fast;
 }
 
 std::vector<Pt> randomRing(std::mt19937& rng, int n, float extent) {
@@ -355,10 +480,11 @@ TEST(REUtilsTriangulation, MatchesPlainWalkOnLargeSmoothRings) {
                {4000, 2000, 1500, 0.0005f, 30000, -20000},
                {1200, 3, 2, 0, 0.5f, 0.25f}};
   for (const Case& c : cases) {
-    std::vector<IMVertex> v = makeRing(smoothRing(rng, c.n, c.rx, c.ry, c.wobble, c.cx, c.cy));
-    std::vector<unsigned short> fast = triangulate(v);
-    std::vector<unsigned short> plain = referenceTriangulation(v);
-    ASSERT_EQ(fast, plain) << c.n << " vertices, wobble " << c.wobble;
+    std::vector<unsigned short> fast;
+    expectMatchesPlainWalk(smoothRing(rng, c.n, c.rx, c.ry, c.wobble, c.cx, c.cy), true,
+                           std::to_string(c.n) + " vertices, wobble " + std::to_string(c.wobble), 0,
+                           &fast);
+    if (::testing::Test::HasFatalFailure()) return;
     EXPECT_GE(fast.size(), 3u * (c.n / 2));
   }
 }
@@ -372,10 +498,10 @@ TEST(REUtilsTriangulation, MatchesPlainWalkOnLargeStarRings) {
     float radius, cx, cy;
   } cases[] = {{1500, 150, 20, -30}, {4000, 150, 0, 0}, {3000, 40, 7000, -3000}};
   for (const Case& c : cases) {
-    std::vector<IMVertex> v = makeRing(starRing(rng, c.n, c.radius, c.cx, c.cy));
-    std::vector<unsigned short> fast = triangulate(v);
-    std::vector<unsigned short> plain = referenceTriangulation(v);
-    ASSERT_EQ(fast, plain) << c.n << " vertices";
+    std::vector<unsigned short> fast;
+    expectMatchesPlainWalk(starRing(rng, c.n, c.radius, c.cx, c.cy), true,
+                           std::to_string(c.n) + " vertices", 0, &fast);
+    if (::testing::Test::HasFatalFailure()) return;
     EXPECT_GE(fast.size(), 3u * (c.n / 2));
   }
 }
@@ -410,10 +536,11 @@ TEST(REUtilsTriangulation, MatchesPlainWalkWhereDirectionsDoNotSeparateVertices)
   std::mt19937 rng(99);
   for (int n : {600, 2400}) {
     for (float turns : {1.5f, 4.0f}) {
-      std::vector<IMVertex> v = makeRing(spiralCorridor(rng, n, 300, turns));
-      std::vector<unsigned short> fast = triangulate(v);
-      std::vector<unsigned short> plain = referenceTriangulation(v);
-      ASSERT_EQ(fast, plain) << n << " vertices, " << turns << " turns";
+      std::vector<unsigned short> fast;
+      expectMatchesPlainWalk(spiralCorridor(rng, n, 300, turns), false,
+                             std::to_string(n) + " vertices, " + std::to_string(turns) + " turns",
+                             0, &fast);
+      if (::testing::Test::HasFatalFailure()) return;
       EXPECT_GE(fast.size(), 3u * (n / 2));
     }
   }
@@ -425,10 +552,9 @@ TEST(REUtilsTriangulation, MatchesPlainWalkWhereDirectionsDoNotSeparateVertices)
       double r = radius * (0.25 + 0.7 * k / 79.0);
       ring.push_back({static_cast<float>(r * std::cos(a)), static_cast<float>(r * std::sin(a))});
     }
-    std::vector<IMVertex> v = makeRing(ring);
-    std::vector<unsigned short> fast = triangulate(v);
-    std::vector<unsigned short> plain = referenceTriangulation(v);
-    ASSERT_EQ(fast, plain) << n << " vertices on the star";
+    std::vector<unsigned short> fast;
+    expectMatchesPlainWalk(ring, false, std::to_string(n) + " vertices on the star", 0, &fast);
+    if (::testing::Test::HasFatalFailure()) return;
   }
 }
 
@@ -442,10 +568,9 @@ TEST(REUtilsTriangulation, MatchesPlainWalkWhenVerticesLieDeepInsideFanTriangles
   for (int n : {1200, 3000}) {
     std::vector<Pt> ring = smoothRing(rng, n, 100, 100, 0, 0, 0);
     for (int k = 0; k < 60; ++k) ring.push_back({-40 + 1.3f * k + jitter(rng), 80 + jitter(rng)});
-    std::vector<IMVertex> v = makeRing(ring);
-    std::vector<unsigned short> fast = triangulate(v);
-    std::vector<unsigned short> plain = referenceTriangulation(v);
-    ASSERT_EQ(fast, plain) << n << " vertices on the ring";
+    std::vector<unsigned short> fast;
+    expectMatchesPlainWalk(ring, false, std::to_string(n) + " vertices on the ring", 0, &fast);
+    if (::testing::Test::HasFatalFailure()) return;
   }
 }
 
@@ -482,11 +607,11 @@ TEST(REUtilsTriangulation, MatchesPlainWalkOnDenseConvexOutlines) {
                {500, 1000, 50, 0, 0, 1},
                {40, 7, 9, 10000, 10000, 3}};
   for (const Case& c : cases) {
-    std::vector<IMVertex> v =
-        makeRing(denseRectangleRing(rng, c.perSide, c.w, c.h, c.x0, c.y0, c.wobble));
-    std::vector<unsigned short> fast = triangulate(v);
-    std::vector<unsigned short> plain = referenceTriangulation(v);
-    ASSERT_EQ(fast, plain) << 4 * c.perSide << " vertices, wobble " << c.wobble;
+    std::vector<unsigned short> fast;
+    expectMatchesPlainWalk(
+        denseRectangleRing(rng, c.perSide, c.w, c.h, c.x0, c.y0, c.wobble), true,
+        std::to_string(4 * c.perSide) + " vertices, wobble " + std::to_string(c.wobble), 0, &fast);
+    if (::testing::Test::HasFatalFailure()) return;
     EXPECT_GE(fast.size(), 3u * 2);
   }
 }
@@ -509,10 +634,9 @@ TEST(REUtilsTriangulation, MatchesPlainWalkOnPointsAtTheRoundingOfFanDiagonals) 
       }
       ring.insert(ring.end(), 8, m);
     }
-    std::vector<IMVertex> v = makeRing(ring);
-    std::vector<unsigned short> fast = triangulate(v);
-    std::vector<unsigned short> plain = referenceTriangulation(v);
-    ASSERT_EQ(fast, plain) << n << " vertices on the ring";
+    std::vector<unsigned short> fast;
+    expectMatchesPlainWalk(ring, false, std::to_string(n) + " vertices on the ring", 0, &fast);
+    if (::testing::Test::HasFatalFailure()) return;
   }
 }
 
@@ -530,10 +654,9 @@ TEST(REUtilsTriangulation, MatchesPlainWalkOnRingsThatWindSeveralTimes) {
         ring[i] = {static_cast<float>(radius * std::cos(a)),
                    static_cast<float>(radius * std::sin(a))};
       }
-      std::vector<IMVertex> v = makeRing(ring);
-      std::vector<unsigned short> fast = triangulate(v);
-      std::vector<unsigned short> plain = referenceTriangulation(v);
-      ASSERT_EQ(fast, plain) << n << " vertices, " << rounds << " rounds";
+      expectMatchesPlainWalk(
+          ring, false, std::to_string(n) + " vertices, " + std::to_string(rounds) + " rounds");
+      if (::testing::Test::HasFatalFailure()) return;
     }
   }
 }
@@ -549,10 +672,9 @@ TEST(REUtilsTriangulation, MatchesPlainWalkOnRoundRingsWithNotches) {
     for (int k : {n / 5, n / 3, n / 2 + 7, 3 * n / 4}) {
       ring[k].y = 300 + 0.5f * (ring[k].y - 300);
     }
-    std::vector<IMVertex> v = makeRing(ring);
-    std::vector<unsigned short> fast = triangulate(v);
-    std::vector<unsigned short> plain = referenceTriangulation(v);
-    ASSERT_EQ(fast, plain) << n << " vertices";
+    std::vector<unsigned short> fast;
+    expectMatchesPlainWalk(ring, true, std::to_string(n) + " vertices", 0, &fast);
+    if (::testing::Test::HasFatalFailure()) return;
   }
 }
 
@@ -584,11 +706,61 @@ TEST(REUtilsTriangulation, MatchesPlainWalkOnConvexRingsWithFlatSides) {
     int start = static_cast<int>(rng() % c.n);
     std::vector<Pt> ring(arc.begin() + start, arc.end());
     ring.insert(ring.end(), arc.begin(), arc.begin() + start);
-    std::vector<IMVertex> v = makeRing(ring);
-    std::vector<unsigned short> fast = triangulate(v);
-    std::vector<unsigned short> plain = referenceTriangulation(v);
-    ASSERT_EQ(fast, plain) << c.n << " vertices, step " << c.step << ", curve " << c.curve;
+    std::vector<unsigned short> fast;
+    expectMatchesPlainWalk(ring, true,
+                           std::to_string(c.n) + " vertices, step " + std::to_string(c.step) +
+                               ", curve " + std::to_string(c.curve),
+                           0, &fast);
+    if (::testing::Test::HasFatalFailure()) return;
   }
+}
+
+// Outlines of floors, shops and extension areas come either way round:
+// triangulationAnyWinding fills the inside of each, as the clockwise walk
+// does, at the sizes of a kiosk, a shop and a hall, near the origin and far
+// from it (counter-clockwise, the plain walk fills a concave ring's outside).
+TEST(REUtilsTriangulation, EitherWindingFillsOnlyTheInsideAtEveryScale) {
+  std::mt19937 rng(1707);
+  const std::vector<std::pair<const char*, std::vector<Pt>>> shapes = {
+      {"L", {{0, 0}, {0, 2}, {1, 2}, {1, 1}, {2, 1}, {2, 0}}},
+      {"U", {{0, 0}, {0, 3}, {1, 3}, {1, 1}, {2, 1}, {2, 3}, {3, 3}, {3, 0}}},
+      {"arrow", {{0, 0}, {2, 3}, {4, 0}, {2, 1}}},
+      {"star", starRing(rng, 40, 3, 0, 0)},
+      {"large star", starRing(rng, 700, 3, 0, 0)},
+      {"wobbly hall", smoothRing(rng, 900, 3, 2, 0.05f, 0, 0)}};
+  for (const auto& shape : shapes) {
+    for (float scale : {0.4f, 5.0f, 60.0f}) {
+      for (float offset : {0.0f, 20000.0f}) {
+        std::vector<Pt> ring;
+        for (const Pt& q : shape.second) {
+          ring.push_back({offset + scale * q.x, -offset / 2 + scale * q.y});
+        }
+        std::string what = std::string(shape.first) + " x" + std::to_string(scale) + " at " +
+                           std::to_string(offset);
+        std::vector<IMVertex> v = makeRing(ring, 40);
+        std::vector<Dropped> dropped;
+        std::vector<unsigned short> want = referenceTriangulation(v, &dropped);
+        for (int turn = 0; turn < 2; ++turn) {
+          std::vector<IMVertex> given = turn == 0 ? v : reversed(v);
+          std::vector<unsigned short> got(3 * given.size());
+          got.resize(REUtils::triangulationAnyWinding(given.data(), static_cast<int>(given.size()),
+                                                      got.data()));
+          SCOPED_TRACE(what + (turn == 0 ? ", clockwise" : ", counter-clockwise"));
+          EXPECT_EQ(got, want);
+          expectInsideRing(ring, got, 40, dropped);
+        }
+      }
+    }
+  }
+}
+
+// Below the degenerate area a ring gets no triangles, either way round.
+TEST(REUtilsTriangulation, EitherWindingDropsA5CentimetreSquare) {
+  std::vector<IMVertex> v = makeRing({{0, 0}, {0, 0.05f}, {0.05f, 0.05f}, {0.05f, 0}});
+  unsigned short out[6];
+  EXPECT_EQ(REUtils::triangulationAnyWinding(v.data(), 4, out), 0);
+  std::vector<IMVertex> back = reversed(v);
+  EXPECT_EQ(REUtils::triangulationAnyWinding(back.data(), 4, out), 0);
 }
 
 TEST(REUtilsTriangulation, MatchesPlainWalkOnRandomRings) {
@@ -613,10 +785,12 @@ TEST(REUtilsTriangulation, MatchesPlainWalkOnRandomRings) {
         ring = wobblyWallRing(rng, n);
         break;
     }
-    std::vector<IMVertex> v = makeRing(ring, 3);
-    std::vector<unsigned short> fast = triangulate(v);
-    std::vector<unsigned short> plain = referenceTriangulation(v);
-    ASSERT_EQ(fast, plain) << "round " << round << ", " << n << " vertices";
+    std::vector<unsigned short> fast;
+    expectMatchesPlainWalk(
+        ring, false,
+        std::string("round ") + std::to_string(round) + ", " + std::to_string(n) + " vertices", 3,
+        &fast);
+    if (::testing::Test::HasFatalFailure()) return;
   }
 }
 

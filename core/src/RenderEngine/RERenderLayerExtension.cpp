@@ -90,27 +90,6 @@ void quadUV(float* out, float x, float y, float w, float h, float texW, float te
 
 bool notProjectable(const IMVector3X<double>& p) { return fabs(p.z - FLT_MAX) < 0.000001; }
 
-// The triangulation takes clockwise rings, the extension data gives areas
-// either way round: a counter-clockwise ring is triangulated through a
-// reversed copy (the vertices keep their numbers, so the indices written
-// are the same vertices').
-int triangulateEitherWay(IMVertex* ring, int n, unsigned short* out) {
-  if (n < 3) return 0;
-  double sum = 0;  // twice the signed area: positive counter-clockwise
-  for (int i = 0; i < n; ++i) {
-    const _GLKVector3f& a = ring[i].position;
-    const _GLKVector3f& b = ring[(i + 1) % n].position;
-    sum += double(a.x) * b.y - double(b.x) * a.y;
-  }
-  if (sum <= 0) return REUtils::triangulation(ring, n, out);
-  IMVertex* reversed = static_cast<IMVertex*>(malloc(sizeof(IMVertex) * n));
-  if (reversed == nullptr) return 0;
-  for (int i = 0; i < n; ++i) reversed[i] = ring[n - 1 - i];
-  int written = REUtils::triangulation(reversed, n, out);
-  free(reversed);
-  return written;
-}
-
 }  // namespace
 
 // ---- Geometry -----------------------------------------------------------------
@@ -208,8 +187,8 @@ void RERenderLayer::fillExtension() {
       mExtVertexCount += REUtils::vertex(f, dest, mExtVertexCount, 1);
       RERenderIndex* tops = mExtIndexMap.find_value(kExtAreaTops);
       int topStart = tops->mStart + tops->mCount;
-      int topCount =
-          triangulationExtension(kExtAreaTops, triangulateEitherWay, dest + n, n, mExtIndices);
+      int topCount = triangulationExtension(kExtAreaTops, REUtils::triangulationAnyWinding,
+                                            dest + n, n, mExtIndices);
       if (topCount > 0 &&
           !REUtils::pointInPoly(f->mGeometry.mPoints, n, f->mCenter.x, f->mCenter.y)) {
         _GLKVector3f c =

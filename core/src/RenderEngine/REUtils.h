@@ -35,6 +35,12 @@ class REUtils {
   // (n - 2 triangles for a simple ring without degenerate corners, fewer for
   // counter-clockwise or self-intersecting rings, at most 3n - 6).
   static int triangulation(IMVertex* v, int n, unsigned short* out);
+  // The same for a ring of either winding: a counter-clockwise ring (positive
+  // signed area) is walked backwards from its last vertex, so that the walk
+  // sees it clockwise. Outlines of floors, shops and extension areas come
+  // either way round; given to `triangulation` counter-clockwise, a concave
+  // one would be filled outside its outline.
+  static int triangulationAnyWinding(IMVertex* v, int n, unsigned short* out);
   // Two triangles per edge between the base ring v[0..n-1] and the top ring
   // v[n..2n-1]; returns 6n.
   static int triangulationWall(IMVertex* v, int n, unsigned short* out);

@@ -235,14 +235,17 @@ void sizeGrid(Ring& r, double w, double h) {
   r.cellScaleY = h > 0 ? r.rows / h : 0;
 }
 
-// Fills the ring arrays and sorts the vertices into their cells.
-void buildRing(Ring& r, const IMVertex* v) {
+// Fills the ring arrays and sorts the vertices into their cells; `step` -1
+// reads v backwards from its last vertex.
+void buildRing(Ring& r, const IMVertex* v, int step) {
   int n = r.n;
-  float minX = v[0].position.x, maxX = minX, minY = v[0].position.y, maxY = minY;
+  const IMVertex* first = step > 0 ? v : v + n - 1;
+  float minX = first->position.x, maxX = minX, minY = first->position.y, maxY = minY;
   for (int i = 0; i < n; ++i) {
-    r.x[i] = v[i].position.x;
-    r.y[i] = v[i].position.y;
-    r.number[i] = v[i].index;
+    const IMVertex& p = first[i * step];
+    r.x[i] = p.position.x;
+    r.y[i] = p.position.y;
+    r.number[i] = p.index;
     r.next[i] = i + 1 == n ? 0 : i + 1;
     r.before[i] = i == 0 ? n - 1 : i - 1;
     minX = minF(minX, r.x[i]);
@@ -1006,17 +1009,18 @@ void* takeScratch(size_t bytes, bool& kept) {
   return scratch.block;
 }
 
-}  // namespace
-
-int REUtils::triangulation(IMVertex* v, int n, unsigned short* out) {
-  if (v == nullptr || out == nullptr || n < 3) return 0;
+// The walk over the ring v read forwards (step 1) or backwards from its
+// last vertex (step -1).
+int triangulateRing(const IMVertex* v, int n, int step, unsigned short* out) {
   if (n <= kSmallRing) {
     CompactRing r;
     r.size = n;
+    const IMVertex* first = step > 0 ? v : v + n - 1;
     for (int i = 0; i < n; ++i) {
-      r.x[i] = v[i].position.x;
-      r.y[i] = v[i].position.y;
-      r.number[i] = v[i].index;
+      const IMVertex& p = first[i * step];
+      r.x[i] = p.position.x;
+      r.y[i] = p.position.y;
+      r.number[i] = p.index;
     }
     return clipCompact(r, out);
   }
@@ -1057,7 +1061,7 @@ int REUtils::triangulation(IMVertex* v, int n, unsigned short* out) {
   r.binStart = r.binOf + n;
   r.binCount = r.binStart + maxCells + 1;
   r.number = reinterpret_cast<unsigned short*>(r.binCount + maxCells + 1);
-  buildRing(r, v);
+  buildRing(r, v, step);
   buildTree(r);
   r.binState = kBinsLater;
   r.convex = strictlyConvex(r);
@@ -1065,6 +1069,28 @@ int REUtils::triangulation(IMVertex* v, int n, unsigned short* out) {
   int k = clipLarge(r, out);
   if (!kept) free(block);
   return k;
+}
+
+// Twice the signed area of the ring, positive when it runs counter-clockwise.
+double signedArea2(const IMVertex* v, int n) {
+  double sum = 0;
+  for (int i = 0, j = n - 1; i < n; j = i++) {
+    sum += static_cast<double>(v[j].position.x) * v[i].position.y -
+           static_cast<double>(v[i].position.x) * v[j].position.y;
+  }
+  return sum;
+}
+
+}  // namespace
+
+int REUtils::triangulation(IMVertex* v, int n, unsigned short* out) {
+  if (v == nullptr || out == nullptr || n < 3) return 0;
+  return triangulateRing(v, n, 1, out);
+}
+
+int REUtils::triangulationAnyWinding(IMVertex* v, int n, unsigned short* out) {
+  if (v == nullptr || out == nullptr || n < 3) return 0;
+  return triangulateRing(v, n, signedArea2(v, n) > 0 ? -1 : 1, out);
 }
 
 }  // namespace IndoorMap

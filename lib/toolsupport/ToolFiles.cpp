@@ -6,6 +6,8 @@
 #include <iostream>
 #include <utility>
 
+#include <fcntl.h>
+#include <sys/random.h>
 #include <unistd.h>
 
 namespace imtool {
@@ -27,6 +29,19 @@ bool readAll(std::FILE* file, Bytes& bytes) {
 
 bool writeAll(std::FILE* file, const void* data, size_t size) {
   return size == 0 || std::fwrite(data, 1, size, file) == size;
+}
+
+// write() may take less than asked (a signal, a pipe): loop until done.
+bool writeAll(int fd, const void* data, size_t size) {
+  const char* bytes = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t done = ::write(fd, bytes, size);
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) return false;
+    bytes += done;
+    size -= static_cast<size_t>(done);
+  }
+  return true;
 }
 
 }  // namespace
@@ -77,20 +92,45 @@ bool ToolFiles::writeBytes(const std::string& path, const void* data, size_t siz
   return true;
 }
 
-// The process id in the temporary's name keeps two runs writing the same
-// destination from sharing one temporary.
+// A temporary with a predictable name (the process id, say) lets anyone who
+// can write the destination's folder plant a link there and have the tool
+// overwrite whatever the link points at. The name carries 64 random bits and
+// the file is created exclusively, never through a link; the permissions are
+// those of a plain new file (0666 less the umask), as before.
+int ToolFiles::createTemporary(const std::string& path, std::string& temporary) {
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    uint64_t random = 0;
+    if (getrandom(&random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) return -1;
+    char suffix[24];
+    std::snprintf(suffix, sizeof suffix, ".tmp-%016llx", static_cast<unsigned long long>(random));
+    temporary = path + suffix;
+    const int fd =
+        open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+// Written next to the destination, flushed to the disk and renamed over it,
+// so the destination is either the old file or the whole new one, also after
+// a power cut.
 bool ToolFiles::writeFile(const std::string& path, const void* data, size_t size) const {
-  const std::string temporary = path + ".tmp" + std::to_string(getpid());
-  std::FILE* file = std::fopen(temporary.c_str(), "wb");
-  if (file == nullptr) {
+  std::string temporary;
+  const int fd = createTemporary(path, temporary);
+  if (fd < 0) {
     std::cerr << mToolName << ": cannot write " << path << ": " << std::strerror(errno) << "\n";
     return false;
   }
-  const bool written = writeAll(file, data, size);
-  const bool closed = std::fclose(file) == 0;
-  if (!written || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
-    std::cerr << mToolName << ": cannot write " << path << ": " << std::strerror(errno) << "\n";
-    std::remove(temporary.c_str());
+  const bool written = writeAll(fd, data, size) && fsync(fd) == 0;
+  int savedErrno = errno;
+  const bool closed = close(fd) == 0;
+  if (written && !closed) savedErrno = errno;
+  const bool renamed = written && closed && std::rename(temporary.c_str(), path.c_str()) == 0;
+  if (written && closed && !renamed) savedErrno = errno;
+  if (!renamed) {
+    std::cerr << mToolName << ": cannot write " << path << ": " << std::strerror(savedErrno)
+              << "\n";
+    unlink(temporary.c_str());
     return false;
   }
   return true;

@@ -22,8 +22,10 @@ class ToolFiles {
   bool read(const std::string& path, std::vector<uint8_t>& bytes) const;
 
   // Writes bytes to path, or to standard output for "-". A file is written
-  // next to its destination and renamed over it, so a failed run never leaves
-  // a truncated file that a build would take for up to date. On failure
+  // next to its destination under an unpredictable name (created exclusively,
+  // never through a link), flushed and renamed over it, so a failed run never
+  // leaves a truncated file that a build would take for up to date, and a
+  // link planted beside the destination is never followed. On failure
   // prints "<tool>: cannot write PATH: <reason>" and returns false.
   bool write(const std::string& path, const std::string& bytes) const;
   bool write(const std::string& path, const std::vector<uint8_t>& bytes) const;
@@ -36,6 +38,9 @@ class ToolFiles {
   bool readInto(const std::string& path, Bytes& bytes) const;
   bool writeBytes(const std::string& path, const void* data, size_t size) const;
   bool writeFile(const std::string& path, const void* data, size_t size) const;
+  // Opens a new temporary beside path under an unpredictable name; the
+  // descriptor, or -1 with errno set.
+  static int createTemporary(const std::string& path, std::string& temporary);
 
   std::string mToolName;
 };

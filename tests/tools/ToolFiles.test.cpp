@@ -142,4 +142,32 @@ TEST_F(ToolFilesTest, FailedWriteLeavesNoTemporary) {
       << "only the folder is left";
 }
 
+// Anyone who can write the output's folder could plant a link at the name
+// the temporary used to have (the destination plus ".tmp" and the process
+// id): the tool then overwrote the link's target and renamed the link over
+// the destination. Neither may happen, and the output keeps the permissions
+// of a plain new file.
+TEST_F(ToolFilesTest, PlantedLinkBesideTheOutputIsNotFollowed) {
+  writeFile(file("victim"), "precious");
+  const std::string out = file("out.bin");
+  const std::string planted = out + ".tmp" + std::to_string(getpid());
+  ASSERT_EQ(symlink(file("victim").c_str(), planted.c_str()), 0);
+  const mode_t mask = umask(022);
+  ASSERT_TRUE(mFiles.write(out, std::string("new bytes")));
+  umask(mask);
+
+  std::string victim;
+  ASSERT_TRUE(mFiles.read(file("victim"), victim));
+  EXPECT_EQ(victim, "precious");
+  EXPECT_FALSE(std::filesystem::is_symlink(out));
+  std::string back;
+  ASSERT_TRUE(mFiles.read(out, back));
+  EXPECT_EQ(back, "new bytes");
+  EXPECT_EQ(std::filesystem::status(out).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms(0644));
+  EXPECT_TRUE(std::filesystem::is_symlink(planted)) << "the planted link is left alone";
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(mDir), {}), 3)
+      << "no temporary is left beside victim, link and output";
+}
+
 }  // namespace

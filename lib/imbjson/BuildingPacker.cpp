@@ -1,6 +1,8 @@
 #include "BuildingPacker.h"
 
 #include "BuildingJsonReader.h"
+#include "DecodeCheck.h"
+#include "indoorparser.h"
 
 namespace imbjson {
 
@@ -18,6 +20,25 @@ void reportWriterError(const std::string& error, Diagnostics& diagnostics) {
 }
 
 }  // namespace
+
+bool checkDecodes(const imbwriter::Bytes& blob, BlobForm form, uint64_t key, std::string* error) {
+  switch (form) {
+    case BlobForm::kResponse:
+      return imbwriter::checkResponseDecodes(blob, key, error);
+    case BlobForm::kPayload:
+      return imbwriter::checkPayloadDecodes(blob, key, error);
+    case BlobForm::kRecords:
+      break;
+  }
+  // Records go to a test or a tool that compresses them itself; only their
+  // size is the decoder's business here.
+  if (blob.size() > indoor_parser::kMaxDecompressedSize) {
+    *error = "the records are " + std::to_string(blob.size()) + " bytes, more than the " +
+             std::to_string(indoor_parser::kMaxDecompressedSize) + " the engine decodes";
+    return false;
+  }
+  return true;
+}
 
 bool packBuildingJson(const std::string& jsonText, BlobForm form, uint64_t key,
                       imbwriter::Bytes& out, Diagnostics& diagnostics) {
@@ -41,8 +62,15 @@ bool packBuildingJson(const std::string& jsonText, BlobForm form, uint64_t key,
   if (!ok) {
     out.clear();
     reportWriterError(error, diagnostics);
+    return false;
   }
-  return ok;
+  // A blob the engine refuses is not a success, whatever the writer made.
+  if (!checkDecodes(out, form, key, &error)) {
+    out.clear();
+    diagnostics.error("$", error);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace imbjson

@@ -1,5 +1,6 @@
 #include "ImdfConversion.h"
 
+#include "DecodeCheck.h"
 #include "ImdfDataset.h"
 #include "Utf8.h"
 
@@ -27,6 +28,11 @@ Conversion convertDirectory(const std::string& directory, const ImportOptions& o
   if (!imbwriter::encodeResponse(c.building, key, &c.response, &error)) {
     // The importer fits every field, so this is a fault of the importer.
     c.report.error("", "", "the records do not encode: " + error);
+    return c;
+  }
+  if (!imbwriter::checkResponseDecodes(c.response, key, &error)) {
+    c.report.error("", "", "the venue does not fit in a building the engine opens: " + error);
+    c.response.clear();
     return c;
   }
   c.identifiers = importer.writtenIdentifiers();

@@ -181,7 +181,7 @@ int generate(const Options& options, uint64_t key) {
       ok = imbwriter::encodeResponse(building, key, &blob, &error);
       break;
   }
-  if (!ok) {
+  if (!ok || !imbjson::checkDecodes(blob, options.form, key, &error)) {
     std::cerr << "imb-pack: generated building refused: " << error << "\n";
     return kExitBadInput;
   }

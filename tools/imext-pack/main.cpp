@@ -6,6 +6,7 @@
 
 #include "Diagnostics.h"
 #include "ExtensionBlob.h"
+#include "ExtensionDecodeCheck.h"
 #include "ExtensionJsonReader.h"
 #include "ToolArguments.h"
 #include "ToolFiles.h"
@@ -104,6 +105,11 @@ int main(int argc, char** argv) {
     return kExitBadInput;
   }
   const std::vector<uint8_t> bytes = imext::pack(blob);
+  std::string error;
+  if (!imext::checkExtensionDecodes(bytes, &error)) {
+    std::cerr << "imext-pack: " << where << " refused, nothing written: " << error << "\n";
+    return kExitBadInput;
+  }
   if (options.check) {
     if (!options.quiet) std::cout << "imext-pack: " << where << " is sound, nothing written\n";
     return kExitOk;

@@ -333,3 +333,92 @@ TEST(IMDataManagerCache, LeftoverPartialWritesAreNotBuildings) {
   EXPECT_EQ(dm.clearCache(), 0);
   EXPECT_TRUE(filesIn(dir.cache()).empty());
 }
+
+// The building on screen is version 11; version 12 arrives without being
+// shown. Every way the host asks for that building again gets version 12:
+// the load, the floor and info queries (which make it current, on the floor
+// shown) and the floor numbers (which only read it).
+struct ReloadCase {
+  const char* name;
+  void (*ask)(IMDataManager& dm);
+  bool becomesCurrent;
+  int floorAfter;
+};
+
+const ReloadCase kReloadCases[] = {
+    {"Load", [](IMDataManager& dm) { EXPECT_EQ(dm.loadDataForRender("HB0042", 1), 0); }, true, 1},
+    {"LoadDefaultFloor", [](IMDataManager& dm) { EXPECT_EQ(dm.loadDataForRender("HB0042", 0), 0); },
+     true, 1},
+    {"LoadOtherFloor", [](IMDataManager& dm) { EXPECT_EQ(dm.loadDataForRender("HB0042", 3), 0); },
+     true, 3},
+    {"Info",
+     [](IMDataManager& dm) { EXPECT_EQ(text(dm.getBuildingInfo("HB0042").name), "Mall 12"); }, true,
+     -1},
+    {"Floors",
+     [](IMDataManager& dm) {
+       tessaryn_indoor::vector<IMData::IMFloorInfo> floors = dm.getBuildingFloors("HB0042");
+       ASSERT_GT(floors.size(), 0u);
+       EXPECT_EQ(text(floors[0].longName), "First 12");
+     },
+     true, -1},
+    {"FloorIndexes",
+     [](IMDataManager& dm) { EXPECT_EQ(dm.getBuildingFloorIndexes("HB0042").size(), 4u); }, false,
+     -1},
+};
+
+class CurrentBuildingReload : public ::testing::TestWithParam<ReloadCase> {};
+
+TEST_P(CurrentBuildingReload, AnotherCachedVersionOfTheShownBuildingIsRead) {
+  const ReloadCase& c = GetParam();
+  TempDir dir;
+  IMDataManager dm;
+  dm.setAppDataPath(dir.path().c_str());
+  ASSERT_TRUE(receive(dm, mallBuilding("HB0042", 11), true));
+  ASSERT_EQ(dm.loadFloor(-1) != nullptr, true);  // the user went to the basement
+
+  imbwriter::BuildingRecord v12 = mallBuilding("HB0042", 12);
+  v12.name = "Mall 12";
+  v12.floors[0].name = "First 12";
+  v12.floors[0].shops[0].name = "Renamed Twelve";
+  imbwriter::FloorRecord f5 = v12.floors[2];
+  f5.number = 5;
+  f5.floorId = "FLOOR-5";
+  v12.floors.push_back(f5);
+  ASSERT_TRUE(receive(dm, v12, false));
+  ASSERT_EQ(dm.getBuildingDataVersion("HB0042"), 12);
+  ASSERT_EQ(dm.mCurrentBuilding->header->dataVersion, 11);  // not shown yet
+
+  c.ask(dm);
+  ASSERT_NE(dm.mCurrentBuilding, nullptr);
+  EXPECT_EQ(dm.mCurrentBuilding->header->dataVersion, c.becomesCurrent ? 12 : 11);
+  EXPECT_EQ(dm.mCurrentFloor.load(), c.floorAfter);
+  if (!c.becomesCurrent) return;
+  dm.setupSearch("");
+  const tessaryn_indoor::vector<IMData::IMSearchResultItem>* hits =
+      dm.searchByName("Renamed Twelve", 0);
+  ASSERT_EQ(hits->size(), 1u);
+  EXPECT_EQ(text((*hits)[0].mName), "Renamed Twelve");
+  // Asked again, the building is not read a third time: the tree stays.
+  IMData::IMFeature* tree = dm.mCurrentRenderFeature;
+  EXPECT_EQ(dm.loadDataForRender("HB0042", dm.mCurrentFloor.load()), 0);
+  EXPECT_EQ(dm.mCurrentRenderFeature, tree);
+}
+
+INSTANTIATE_TEST_SUITE_P(IMDataManagerCache, CurrentBuildingReload,
+                         ::testing::ValuesIn(kReloadCases),
+                         [](const ::testing::TestParamInfo<ReloadCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST(IMDataManagerCache, ACachedCopyThatDoesNotDecodeKeepsTheShownBuilding) {
+  TempDir dir;
+  IMDataManager dm;
+  dm.setAppDataPath(dir.path().c_str());
+  ASSERT_TRUE(receive(dm, mallBuilding("HB0042", 11), true));
+  // Version word 12, then bytes that are no payload.
+  writeFile(dir.cache() + "HB0042", {12, 0, 0, 0, 9, 9, 9, 9, 9, 9, 9, 9});
+  EXPECT_EQ(dm.loadDataForRender("HB0042", 1), 0);
+  ASSERT_NE(dm.mCurrentBuilding, nullptr);
+  EXPECT_EQ(dm.mCurrentBuilding->header->dataVersion, 11);
+  EXPECT_EQ(text(dm.getBuildingInfo("HB0042").name), "Mall");
+}

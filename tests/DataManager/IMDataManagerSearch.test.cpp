@@ -148,6 +148,8 @@ const IndexKeyCase kIndexKeyCases[] = {
     {"SharedSourceIdIsNotSharedIndex", "B001", "SAME", "B002", "SAME", 1, "Beta Books", false},
     {"NewDataVersionIsRebuilt", "B001", "SRC", "B001", "SRC", 2, "Beta Books", false},
     {"SameBuildingAgainKeepsItsIndex", "B001", "SRC", "B001", "SRC", 1, "Alpha Coffee", true},
+    // Same identifier, version and row count: only the shop's name differs.
+    {"ShopRenamedInPlaceIsRebuilt", "B001", "SRC", "B001", "SRC", 1, "Beta Books", false},
 };
 
 class IndexKey : public ::testing::TestWithParam<IndexKeyCase> {

@@ -228,6 +228,13 @@ int IMDataManager::loadDataForRender(string buildingId, int floor) {
   // Only a building that is really there can be "the current one": an empty
   // identifier with no building goes to the cache, which refuses it.
   if (mCurrentBuilding != nullptr && buildingId == getCurrentBuildingId()) {
+    // A download kept without being shown (parseResponseData without
+    // setCurrent) replaced the cached copy: the building is shown anew.
+    Building* newer = cachedReplacementOfCurrent();
+    if (newer != nullptr) {
+      setCurrentBuilding(newer, floor);
+      return 0;
+    }
     if (floor == mCurrentFloor ||
         (floor == 0 && mCurrentFloor == getDefaultFloor(mCurrentBuilding))) {
       return 0;
@@ -785,11 +792,41 @@ int IMDataManager::clearCache() { return IMCacheFile::clear(cacheDirectory()); }
 // ---------------------------------------------------------------------------
 // Building and floor queries
 
+Building* IMDataManager::cachedReplacementOfCurrent() {
+  BuildingGuard guard(&mBuildingMutex);
+  if (mCurrentBuilding == nullptr || mCurrentBuilding->header == nullptr) return nullptr;
+  string id = getCurrentBuildingId();
+  if (!isCacheableBuildingId(id)) return nullptr;
+  unsigned char head[4];
+  if (IMCacheFile::readHead(cacheDirectory(), id, head, 4) != 4) return nullptr;
+  int32_t cached = readLe32(head);
+  if (cached == mCurrentBuilding->header->dataVersion) return nullptr;
+  Building* newer = nullptr;
+  loadFromCache(id, newer);
+  // A cached copy that does not decode leaves the shown building in place.
+  if (newer == nullptr) {
+    IMLOGE("cached version %d of %s does not decode; keeping version %d", cached, id.text(),
+           mCurrentBuilding->header->dataVersion);
+    return nullptr;
+  }
+  IMLOGD("reloading %s: version %d shown, version %d cached", id.text(),
+         mCurrentBuilding->header->dataVersion, cached);
+  return newer;
+}
+
 Building* IMDataManager::buildingForQuery(const string& buildingId, bool makeCurrent, bool& owned) {
   owned = false;
-  if (mCurrentBuilding != nullptr && buildingId == getCurrentBuildingId()) return mCurrentBuilding;
   Building* building = nullptr;
-  loadFromCache(buildingId, building);
+  // A newer cached copy of the current building replaces it on the floor
+  // shown; another building starts on its default floor.
+  int floor = 0;
+  if (mCurrentBuilding != nullptr && buildingId == getCurrentBuildingId()) {
+    building = cachedReplacementOfCurrent();
+    if (building == nullptr) return mCurrentBuilding;
+    floor = mCurrentFloor;
+  } else {
+    loadFromCache(buildingId, building);
+  }
   if (building == nullptr) return nullptr;
   if (makeCurrent) {
     // Custom shapes, the route and extension objects were placed in the
@@ -798,7 +835,7 @@ Building* IMDataManager::buildingForQuery(const string& buildingId, bool makeCur
     deleteCustomFeatures();
     clearRouteData();
     deleteExtensionFeatures();
-    setCurrentBuilding(building, 0);
+    setCurrentBuilding(building, floor);
     return mCurrentBuilding;
   }
   owned = true;

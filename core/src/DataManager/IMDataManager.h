@@ -79,8 +79,9 @@ class IMDataManager {
   // Builds the tree of the current floor; 1 when there is no building.
   int loadDataForRender();
   // Makes buildingId (from memory or the cache) and floor current, dropping
-  // custom shapes, the route and extension data. 0 on success, 1 when no
-  // building is available, 2 when the building is not cached.
+  // custom shapes, the route and extension data. The current building is
+  // read again when the cache holds another data version of it. 0 on
+  // success, 1 when no building is available, 2 when it is not cached.
   int loadDataForRender(tessaryn_indoor::string buildingId, int floor);
   // Builds (or returns) the tree of floor and makes it current; a floor the
   // building lacks falls back to the default floor once.
@@ -147,6 +148,9 @@ class IMDataManager {
 
   // --- Building and floor queries -----------------------------------------
 
+  // Queries of the current building read it from memory, unless the cache
+  // holds another data version of it: info and floors then make that copy
+  // current (as they do for another building), floor indexes only read it.
   IMBuildingInfo getBuildingInfo(tessaryn_indoor::string buildingId);
   tessaryn_indoor::vector<IMFloorInfo> getBuildingFloors(tessaryn_indoor::string buildingId);
   tessaryn_indoor::vector<int> getBuildingFloorIndexes(tessaryn_indoor::string buildingId);
@@ -355,6 +359,10 @@ class IMDataManager {
   IMLock mOffsetLock;
 
  private:
+  // The cached copy of the current building when its data version differs
+  // from the one in memory (decoded, owned by the caller); null when the
+  // cache holds the same version, nothing, or a copy that does not decode.
+  indoor_parser::Building* cachedReplacementOfCurrent();
   indoor_parser::Building* buildingForQuery(const tessaryn_indoor::string& buildingId,
                                             bool makeCurrent, bool& owned);
   void indexFeatureTree(IMFeature* f);

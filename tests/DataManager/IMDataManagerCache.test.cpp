@@ -5,12 +5,16 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "DataManagerTestSupport.h"
@@ -421,4 +425,105 @@ TEST(IMDataManagerCache, ACachedCopyThatDoesNotDecodeKeepsTheShownBuilding) {
   ASSERT_NE(dm.mCurrentBuilding, nullptr);
   EXPECT_EQ(dm.mCurrentBuilding->header->dataVersion, 11);
   EXPECT_EQ(text(dm.getBuildingInfo("HB0042").name), "Mall");
+}
+
+namespace {
+
+std::string partialName(const std::string& id, long pid, const std::string& number) {
+  return id + ".partial-cache-write-in-progress." + std::to_string(pid) + "." + number;
+}
+
+// A child process that waits until its pipe closes: a writer of another
+// process that is still running.
+class LiveProcess {
+ public:
+  LiveProcess() {
+    if (pipe(mPipe) != 0) return;
+    mPid = fork();
+    if (mPid == 0) {
+      close(mPipe[1]);
+      char c;
+      while (read(mPipe[0], &c, 1) > 0) {
+      }
+      _exit(0);
+    }
+    close(mPipe[0]);
+  }
+  ~LiveProcess() {
+    close(mPipe[1]);
+    if (mPid > 0) waitpid(mPid, nullptr, 0);
+  }
+  pid_t pid() const { return mPid; }
+
+ private:
+  int mPipe[2] = {-1, -1};
+  pid_t mPid = -1;
+};
+
+// The id of a process that has exited and been reaped.
+pid_t finishedProcess() {
+  pid_t pid = fork();
+  if (pid == 0) _exit(0);
+  if (pid > 0) waitpid(pid, nullptr, 0);
+  return pid;
+}
+
+}  // namespace
+
+TEST(IMDataManagerCache, SettingTheDataPathRemovesPartialFilesOfWritersThatAreGone) {
+  TempDir dir;
+  fs::create_directories(dir.cache());
+  LiveProcess live;
+  ASSERT_GT(live.pid(), 0);
+  pid_t gone = finishedProcess();
+  ASSERT_GT(gone, 0);
+  const std::string killed = partialName("HB0043", gone, "47");
+  const std::string running = partialName("HB0043", live.pid(), "3");
+  // Our pid, but no write of ours fills it: an earlier process had the pid.
+  const std::string earlierSelf = partialName("HB0044", getpid(), "999999");
+  // Shapes no writer of ours makes are not ours to judge.
+  const std::string noPid = "HB0045.partial-cache-write-in-progress";
+  const std::string oddNumber = partialName("HB0046", gone, "x");
+  for (const std::string& name : {killed, running, earlierSelf, noPid, oddNumber}) {
+    writeFile(dir.cache() + name, std::vector<uint8_t>(189, 7));
+  }
+  {
+    IMDataManager first;
+    first.setAppDataPath(dir.path().c_str());
+    ASSERT_TRUE(receive(first, mallBuilding("HB0047")));
+  }
+
+  IMDataManager dm;
+  dm.setAppDataPath(dir.path().c_str());
+  std::vector<std::string> expected = {"HB0047", noPid, running, oddNumber};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(filesIn(dir.cache()), expected);
+  EXPECT_EQ(cachedIds(dm), std::vector<std::string>{"HB0047"});
+}
+
+TEST(IMDataManagerCache, ASweepNeverTakesTheFileOfAWriteInProgress) {
+  TempDir dir;
+  IMDataManager writer;
+  writer.setAppDataPath(dir.path().c_str());
+  indoor_parser::Building* b = imtest::decode(mallBuilding("HB0048"));
+  ASSERT_NE(b, nullptr);
+  // Large enough that a write is still filling its file while the other
+  // thread sweeps the folder again and again.
+  std::vector<uint8_t> payload(4 << 20, 0x5A);
+  std::atomic<bool> done(false);
+  std::thread sweeper([&] {
+    while (!done.load()) {
+      IMDataManager other;
+      other.setAppDataPath(dir.path().c_str());
+    }
+  });
+  int failures = 0;
+  for (int i = 0; i < 12; ++i) {
+    if (writer.cacheData(b, payload.data(), static_cast<int>(payload.size())) != 0) ++failures;
+  }
+  done = true;
+  sweeper.join();
+  indoor_parser::release_building_data(b);
+  EXPECT_EQ(failures, 0);
+  EXPECT_EQ(filesIn(dir.cache()), std::vector<std::string>{"HB0048"});
 }

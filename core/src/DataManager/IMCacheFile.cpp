@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -11,6 +12,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
 
 #include "IndoorLog.h"
 
@@ -29,6 +34,45 @@ const char* const kPartialMarker = ".partial-cache-write-in-progress";
 const int kNameAttempts = 16;
 
 std::atomic<unsigned> gWriteNumber(0);
+
+// Partial files this process's writes are filling, by name: the stale-file
+// sweep must tell them from files an earlier process of the same pid left.
+// Directories are not part of the key; a name carries our pid and a number
+// no other write of ours uses, so it is unique across directories.
+std::mutex& inProgressLock() {
+  static std::mutex* lock = new std::mutex;  // used until the process ends
+  return *lock;
+}
+
+std::set<std::string>& inProgress() {
+  static std::set<std::string>* names = new std::set<std::string>;
+  return *names;
+}
+
+// Registers a partial name for the lifetime of one write.
+class InProgressName {
+ public:
+  explicit InProgressName(const char* name) : mName(name) {
+    std::lock_guard<std::mutex> guard(inProgressLock());
+    inProgress().insert(mName);
+  }
+  ~InProgressName() {
+    std::lock_guard<std::mutex> guard(inProgressLock());
+    inProgress().erase(mName);
+  }
+  InProgressName(const InProgressName&) = delete;
+  InProgressName& operator=(const InProgressName&) = delete;
+
+ private:
+  std::string mName;
+};
+
+// Whether a process of that id runs: signal 0 checks without sending. A
+// process of another user answers EPERM, which still means it runs.
+bool processRuns(long pid) {
+  if (kill(static_cast<pid_t>(pid), 0) == 0) return true;
+  return errno == EPERM;
+}
 
 // The directory every name is resolved in; -1 when it cannot be opened. Its
 // last component is the cache's own folder: a link planted in its place
@@ -93,9 +137,12 @@ int IMCacheFile::write(const string& directory, const string& id, int32_t versio
   // a file, and O_EXCL | O_NOFOLLOW never opens anything planted there.
   char partial[128];
   int fd = -1;
+  std::unique_ptr<InProgressName> registered;
   for (int attempt = 0; attempt < kNameAttempts && fd < 0; ++attempt) {
     snprintf(partial, sizeof(partial), "%s%s.%ld.%u", id.text(), kPartialMarker,
              static_cast<long>(getpid()), gWriteNumber.fetch_add(1));
+    // Registered before the file exists, so no sweep ever sees it unowned.
+    registered.reset(new InProgressName(partial));
     fd = openat(dir, partial, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0 && errno != EEXIST) break;
   }
@@ -213,6 +260,63 @@ int IMCacheFile::remove(const string& directory, const string& id) {
   int rc = unlinkat(dir, id.text(), 0) == 0 ? 0 : -1;
   close(dir);
   return rc;
+}
+
+long IMCacheFile::partialWriterPid(const char* name) {
+  const char* at = strstr(name, kPartialMarker);
+  if (at == nullptr) return 0;
+  at += strlen(kPartialMarker);
+  if (*at != '.') return 0;
+  char* end = nullptr;
+  errno = 0;
+  long pid = strtol(at + 1, &end, 10);
+  if (errno != 0 || end == at + 1 || pid <= 0 || *end != '.') return 0;
+  const char* number = end + 1;
+  if (*number < '0' || *number > '9') return 0;
+  strtoul(number, &end, 10);
+  return *end == 0 ? pid : 0;
+}
+
+bool IMCacheFile::isOwnWriteInProgress(const char* name) {
+  std::lock_guard<std::mutex> guard(inProgressLock());
+  return inProgress().count(name) > 0;
+}
+
+int IMCacheFile::removeStalePartials(const string& directory) {
+  int dir = openDirectory(directory);
+  if (dir < 0) return 0;
+  DIR* d = fdopendir(dir);
+  if (d == nullptr) {
+    close(dir);
+    return 0;
+  }
+  vector<string> stale;
+  const long self = static_cast<long>(getpid());
+  while (struct dirent* e = readdir(d)) {
+    long pid = isPartialName(e->d_name) ? partialWriterPid(e->d_name) : 0;
+    if (pid == 0) continue;
+    // Our own pid on a file none of our writes fills is an earlier process
+    // that had the same id; another pid is stale only once it has exited.
+    bool running = pid == self ? isOwnWriteInProgress(e->d_name) : processRuns(pid);
+    if (!running) stale.push_back(string(e->d_name));
+  }
+  int removed = 0;
+  for (unsigned i = 0; i < stale.size(); ++i) {
+    // Checked again right before: a write of ours may have started under
+    // that name since the directory was read.
+    if (partialWriterPid(stale[i].text()) == self && isOwnWriteInProgress(stale[i].text())) {
+      continue;
+    }
+    if (unlinkat(dir, stale[i].text(), 0) == 0) {
+      ++removed;
+      IMLOGD("removed stale partial cache file %s%s", directory.text(), stale[i].text());
+    } else if (errno != ENOENT) {
+      IMLOGE("could not remove stale partial cache file %s%s errno=%d", directory.text(),
+             stale[i].text(), errno);
+    }
+  }
+  closedir(d);
+  return removed;
 }
 
 int IMCacheFile::clear(const string& directory) {

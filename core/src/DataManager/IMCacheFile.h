@@ -55,6 +55,12 @@ class IMCacheFile {
   // Removes the entry `id` (whatever kind of file it is, but never a folder).
   // 0 on success, -1 otherwise.
   static int remove(const tessaryn_indoor::string& directory, const tessaryn_indoor::string& id);
+  // Removes the partial files of writers that are no longer running: those
+  // of a process that has exited, and those of this process that none of
+  // its writes is filling. A writer of another live process keeps its file;
+  // names of any other shape are left alone. Returns how many were removed;
+  // a removal that fails is logged at error level.
+  static int removeStalePartials(const tessaryn_indoor::string& directory);
   // Removes everything in the directory: entries, partial writes, links,
   // FIFOs and empty folders. 0 when the directory is empty afterwards (or
   // missing); -1 when something remains, each one logged with its errno.
@@ -63,6 +69,11 @@ class IMCacheFile {
  private:
   // True when the name belongs to a write in progress or one that died.
   static bool isPartialName(const char* name);
+  // The writer's process id in a partial-write name; 0 when the name does
+  // not end in ".<pid>.<number>" right after the marker.
+  static long partialWriterPid(const char* name);
+  // Whether a write of this process is filling the partial file `name`.
+  static bool isOwnWriteInProgress(const char* name);
 };
 
 }  // namespace IMData

@@ -676,6 +676,8 @@ void IMDataManager::setAppDataPath(const char* path) {
   char last = mAppDataPath[n - 1];
   if (last != '/' && last != '\\') mAppDataPath += "/";
   makeDataDirs();
+  // Writers killed part-way leave their partial files; nobody else will.
+  IMCacheFile::removeStalePartials(cacheDirectory());
 }
 
 int IMDataManager::makeDataDirs() {

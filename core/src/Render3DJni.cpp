@@ -14,6 +14,7 @@
 
 #include <atomic>
 
+#include "CacheStatusJni.h"
 #include "FrameStatsJni.h"
 #include "IMArray.h"
 #include "IMAutoLock.h"
@@ -75,14 +76,12 @@ string readString(JNIEnv* env, jstring value) {
 
 // --- Results ---------------------------------------------------------------
 
-string modifiedUtf8FromStandard(const string& text);
-
 // Every result text goes through one conversion: characters outside the
 // basic plane become the surrogate pairs NewStringUTF takes, so names,
 // identifiers and details from building files, blobs and the host come back
 // whole, and any other byte NewStringUTF does not accept becomes '?'.
 jstring newResultString(JNIEnv* env, const string& text) {
-  return env->NewStringUTF(modifiedUtf8FromStandard(text).text());
+  return env->NewStringUTF(IndoorMap::modifiedUtf8FromStandard(text).text());
 }
 
 jstring newPlainString(JNIEnv* env, const string& text) { return newResultString(env, text); }
@@ -530,36 +529,6 @@ jstring JniGetBuildingFloorIndexesString(JNIEnv* env, jclass, jstring buildingId
 // The route natives reach the data manager through the engine's
 // mDataManager, which is gDataManager itself; calling it directly also works
 // before the host has loaded styles.
-
-// Texts go back as the host or the file gave them. The argument reader
-// turned the host's surrogate pairs into four-byte sequences, which
-// NewStringUTF does not take, so they become pairs of three-byte surrogates
-// again.
-string modifiedUtf8FromStandard(const string& text) {
-  string out;
-  const unsigned char* s = reinterpret_cast<const unsigned char*>(text.text());
-  size_t n = text.length();
-  for (size_t i = 0; i < n;) {
-    bool four = s[i] >= 0xF0 && s[i] <= 0xF4 && i + 3 < n && (s[i + 1] & 0xC0) == 0x80 &&
-                (s[i + 2] & 0xC0) == 0x80 && (s[i + 3] & 0xC0) == 0x80;
-    unsigned long c = four ? ((s[i] & 0x07UL) << 18) | ((s[i + 1] & 0x3FUL) << 12) |
-                                 ((s[i + 2] & 0x3FUL) << 6) | (s[i + 3] & 0x3FUL)
-                           : 0;
-    if (c < 0x10000 || c > 0x10FFFF) {
-      out += static_cast<char>(s[i++]);
-      continue;
-    }
-    unsigned long units[2] = {0xD800 + ((c - 0x10000) >> 10), 0xDC00 + ((c - 0x10000) & 0x3FF)};
-    for (unsigned long u : units) {
-      out += static_cast<char>(0xE0 | (u >> 12));
-      out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (u & 0x3F));
-    }
-    i += 4;
-  }
-  // Lossless for what the host sent; anything else still reaches Java safely.
-  return IndoorMap::correctUTFChar(out);
-}
 
 jint JniSetRouteData(JNIEnv* env, jclass, jstring json) {
   string text = readString(env, json);
@@ -1162,6 +1131,7 @@ extern "C" JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void*) {
   }
   env->DeleteLocalRef(host);
   registerRoutePlannerNatives(env);
+  registerCacheStatusNatives(env);
   return JNI_VERSION_1_6;
 }
 

@@ -527,3 +527,100 @@ TEST(IMDataManagerCache, ASweepNeverTakesTheFileOfAWriteInProgress) {
   EXPECT_EQ(failures, 0);
   EXPECT_EQ(filesIn(dir.cache()), std::vector<std::string>{"HB0048"});
 }
+
+// Every response leaves an outcome the host can read back, and a write the
+// file system refused is logged at error level.
+struct OutcomeCase {
+  const char* name;
+  // Prepares the folder (data path set or not) and returns the response.
+  std::vector<uint8_t> (*prepare)(IMDataManager& dm, const TempDir& dir);
+  int code;
+  const char* buildingId;
+  int version;
+  const char* messagePart;
+  bool errorLine;
+};
+
+const OutcomeCase kOutcomeCases[] = {
+    {"Written",
+     [](IMDataManager& dm, const TempDir& dir) {
+       dm.setAppDataPath(dir.path().c_str());
+       return imtest::responseOf(mallBuilding("HB0042", 12));
+     },
+     IMData::IMCacheWriteOutcome::kWritten, "HB0042", 12, "HB0042 version 12 cached", false},
+    {"NoDataPath",
+     [](IMDataManager&, const TempDir&) { return imtest::responseOf(mallBuilding("HB0042", 12)); },
+     IMData::IMCacheWriteOutcome::kNoDataPath, "HB0042", 12, "no application data path", false},
+    {"ErrorStatus",
+     [](IMDataManager& dm, const TempDir& dir) {
+       dm.setAppDataPath(dir.path().c_str());
+       return std::vector<uint8_t>{2, 0, 0, 0};
+     },
+     IMData::IMCacheWriteOutcome::kNoBuilding, "", 0, "status 2", false},
+    {"Undecodable",
+     [](IMDataManager& dm, const TempDir& dir) {
+       dm.setAppDataPath(dir.path().c_str());
+       return std::vector<uint8_t>{0, 8, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8};
+     },
+     IMData::IMCacheWriteOutcome::kNoBuilding, "", 0, "does not decode", false},
+    {"UnsafeIdentifier",
+     [](IMDataManager& dm, const TempDir& dir) {
+       dm.setAppDataPath(dir.path().c_str());
+       return imtest::responseOf(mallBuilding("HB;42", 12));
+     },
+     IMData::IMCacheWriteOutcome::kRefused, "HB;42", 12, "cannot name a cache file", true},
+    {"FolderInTheWay",
+     [](IMDataManager& dm, const TempDir& dir) {
+       dm.setAppDataPath(dir.path().c_str());
+       fs::create_directory(dir.cache() + "HB0042");
+       return imtest::responseOf(mallBuilding("HB0042", 12));
+     },
+     IMData::IMCacheWriteOutcome::kWriteFailed, "HB0042", 12, "not cached: could not write", true},
+    {"FolderGone",
+     [](IMDataManager& dm, const TempDir& dir) {
+       dm.setAppDataPath(dir.path().c_str());
+       fs::remove_all(dir.cache());
+       return imtest::responseOf(mallBuilding("HB0042", 12));
+     },
+     IMData::IMCacheWriteOutcome::kWriteFailed, "HB0042", 12, "No such file or directory", true},
+};
+
+class CacheWriteOutcome : public ::testing::TestWithParam<OutcomeCase> {};
+
+TEST_P(CacheWriteOutcome, TheHostCanReadWhatBecameOfItsDownload) {
+  const OutcomeCase& c = GetParam();
+  imtest::LogOn on;
+  TempDir dir;
+  IMDataManager dm;
+  EXPECT_EQ(dm.lastCacheWrite().code, IMData::IMCacheWriteOutcome::kNone);
+  // A previous success must not shine through a later failure.
+  TempDir other;
+  if (c.code != IMData::IMCacheWriteOutcome::kWritten) {
+    dm.setAppDataPath(other.path().c_str());
+    ASSERT_TRUE(receive(dm, mallBuilding("HB0001", 3)));
+    ASSERT_EQ(dm.lastCacheWrite().code, IMData::IMCacheWriteOutcome::kWritten);
+    dm.setAppDataPath("");
+  }
+  std::vector<uint8_t> response = c.prepare(dm, dir);
+  ASSERT_FALSE(response.empty());
+  imtest::LogCapture log;
+  dm.parseResponseData(response.data(), static_cast<int>(response.size()), false);
+  IMData::IMCacheWriteOutcome outcome = dm.lastCacheWrite();
+  EXPECT_EQ(outcome.code, c.code);
+  EXPECT_EQ(text(outcome.buildingId), c.buildingId);
+  EXPECT_EQ(outcome.dataVersion, c.version);
+  EXPECT_NE(std::string(outcome.message.text()).find(c.messagePart), std::string::npos)
+      << outcome.message.text();
+  EXPECT_EQ(outcome.error != 0, c.code == IMData::IMCacheWriteOutcome::kWriteFailed);
+  bool errorLine = false;
+  for (const imtest::LogLine& line : log.lines()) {
+    errorLine = errorLine || (line.priority == ANDROID_LOG_ERROR &&
+                              line.message.find(c.buildingId) != std::string::npos);
+  }
+  EXPECT_EQ(errorLine, c.errorLine);
+}
+
+INSTANTIATE_TEST_SUITE_P(IMDataManagerCache, CacheWriteOutcome, ::testing::ValuesIn(kOutcomeCases),
+                         [](const ::testing::TestParamInfo<OutcomeCase>& info) {
+                           return std::string(info.param.name);
+                         });

@@ -145,9 +145,18 @@ IMDataManager::~IMDataManager() {
 }
 
 int IMDataManager::parseResponseData(unsigned char* data, int length, bool setCurrent) {
-  if (data == nullptr || length <= 0) return 3;
+  if (data == nullptr || length <= 0) {
+    recordCacheWrite(3, IMCacheWriteOutcome::kNoBuilding, string(), 0, 0,
+                     string("nothing cached: the response is empty"));
+    return 3;
+  }
   unsigned char status = data[0];
-  if (status != 0) return status <= 3 ? status : 3;
+  if (status != 0) {
+    char message[64];
+    snprintf(message, sizeof message, "nothing cached: the response carries status %d", status);
+    recordCacheWrite(0, IMCacheWriteOutcome::kNoBuilding, string(), 0, 0, string(message));
+    return status <= 3 ? status : 3;
+  }
   Building* building = nullptr;
   int ret = parseRealData(data + 1, length - 1, building);
   if (ret != 0) return ret;
@@ -693,34 +702,56 @@ int IMDataManager::makeDataDirs() {
 }
 
 int IMDataManager::cacheData(const Building* building, const unsigned char* payload, int size) {
-  if (building == nullptr || building->info == nullptr || building->header == nullptr) return 2;
-  if (mAppDataPath.empty()) return 1;
+  typedef IMCacheWriteOutcome Outcome;
+  if (building == nullptr || building->info == nullptr || building->header == nullptr) {
+    return recordCacheWrite(2, Outcome::kNoBuilding, string(), 0, 0,
+                            string("nothing cached: the payload does not decode to a building"));
+  }
   string id = fieldString(building->info->buildingId, sizeof(building->info->buildingId));
+  int version = building->header->dataVersion;
+  if (mAppDataPath.empty()) {
+    return recordCacheWrite(1, Outcome::kNoDataPath, id, version, 0,
+                            id + " not cached: no application data path is set");
+  }
   string dir = cacheDirectory();
   if (!isCacheableBuildingId(id)) {
-    IMLOGD("cacheData refused building id: %s", id.text());
-    return -1;
+    return recordCacheWrite(
+        -1, Outcome::kRefused, id, version, 0,
+        string("not cached: the building identifier '") + id + "' cannot name a cache file");
   }
   if (dir.length() >= CacheDataThreadInfo::kDirectorySize ||
       id.length() >= CacheDataThreadInfo::kBuildingIdSize || payload == nullptr || size < 0) {
-    IMLOGD("cacheData skipped: %s%s", dir.text(), id.text());
-    return -1;
+    return recordCacheWrite(-1, Outcome::kRefused, id, version, 0,
+                            id + " not cached: the cache path " + dir + " is too long");
   }
   CacheDataThreadInfo* job =
       static_cast<CacheDataThreadInfo*>(calloc(1, sizeof(CacheDataThreadInfo)));
-  if (job == nullptr) return -1;
+  unsigned char* copy = static_cast<unsigned char*>(malloc(size > 0 ? size : 1));
+  if (job == nullptr || copy == nullptr) {
+    free(job);
+    free(copy);
+    return recordCacheWrite(-1, Outcome::kWriteFailed, id, version, ENOMEM,
+                            id + " not cached: no memory for the copy of the payload");
+  }
   memcpy(job->directory, dir.text(), dir.length());
   memcpy(job->buildingId, id.text(), id.length());
-  job->dataVersion = building->header->dataVersion;
+  job->dataVersion = version;
   job->size = size;
-  job->payload = static_cast<unsigned char*>(malloc(size > 0 ? size : 1));
-  if (job->payload == nullptr) {
-    releaseCacheDataThreadInfo(job);
-    return -1;
-  }
+  job->payload = copy;
   if (size > 0) memcpy(job->payload, payload, size);
   return doCacheData(job);
 }
+
+namespace {
+
+// The text of an errno, safe on any thread.
+string errorText(int error) {
+  char buffer[128];
+  const char* text = strerror_r(error, buffer, sizeof buffer);
+  return string(text != nullptr ? text : "unknown error");
+}
+
+}  // namespace
 
 int IMDataManager::doCacheData(void* jobPointer) {
   CacheDataThreadInfo* job = static_cast<CacheDataThreadInfo*>(jobPointer);
@@ -729,13 +760,50 @@ int IMDataManager::doCacheData(void* jobPointer) {
   string id(job->buildingId);
   bool failedOpen = false;
   int rc = IMCacheFile::write(directory, id, job->dataVersion, job->payload, job->size, failedOpen);
-  if (failedOpen) {
-    IMLOGD("doCacheData failed open file: %s", (directory + id).text());
-  } else if (rc != 0) {
-    IMLOGD("doCacheData failed write file: %s errno=%d", (directory + id).text(), errno);
+  int error = rc != 0 ? errno : 0;
+  char detail[96];
+  string path = directory + id;
+  if (rc == 0) {
+    snprintf(detail, sizeof detail, " version %d cached (%d bytes) as ", job->dataVersion,
+             job->size + 4);
+    recordCacheWrite(0, IMCacheWriteOutcome::kWritten, id, job->dataVersion, 0, id + detail + path);
+  } else {
+    // The host learns of it through the cache status class; the log keeps
+    // the trace for those who read it.
+    IMLOGE("doCacheData failed %s file: %s errno=%d", failedOpen ? "open" : "write", path.text(),
+           error);
+    snprintf(detail, sizeof detail, " version %d not cached: could not %s ", job->dataVersion,
+             failedOpen ? "create" : "write");
+    recordCacheWrite(
+        -1, IMCacheWriteOutcome::kWriteFailed, id, job->dataVersion, error,
+        id + detail + path + ": " + errorText(error) + " (the previous copy, if any, stays)");
   }
   releaseCacheDataThreadInfo(job);
   return rc;
+}
+
+int IMDataManager::recordCacheWrite(int result, int code, const string& id, int version, int error,
+                                    const string& message) {
+  if (code != IMCacheWriteOutcome::kWritten && code != IMCacheWriteOutcome::kWriteFailed) {
+    // Write failures have logged their own line with the errno.
+    if (code == IMCacheWriteOutcome::kRefused) {
+      IMLOGE("%s", message.text());
+    } else {
+      IMLOGD("%s", message.text());
+    }
+  }
+  IMAutoLock guard(&mCacheWriteLock);
+  mLastCacheWrite.code = code;
+  mLastCacheWrite.buildingId = id;
+  mLastCacheWrite.dataVersion = version;
+  mLastCacheWrite.error = error;
+  mLastCacheWrite.message = message;
+  return result;
+}
+
+IMCacheWriteOutcome IMDataManager::lastCacheWrite() {
+  IMAutoLock guard(&mCacheWriteLock);
+  return mLastCacheWrite;
 }
 
 void IMDataManager::releaseCacheDataThreadInfo(CacheDataThreadInfo* job) {

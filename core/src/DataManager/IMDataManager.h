@@ -11,6 +11,7 @@
 
 #include "IMArray.h"
 #include "IMBuildingInfo.h"
+#include "IMCacheWriteOutcome.h"
 #include "IMFeature.h"
 #include "IMFloorInfo.h"
 #include "IMHashmap.h"
@@ -134,6 +135,9 @@ class IMDataManager {
   // 0 written, 1 no data path, 2 no building, -1 the file could not be written.
   int cacheData(const indoor_parser::Building* building, const unsigned char* payload, int size);
   int doCacheData(void* job);
+  // The outcome of the last response's cache write (parseResponseData and
+  // cacheData record it), read by any thread.
+  IMCacheWriteOutcome lastCacheWrite();
   static void releaseCacheDataThreadInfo(CacheDataThreadInfo* job);
   // 2 when there is no usable file; otherwise 0 with building set (null when
   // the file does not decode).
@@ -357,6 +361,10 @@ class IMDataManager {
   tessaryn_indoor::vector<unsigned char*> mRetiredCustomPixels;
   // Guards mOffset; a leaf lock, never held while another is taken.
   IMLock mOffsetLock;
+  // What the last cache write came to; guarded by mCacheWriteLock, a leaf
+  // lock like mOffsetLock.
+  IMCacheWriteOutcome mLastCacheWrite;
+  IMLock mCacheWriteLock;
 
  private:
   // The cached copy of the current building when its data version differs
@@ -381,6 +389,10 @@ class IMDataManager {
   int appendCustomFeature(IMFeature* f, const tessaryn_indoor::string& id);
   void unlistCurrentCustomFeature(IMFeature* f);
   tessaryn_indoor::string cacheDirectory() const;
+  // Records the outcome of a cache write and logs a failure at error level.
+  // Returns result, so that every exit of cacheData goes through it.
+  int recordCacheWrite(int result, int code, const tessaryn_indoor::string& id, int version,
+                       int error, const tessaryn_indoor::string& message);
   void moveRouteToOffset(const IMVector2X<double>& offset);
 };
 

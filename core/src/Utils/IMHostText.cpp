@@ -97,4 +97,30 @@ tessaryn_indoor::string standardUtf8FromModified(const char* text) {
   return out;
 }
 
+tessaryn_indoor::string modifiedUtf8FromStandard(const tessaryn_indoor::string& text) {
+  tessaryn_indoor::string out;
+  const unsigned char* s = reinterpret_cast<const unsigned char*>(text.text());
+  size_t n = text.length();
+  for (size_t i = 0; i < n;) {
+    bool four = s[i] >= 0xF0 && s[i] <= 0xF4 && i + 3 < n && (s[i + 1] & 0xC0) == 0x80 &&
+                (s[i + 2] & 0xC0) == 0x80 && (s[i + 3] & 0xC0) == 0x80;
+    unsigned long c = four ? ((s[i] & 0x07UL) << 18) | ((s[i + 1] & 0x3FUL) << 12) |
+                                 ((s[i + 2] & 0x3FUL) << 6) | (s[i + 3] & 0x3FUL)
+                           : 0;
+    if (c < 0x10000 || c > 0x10FFFF) {
+      out += static_cast<char>(s[i++]);
+      continue;
+    }
+    unsigned long units[2] = {0xD800 + ((c - 0x10000) >> 10), 0xDC00 + ((c - 0x10000) & 0x3FF)};
+    for (unsigned long u : units) {
+      out += static_cast<char>(0xE0 | (u >> 12));
+      out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (u & 0x3F));
+    }
+    i += 4;
+  }
+  // Lossless for what the host sent; anything else still reaches Java safely.
+  return correctUTFChar(out);
+}
+
 }  // namespace IndoorMap

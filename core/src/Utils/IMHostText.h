@@ -31,4 +31,10 @@ namespace IndoorMap {
 // Everything else, including the two-byte form of NUL, passes unchanged.
 tessaryn_indoor::string standardUtf8FromModified(const char* text);
 
+// The other way, for every text handed to NewStringUTF: a four-byte sequence
+// becomes the pair of three-byte surrogates the VM takes, so characters
+// outside the basic plane come back whole; any other byte NewStringUTF does
+// not accept becomes '?' (see correctUtfBytes).
+tessaryn_indoor::string modifiedUtf8FromStandard(const tessaryn_indoor::string& text);
+
 }  // namespace IndoorMap

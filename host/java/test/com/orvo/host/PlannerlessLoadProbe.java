@@ -4,20 +4,23 @@ import com.orvo.api.im.mapcore.IMJniWrapper;
 
 /**
  * Loads the engine library into a JVM whose class path has the engine's host
- * class but not the route planner's, and calls one native. Prints "loaded"
- * and exits 0 when that works; exit 3 when the load is refused, 4 when the
- * planner class is there after all.
+ * class but none of the optional ones (route planner, cache status), and calls
+ * one native. Prints "loaded" and exits 0 when that works; exit 3 when the
+ * load is refused, 4 when an optional class is there after all.
  */
 public final class PlannerlessLoadProbe {
   private PlannerlessLoadProbe() {}
 
   public static void main(String[] args) {
-    try {
-      Class.forName("com.orvo.api.im.mapcore.IMRoutePlanner");
-      System.out.println("the planner class is on the class path");
-      System.exit(4);
-    } catch (ClassNotFoundException expected) {
-      // what this probe is for
+    for (String optional :
+        new String[] {"com.orvo.api.im.mapcore.IMRoutePlanner", "com.orvo.api.im.mapcore.IMCacheStatus"}) {
+      try {
+        Class.forName(optional);
+        System.out.println(optional + " is on the class path");
+        System.exit(4);
+      } catch (ClassNotFoundException expected) {
+        // what this probe is for
+      }
     }
     try {
       System.load(args[0]);

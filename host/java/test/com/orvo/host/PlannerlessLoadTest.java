@@ -16,11 +16,14 @@ import java.util.jar.JarFile;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.io.TempDir;
 
-/** An app that ships the engine's host class but not the planner's loads as before. */
+/**
+ * An app that ships the engine's host class but none of the optional classes (the route
+ * planner, the cache status) loads as before.
+ */
 class PlannerlessLoadTest {
   @TempDir Path classes;
 
-  // The host jar's classes, the route planner's left out.
+  // The host jar's classes, the optional ones left out.
   private void copyHostClassesWithoutThePlanner() throws Exception {
     Path jar = Path.of(IMJniWrapper.class.getProtectionDomain().getCodeSource().getLocation().toURI());
     try (JarFile file = new JarFile(jar.toFile())) {
@@ -29,6 +32,7 @@ class PlannerlessLoadTest {
         JarEntry e = entries.nextElement();
         if (e.isDirectory() || !e.getName().endsWith(".class")) continue;
         if (e.getName().startsWith("com/orvo/api/im/mapcore/IMRoutePlanner")) continue;
+        if (e.getName().startsWith("com/orvo/api/im/mapcore/IMCacheStatus")) continue;
         Path target = classes.resolve(e.getName());
         Files.createDirectories(target.getParent());
         try (InputStream in = file.getInputStream(e)) {

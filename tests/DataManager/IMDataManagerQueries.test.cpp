@@ -128,7 +128,8 @@ TEST(IMDataManagerQueries, CachedBuildingsAreReadFromDisk) {
 TEST(IMDataManagerQueries, OutlineTextOfTheCurrentFloor) {
   IMDataManager dm;
   // A hand-made tree: region 0 on floor 2 with two points, region 1 without
-  // the floor number.
+  // the floor number (only the first region carries it), which is a second
+  // part of the same floor: each part is written closed.
   IMFeature* root = new IMFeature;
   root->mType = 1;
   root->setFeaturesCount(2);
@@ -142,7 +143,9 @@ TEST(IMDataManagerQueries, OutlineTextOfTheCurrentFloor) {
   dm.mCurrentRenderFeature = root;  // the destructor retires and frees it
   dm.mCurrentFloor = 2;
   dm.mOffset = IndoorMap::IMVector2X<double>(100, 200);
-  EXPECT_EQ(text(dm.getCurrentFloorOutline()), "100.000000;200.000000;101.000000;200.000000;");
+  EXPECT_EQ(text(dm.getCurrentFloorOutline()),
+            "100.000000;200.000000;101.000000;200.000000;100.000000;200.000000;"
+            "105.000000;205.000000;");
   dm.mCurrentFloor = 4;
   EXPECT_EQ(text(dm.getCurrentFloorOutline()), "");
 }

@@ -11,6 +11,9 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "IMAutoLock.h"
 #include "IMCacheFile.h"
 #include "IMDoorCoords.h"
@@ -966,18 +969,72 @@ vector<int> IMDataManager::getBuildingFloorIndexes(string buildingId) {
   return numbers;
 }
 
+namespace {
+
+// p lies inside the ring or on its boundary (within a centimetre).
+bool onOrInsideRing(const IndoorMap::IMGeometry& ring, const IndoorMap::IMVector3X<double>& p) {
+  const int n = ring.mPointsCount;
+  bool inside = false;
+  for (int i = 0, j = n - 1; i < n; j = i++) {
+    const IndoorMap::IMVector3X<double>& a = ring.mPoints[i];
+    const IndoorMap::IMVector3X<double>& b = ring.mPoints[j];
+    const double dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
+    double t = len2 > 0 ? ((p.x - a.x) * dx + (p.y - a.y) * dy) / len2 : 0;
+    t = std::max(0.0, std::min(1.0, t));
+    const double ex = a.x + dx * t - p.x, ey = a.y + dy * t - p.y;
+    if (ex * ex + ey * ey < 1e-4) return true;
+    if ((a.y > p.y) != (b.y > p.y) && p.x < a.x + (p.y - a.y) * dx / dy) inside = !inside;
+  }
+  return inside;
+}
+
+// A region lying wholly within one of the parts before it (a service core,
+// an atrium void) is no part of its own.
+bool withinEarlierPart(const IMFeature* regions, int index) {
+  const IndoorMap::IMGeometry& ring = regions[index].mGeometry;
+  for (int k = 0; k < index; ++k) {
+    const IndoorMap::IMGeometry& part = regions[k].mGeometry;
+    if (part.mPointsCount < 3 || part.mPoints == nullptr) continue;
+    bool all = true;
+    for (int i = 0; i < ring.mPointsCount && all; ++i) all = onOrInsideRing(part, ring.mPoints[i]);
+    if (all) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+// Every part of the floor: the tree's regions all belong to it, though only
+// the first carries the floor number; regions within an earlier part (a
+// core, a void) add nothing to the outline. A floor of one part reads as
+// before; with several parts each ring is written closed (its first point
+// again at its end unless it ends there already), so that a reader of the
+// flat list can tell where one part ends and the next begins.
 string IMDataManager::getCurrentFloorOutline() {
   string out;
   IMAutoLock guard(&mReleaseLock);
   IMFeature* root = mCurrentRenderFeature;
-  if (root == nullptr) return out;
+  if (root == nullptr || root->mFeaturesCount == 0) return out;
+  if (root->mFeatures[0].mFloor != mCurrentFloor) return out;
   IMVector2X<double> offset = currentOffset();
+  std::vector<int> parts;
   for (int i = 0; i < root->mFeaturesCount; ++i) {
-    const IMFeature& region = root->mFeatures[i];
-    if (region.mFloor != mCurrentFloor) continue;
-    for (int k = 0; k < region.mGeometry.mPointsCount; ++k) {
-      appendNumber(out, region.mGeometry.mPoints[k].x + offset.x);
-      appendNumber(out, region.mGeometry.mPoints[k].y + offset.y);
+    const IndoorMap::IMGeometry& ring = root->mFeatures[i].mGeometry;
+    if (ring.mPointsCount == 0 || ring.mPoints == nullptr) continue;
+    if (!withinEarlierPart(root->mFeatures, i)) parts.push_back(i);
+  }
+  for (int i : parts) {
+    const IndoorMap::IMGeometry& ring = root->mFeatures[i].mGeometry;
+    const int count = ring.mPointsCount;
+    for (int k = 0; k < count; ++k) {
+      appendNumber(out, ring.mPoints[k].x + offset.x);
+      appendNumber(out, ring.mPoints[k].y + offset.y);
+    }
+    const bool closed = ring.mPoints[count - 1].x == ring.mPoints[0].x &&
+                        ring.mPoints[count - 1].y == ring.mPoints[0].y;
+    if (parts.size() > 1 && !closed) {
+      appendNumber(out, ring.mPoints[0].x + offset.x);
+      appendNumber(out, ring.mPoints[0].y + offset.y);
     }
   }
   return out;

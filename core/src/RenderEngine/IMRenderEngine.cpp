@@ -262,6 +262,9 @@ void IMRenderEngine::keepCamera(RERenderScene* scene, IMFeature* tree) {
   scene->mTranslator = mRenderScene->mTranslator;
   bool building = tree != nullptr && tree->mType == kFeatureBuilding;
   scene->mTranslator.mBuildingFeature = building ? tree : nullptr;
+  // The limits follow the floor, and a floor of another part of a campus
+  // comes into view instead of drawing off screen.
+  if (building) scene->mTranslator.keepViewOn(tree);
 }
 
 void IMRenderEngine::resetFeatureStatus() {

@@ -50,6 +50,28 @@ bool finite(float a, float b, float c) {
   return std::isfinite(a) && std::isfinite(b) && std::isfinite(c);
 }
 
+// A building outline's point this far outside a region's rectangle (metres)
+// is only rounding or a wall's width: the rectangle still bounds it.
+const double kOutlineSlack = 1.0;
+
+// Every point of the outline lies within the rectangle of corners rect (in
+// ring order), up to kOutlineSlack.
+bool holdsOutline(const IMVector3X<double> rect[4], const IMGeometry& outline) {
+  const double ux = rect[1].x - rect[0].x, uy = rect[1].y - rect[0].y;
+  const double vx = rect[3].x - rect[0].x, vy = rect[3].y - rect[0].y;
+  const double lu = std::sqrt(ux * ux + uy * uy), lv = std::sqrt(vx * vx + vy * vy);
+  if (!(lu > 0) || !(lv > 0)) return false;
+  for (int i = 0; i < outline.mPointsCount && outline.mPoints; ++i) {
+    const double px = outline.mPoints[i].x - rect[0].x, py = outline.mPoints[i].y - rect[0].y;
+    const double along = (px * ux + py * uy) / lu, across = (px * vx + py * vy) / lv;
+    if (along < -kOutlineSlack || along > lu + kOutlineSlack || across < -kOutlineSlack ||
+        across > lv + kOutlineSlack) {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 RERenderTranslator::RERenderTranslator()
@@ -103,7 +125,7 @@ int RERenderTranslator::translateFeature(IMFeature* root) {
   // A building of an earlier tree may be gone by now; only this walk counts.
   mBuildingFeature = nullptr;
   mEnvelope = caculateEnvelope(root, IMVector4X<double>(1e10, 1e10, -1e10, -1e10));
-  fitBoundary();
+  fitBoundary(mEnvelope);
   IMLOGD("mEnvelope[%f,%f,%f,%f]", mEnvelope.x, mEnvelope.y, mEnvelope.z, mEnvelope.w);
   mFixedTranslation.z = -1.0f;
   fitScale(1.0);
@@ -118,10 +140,14 @@ void RERenderTranslator::setBoundaryRect(double minX, double minY, double maxX, 
 }
 
 // A building of one region is bounded by the tightest rectangle around that
-// region's outline (it may be turned); otherwise, and whenever that outline
-// is too short to span an area, by the envelope rectangle, so that a fit never
-// leaves a boundary of an earlier building or none at all.
-void RERenderTranslator::fitBoundary() {
+// region's outline (it may be turned), unless the building's own outline
+// reaches beyond it: a campus floor of one hall among others, whose outline
+// spans every hall, is bounded by the envelope rectangle like a building of
+// several regions, so the view can be moved and zoomed anywhere in the
+// building on every floor. The envelope rectangle also serves whenever the
+// region's outline is too short to span an area, so that a fit never leaves
+// a boundary of an earlier building or none at all.
+void RERenderTranslator::fitBoundary(const IMVector4X<double>& box) {
   if (mBuildingFeature && mBuildingFeature->mFeaturesCount == 1) {
     const IMGeometry& outline = mBuildingFeature->mFeatures[0].mGeometry;
     // The last point repeats the first.
@@ -129,10 +155,39 @@ void RERenderTranslator::fitBoundary() {
     if (count >= 3 && outline.mPoints) {
       REUtils::MinAreaRec(outline.mPoints, count, mBoundary);
       for (IMVector3X<double>& corner : mBoundary) corner.z = 0;
-      return;
+      if (holdsOutline(mBoundary, mBuildingFeature->mGeometry)) return;
     }
   }
-  setBoundaryRect(mEnvelope.x, mEnvelope.y, mEnvelope.z, mEnvelope.w);
+  setBoundaryRect(box.x, box.y, box.z, box.w);
+}
+
+int RERenderTranslator::keepViewOn(IMFeature* root) {
+  if (!root) {
+    IMLOG_NULL(root);
+    return -1;
+  }
+  mBuildingFeature = nullptr;
+  const IMVector4X<double> box =
+      caculateEnvelope(root, IMVector4X<double>(1e10, 1e10, -1e10, -1e10));
+  fitBoundary(box);
+  // The floor's parts: the regions under the building.
+  IMVector4X<double> parts(1e10, 1e10, -1e10, -1e10);
+  for (int i = 0; i < root->mFeaturesCount; ++i) {
+    const IMFeature& part = root->mFeatures[i];
+    if (part.mType != kFeatureRegion || part.mGeometry.mPointsCount == 0) continue;
+    parts.x = std::min(parts.x, part.mEnvelope.left);
+    parts.y = std::min(parts.y, part.mEnvelope.bottom);
+    parts.z = std::max(parts.z, part.mEnvelope.right);
+    parts.w = std::max(parts.w, part.mEnvelope.top);
+  }
+  if (parts.x > parts.z || parts.y > parts.w) return 0;
+  const IMVector3X<double> corners[4] = {
+      IMVector3X<double>(parts.x, parts.y, 0), IMVector3X<double>(parts.z, parts.y, 0),
+      IMVector3X<double>(parts.z, parts.w, 0), IMVector3X<double>(parts.x, parts.w, 0)};
+  if (!cornersOnScreen(corners, mTargetMatrix)) {
+    setRenderCenter(IMVector3X<double>((parts.x + parts.z) / 2, (parts.y + parts.w) / 2, 0));
+  }
+  return 0;
 }
 
 // k is the screen-to-metre ratio of the tighter axis over the longer screen
@@ -337,8 +392,13 @@ bool RERenderTranslator::withinReach(const _GLKMatrix4& modelView) const {
 
 bool RERenderTranslator::inBoundary(_GLKMatrix4 modelView) {
   if (!withinReach(modelView)) return false;
+  return cornersOnScreen(mBoundary, modelView);
+}
+
+bool RERenderTranslator::cornersOnScreen(const IMVector3X<double> box[4],
+                                         const _GLKMatrix4& modelView) {
   IMVector3X<double> corners[4];
-  for (int i = 0; i < 4; ++i) corners[i] = convertRenderToScreen(mBoundary[i], modelView);
+  for (int i = 0; i < 4; ++i) corners[i] = convertRenderToScreen(box[i], modelView);
   // A corner in front of the camera and on screen.
   for (const IMVector3X<double>& c : corners) {
     if (strictlyInside(c.x, c.y, mScreenWidth, mScreenHeight) && c.z < -0.01) return true;

@@ -40,6 +40,11 @@ class RERenderTranslator {
   IMVector4X<double> caculateEnvelope(IMFeature* f, IMVector4X<double> box);
   // Grows the boundary rectangle to include f's envelope (extension objects).
   int adjustRange(IMFeature* f);
+  // Takes the kept view over to another floor tree of the building: the
+  // boundary becomes the new tree's, so the limits hold on that floor, and
+  // when none of the floor's parts would show, the view is moved (scale,
+  // turn and tilt kept) to the middle of its parts. -1 for a null tree.
+  int keepViewOn(IMFeature* root);
 
   // One animation step of the drawn view toward the target; returns the
   // distance before the step (0 when arrived).
@@ -143,8 +148,12 @@ class RERenderTranslator {
  private:
   // Fixed scale and zoom limit for the stored envelope and screen size.
   void fitScale(double depth);
-  // Boundary from the building feature of the last envelope walk.
-  void fitBoundary();
+  // Boundary from the building feature of the last envelope walk and the
+  // tree's envelope `box`.
+  void fitBoundary(const IMVector4X<double>& box);
+  // Whether the quadrilateral of the four corners is at least partly on
+  // screen under modelView.
+  bool cornersOnScreen(const IMVector3X<double> corners[4], const _GLKMatrix4& modelView);
   void setBoundaryRect(double minX, double minY, double maxX, double maxY);
   // Size of one screen pixel on the map plane, in view units.
   double pixelFactor() const;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "BuildingFixture.h"
+#include "BuildingPacker.h"
 #include "IMRoutePlanning.h"
 #include "TestPaths.h"
 #include "indoorparser.h"
@@ -96,10 +97,21 @@ std::unique_ptr<IMWayfinder> plannerFor(const imbwriter::BuildingRecord& record)
   return planner;
 }
 
+// A blob the build writes (build/data/NAME), or a building description of
+// tests/fixtures/buildings packed here (NAME ending in .json).
 std::unique_ptr<IMWayfinder> plannerFromFile(const std::string& name) {
-  std::ifstream in(imtest::buildDataPath(name), std::ios::binary);
-  std::vector<unsigned char> blob((std::istreambuf_iterator<char>(in)),
-                                  std::istreambuf_iterator<char>());
+  std::vector<unsigned char> blob;
+  if (name.size() > 5 && name.compare(name.size() - 5, 5, ".json") == 0) {
+    std::ifstream in(imtest::sourcePath("tests/fixtures/buildings/" + name), std::ios::binary);
+    const std::string json((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    imbjson::Diagnostics diagnostics;
+    EXPECT_TRUE(imbjson::packBuildingJson(json, imbjson::BlobForm::kResponse,
+                                          imbwriter::defaultScrambleKey(), blob, diagnostics))
+        << name;
+  } else {
+    std::ifstream in(imtest::buildDataPath(name), std::ios::binary);
+    blob.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
   EXPECT_GT(blob.size(), 5u) << "the build writes build/data/" << name;
   if (blob.size() <= 5) return nullptr;
   // The build writes service responses: a status byte, then the payload.
@@ -155,14 +167,15 @@ int shopHolding(const IMData::IMWalkableFloor& floor, IMWayPoint p) {
 }
 
 // Every 5 cm of every segment lies in a region (or on its edge) and not
-// inside any shop by more than a millimetre, except the shop a route starts
-// or ends inside (a facility in a shop is reached through the shop).
+// inside any shop by more than a millimetre, except the shop a leg starts or
+// ends inside (a facility in a shop, a lift shaft or stairwell drawn as a
+// unit, is reached through the shop).
 void expectWalkable(const IMWayfinder& w, const IMRouteResult& r) {
   for (size_t l = 0; l < r.legs.size(); ++l) {
     const IMData::IMRouteLeg& leg = r.legs[l];
     const IMData::IMWalkableFloor& floor = w.walkable(w.floorIndex(leg.floor));
-    const int startShop = l == 0 ? shopHolding(floor, leg.points.front()) : -1;
-    const int endShop = l + 1 == r.legs.size() ? shopHolding(floor, leg.points.back()) : -1;
+    const int startShop = shopHolding(floor, leg.points.front());
+    const int endShop = shopHolding(floor, leg.points.back());
     for (size_t i = 1; i < leg.points.size(); ++i) {
       const IMWayPoint a = leg.points[i - 1], b = leg.points[i];
       const int steps = std::max(1, static_cast<int>(std::hypot(b.x - a.x, b.y - a.y) / 0.05));
@@ -296,6 +309,12 @@ const RouteCase kRouteCases[] = {
      false, 1, "O-b537d7275bffd581"},
     {"VenueBasementStepFree", "imdf-sample.imb", "S-a8de283c2b8f6d3b", "S-b4cea4ca3ca2c9a1", true,
      2},
+    // Lift shafts, stairwells and escalators drawn as units on every level
+    // they serve, without facility points, link those floors.
+    {"CampusUpByLiftOrStairUnits", "campus-halls.json", "B-101", "B-401", false, 0},
+    {"CampusStepFreeByTheLiftShaft", "campus-halls.json", "B-101", "B-401", true, 2},
+    {"CampusEscalatorUnitOneFloorUp", "campus-halls.json", "B-101", "B-201", false, 2},
+    {"CampusStairwellOneFloorDown", "campus-halls.json", "B-302", "B-202", false, 2},
 };
 
 INSTANTIATE_TEST_SUITE_P(IMWayfinder, Routes, ::testing::ValuesIn(kRouteCases),
@@ -314,6 +333,32 @@ TEST(IMWayfinder, StepFreeRefusesAnEscalatorOnlyLink) {
   const IMRouteResult r = w->plan(point(*w, 5, 5, 1), point(*w, 5, 5, 2), stepFree);
   EXPECT_EQ(r.status, IMWayfinder::kNoFloorLink);
   EXPECT_NE(r.message.find("no lift links floor 1 with floor 2"), std::string::npos) << r.message;
+}
+
+// Units of the campus's second hall: the lift shaft serves floors 1 to 4,
+// the stairwell each pair of neighbouring floors, the escalator only floors
+// 1 and 2, each drawn a little differently on each level.
+TEST(IMWayfinder, ConnectorUnitsLinkTheFloorsTheyOverlapOn) {
+  std::unique_ptr<IMWayfinder> w = plannerFromFile("campus-halls.json");
+  ASSERT_TRUE(w && w->built());
+  IMRouteOptions stepFree;
+  stepFree.stepFree = true;
+  IMRouteResult r = w->plan("B-101", "B-401", stepFree);
+  ASSERT_EQ(r.status, IMWayfinder::kOk) << r.message;
+  ASSERT_EQ(r.legs.size(), 2u);
+  EXPECT_EQ(r.legs[0].viaId, "B-LIFT-1");
+  EXPECT_EQ(r.legs[0].viaCategory, IMWayfinder::kLift);
+  IMRouteOptions escalatorOnly;
+  escalatorOnly.avoidCategories = {IMWayfinder::kLift, IMWayfinder::kStairs};
+  r = w->plan("B-101", "B-201", escalatorOnly);
+  ASSERT_EQ(r.status, IMWayfinder::kOk) << r.message;
+  EXPECT_EQ(r.legs[0].viaId, "B-ESC-1");
+  EXPECT_EQ(w->plan("B-101", "B-301", escalatorOnly).status, IMWayfinder::kNoFloorLink);
+  IMRouteOptions stairsOnly;
+  stairsOnly.avoidCategories = {IMWayfinder::kLift, IMWayfinder::kEscalator};
+  r = w->plan("B-101", "B-401", stairsOnly);
+  ASSERT_EQ(r.status, IMWayfinder::kOk) << r.message;
+  EXPECT_EQ(r.legs.size(), 4u);
 }
 
 TEST(IMWayfinder, AvoidedCategoriesAreNotTaken) {

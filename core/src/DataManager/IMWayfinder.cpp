@@ -45,6 +45,91 @@ bool isConnector(int category) {
          category == IMWayfinder::kStairs;
 }
 
+// The connector a unit is: by its category, else by its type code (units
+// typed as such without a category number).
+int unitConnector(const indoor_parser::Shop& shop) {
+  const int category = categoryOf(shop.category, sizeof shop.category);
+  if (isConnector(category)) return category;
+  if (category != 0) return 0;
+  const std::string type = fieldText(shop.typeCode, sizeof shop.typeCode);
+  if (type == "LIFT" || type == "ELEVATOR") return IMWayfinder::kLift;
+  if (type == "ESCALATR") return IMWayfinder::kEscalator;
+  if (type == "STAIRS") return IMWayfinder::kStairs;
+  return 0;
+}
+
+double ringArea(const std::vector<IMWayPoint>& ring) {
+  double area = 0;
+  for (size_t i = 0, n = ring.size(); i < n; ++i) {
+    const IMWayPoint& a = ring[i];
+    const IMWayPoint& b = ring[(i + 1) % n];
+    area += a.x * b.y - b.x * a.y;
+  }
+  return area / 2;
+}
+
+bool insideRing(const std::vector<IMWayPoint>& ring, IMWayPoint p) {
+  bool inside = false;
+  for (size_t i = 0, n = ring.size(), j = n - 1; i < n; j = i++) {
+    const IMWayPoint& a = ring[i];
+    const IMWayPoint& b = ring[j];
+    if ((a.y > p.y) != (b.y > p.y) && p.x < a.x + (p.y - a.y) * (b.x - a.x) / (b.y - a.y)) {
+      inside = !inside;
+    }
+  }
+  return inside;
+}
+
+bool segmentsCross(IMWayPoint a, IMWayPoint b, IMWayPoint c, IMWayPoint d) {
+  const double d1 = side(a, b, c), d2 = side(a, b, d), d3 = side(c, d, a), d4 = side(c, d, b);
+  return ((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0));
+}
+
+// Two outlines share some area: a vertex of one lies inside the other, or
+// their edges cross.
+bool ringsOverlap(const std::vector<IMWayPoint>& a, const std::vector<IMWayPoint>& b) {
+  for (const IMWayPoint& p : a) {
+    if (insideRing(b, p)) return true;
+  }
+  for (const IMWayPoint& p : b) {
+    if (insideRing(a, p)) return true;
+  }
+  for (size_t i = 0; i < a.size(); ++i) {
+    for (size_t j = 0; j < b.size(); ++j) {
+      if (segmentsCross(a[i], a[(i + 1) % a.size()], b[j], b[(j + 1) % b.size()])) return true;
+    }
+  }
+  return false;
+}
+
+// A point well inside a unit for its connector: the area centre when the
+// unit holds it, else the centre of the largest fan triangle that it holds.
+IMWayPoint pointInside(const std::vector<IMWayPoint>& ring) {
+  double cx = 0, cy = 0;
+  const double area = ringArea(ring);
+  for (size_t i = 0, n = ring.size(); i < n; ++i) {
+    const IMWayPoint& a = ring[i];
+    const IMWayPoint& b = ring[(i + 1) % n];
+    const double f = a.x * b.y - b.x * a.y;
+    cx += (a.x + b.x) * f;
+    cy += (a.y + b.y) * f;
+  }
+  IMWayPoint c{cx / (6 * area), cy / (6 * area)};
+  if (area != 0 && insideRing(ring, c)) return c;
+  IMWayPoint best = ring[0];
+  double bestArea = -1;
+  for (size_t i = 1; i + 1 < ring.size(); ++i) {
+    const IMWayPoint t{(ring[0].x + ring[i].x + ring[i + 1].x) / 3,
+                       (ring[0].y + ring[i].y + ring[i + 1].y) / 3};
+    const double a = std::fabs(side(ring[0], ring[i], ring[i + 1]));
+    if (a > bestArea && insideRing(ring, t)) {
+      bestArea = a;
+      best = t;
+    }
+  }
+  return best;
+}
+
 double rideSeconds(int category, int floors) {
   if (category == IMWayfinder::kLift) {
     return IMWayfinder::kLiftWait + IMWayfinder::kLiftPerFloor * floors;
@@ -148,7 +233,10 @@ int IMWayfinder::read(const indoor_parser::Building* b, std::string* error) {
     if (error) *error = "the building has no floor with a region";
     return -1;
   }
-  for (size_t f = 0; f < mFloors.size(); ++f) matchDoors(static_cast<int>(f));
+  for (size_t f = 0; f < mFloors.size(); ++f) {
+    matchDoors(static_cast<int>(f));
+    addUnitConnectors(static_cast<int>(f));
+  }
   return 0;
 }
 
@@ -207,6 +295,7 @@ void IMWayfinder::readFloor(const indoor_parser::Building* b, int index) {
     shop.name = fieldText(item->shop->name, sizeof item->shop->name);
     shop.walkIndex = floor.walk.addShop(ring(item->points, item->shop->pointCount));
     if (shop.walkIndex < 0) continue;
+    shop.connector = unitConnector(*item->shop);
     if (!shop.id.empty() && !mPlaces.count(shop.id)) {
       mPlaces[shop.id] = std::make_pair(floorIdx, static_cast<int>(floor.shops.size()));
     }
@@ -230,6 +319,24 @@ void IMWayfinder::readFloor(const indoor_parser::Building* b, int index) {
   facilities(src->pubs, h->pubCount);
   facilities(src->cons, h->conCount);
   mFloors.push_back(std::move(floor));
+}
+
+// Lift shafts, stairwells and escalators drawn as units are connectors like
+// facility points of their category, placed inside the unit: a route walks
+// in through the unit's doors (or any side that faces walkable space).
+void IMWayfinder::addUnitConnectors(int floor) {
+  const Floor& fl = mFloors[floor];
+  for (const ShopInfo& shop : fl.shops) {
+    if (shop.connector == 0) continue;
+    Facility f;
+    f.id = shop.id;
+    f.name = shop.name;
+    f.floor = floor;
+    f.category = shop.connector;
+    f.unit = shop.walkIndex;
+    f.at = pointInside(fl.walk.shopRing(shop.walkIndex));
+    mFacilities.push_back(f);
+  }
 }
 
 // A door facility near a shop's outline belongs to the nearest such shop.
@@ -298,7 +405,7 @@ void IMWayfinder::addConnectors() {
       if (b.category != a.category || b.floor == a.floor || nodesOf[j].empty()) continue;
       const int span = std::abs(a.floor - b.floor);
       if (a.category != kLift && span != 1) continue;
-      if (distance(a.at, b.at) > kConnectorMatch) continue;
+      if (!sameConnector(a, b)) continue;
       const double ride =
           rideSeconds(a.category, std::abs(mFloors[a.floor].number - mFloors[b.floor].number));
       mFloorLinks.push_back(FloorLink{a.category, a.floor, b.floor});
@@ -311,6 +418,22 @@ void IMWayfinder::addConnectors() {
       }
     }
   }
+}
+
+// Two facilities of one category on two floors are one connector when they
+// are at nearly the same place: two points within kConnectorMatch, two
+// units whose outlines overlap, a point inside or that near a unit.
+bool IMWayfinder::sameConnector(const Facility& a, const Facility& b) const {
+  if (a.unit < 0 && b.unit < 0) return distance(a.at, b.at) <= kConnectorMatch;
+  if (a.unit >= 0 && b.unit >= 0) {
+    return ringsOverlap(mFloors[a.floor].walk.shopRing(a.unit),
+                        mFloors[b.floor].walk.shopRing(b.unit));
+  }
+  const Facility& unit = a.unit >= 0 ? a : b;
+  const Facility& point = a.unit >= 0 ? b : a;
+  const IMWalkableFloor& walk = mFloors[unit.floor].walk;
+  return insideRing(walk.shopRing(unit.unit), point.at) ||
+         walk.distanceToShop(unit.unit, point.at) <= kConnectorMatch;
 }
 
 void IMWayfinder::indexNodes(int floor) {

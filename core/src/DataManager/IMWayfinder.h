@@ -117,6 +117,10 @@ class IMWayfinder {
     int floor = 0;  // floor index
     int category = 0;
     IMWayPoint at;
+    // A lift shaft, stairwell or escalator drawn as a unit: its index in the
+    // floor's IMWalkableFloor (at is a point inside it); -1 for a facility
+    // point. Such units link floors where they overlap.
+    int unit = -1;
   };
   const std::vector<Facility>& facilities() const { return mFacilities; }
 
@@ -124,6 +128,7 @@ class IMWayfinder {
   struct ShopInfo {
     std::string id, name;
     int walkIndex = -1;      // index in the floor's IMWalkableFloor
+    int connector = 0;       // 701, 702 or 703 for a lift, escalator or stairs unit
     std::vector<int> doors;  // facilities that are its doors
   };
   struct Floor {
@@ -175,6 +180,8 @@ class IMWayfinder {
 
   void readFloor(const indoor_parser::Building* b, int index);
   void matchDoors(int floor);
+  void addUnitConnectors(int floor);
+  bool sameConnector(const Facility& a, const Facility& b) const;
   void addCorners(int floor);
   void addConnectors();
   void linkFloor(int floor);
@@ -205,6 +212,7 @@ class IMWayfinder {
     int category, a, b;
   };
   std::vector<FloorLink> mFloorLinks;
+
   // Shops and facilities by identifier: floor index, then shop or -1 -
   // facility index.
   std::unordered_map<std::string, std::pair<int, int> > mPlaces;

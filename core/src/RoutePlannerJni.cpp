@@ -2,19 +2,18 @@
 // the device over the data manager's current building. The planner's graph
 // is built on the thread that asks first (the host calls jniPrepareRoutes
 // from a worker thread, never from its GL thread) and kept until the
-// current building changes; queries share it and may run on any thread.
+// current building changes; queries share it and may run on any thread, and
+// none waits for another thread's build (IMWayfinderCache).
 #include "RoutePlannerJni.h"
 
-#include <pthread.h>
-
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "IMDataManager.h"
 #include "IMHostText.h"
 #include "IMWayfinder.h"
+#include "IMWayfinderCache.h"
 #include "IndoorLog.h"
 #include "indoorparser.h"
 
@@ -24,55 +23,10 @@ namespace {
 
 const char kPlannerClass[] = "com/orvo/api/im/mapcore/IMRoutePlanner";
 
-// The planner of the building it was read from; the building's address,
-// identifier and data version tell when the current building changed.
-struct PlannerCache {
-  std::mutex lock;  // held while a planner is built, so only one is
-  std::shared_ptr<const IMData::IMWayfinder> planner;
-  const void* building = nullptr;
-  std::string buildingId;
-  int dataVersion = 0;
-};
-
-PlannerCache& cache() {
-  static PlannerCache* c = new PlannerCache;  // outlives every native call
+// One cache for the process; it outlives every native call.
+IMData::IMWayfinderCache& cache() {
+  static IMData::IMWayfinderCache* c = new IMData::IMWayfinderCache(gDataManager);
   return *c;
-}
-
-// The planner of the current building, built when missing or stale; null
-// when there is no building (why says so).
-std::shared_ptr<const IMData::IMWayfinder> currentPlanner(std::string& why) {
-  PlannerCache& c = cache();
-  std::lock_guard<std::mutex> guard(c.lock);
-  if (gDataManager == nullptr) {
-    why = "no data manager";
-    return nullptr;
-  }
-  std::unique_ptr<IMData::IMWayfinder> fresh(new IMData::IMWayfinder);
-  int read = 0;
-  // Only the copy out of the building happens under the building lock;
-  // the graph is linked after it is released.
-  pthread_mutex_lock(&gDataManager->mBuildingMutex);
-  const indoor_parser::Building* b = gDataManager->mCurrentBuilding;
-  std::string id;
-  int version = 0;
-  if (b != nullptr && b->info != nullptr && b->header != nullptr) {
-    id.assign(b->info->buildingId,
-              indoor_parser::fieldLength(b->info->buildingId, sizeof b->info->buildingId));
-    version = b->header->dataVersion;
-  }
-  const bool same = c.planner && b == c.building && id == c.buildingId && version == c.dataVersion;
-  if (!same) read = fresh->read(b, &why);
-  pthread_mutex_unlock(&gDataManager->mBuildingMutex);
-  if (same) return c.planner;
-  c.planner.reset();
-  if (read != 0) return nullptr;
-  fresh->link();
-  c.planner.reset(fresh.release());
-  c.building = b;
-  c.buildingId = id;
-  c.dataVersion = version;
-  return c.planner;
 }
 
 std::string readUtf(JNIEnv* env, jstring value) {
@@ -88,7 +42,8 @@ std::string readUtf(JNIEnv* env, jstring value) {
 
 jint JniPrepareRoutes(JNIEnv*, jclass) {
   std::string why;
-  return currentPlanner(why) ? 0 : -1;
+  IMData::IMWayfinderCache::Readiness readiness;
+  return cache().prepare(readiness, why) ? 0 : -1;
 }
 
 jstring JniPlanRoute(JNIEnv* env, jclass, jstring from, jstring to, jboolean stepFree,
@@ -102,17 +57,23 @@ jstring JniPlanRoute(JNIEnv* env, jclass, jstring from, jstring to, jboolean ste
     options.avoidCategories.assign(values.begin(), values.end());
   }
   std::string why;
-  std::shared_ptr<const IMData::IMWayfinder> planner = currentPlanner(why);
+  IMData::IMWayfinderCache::Readiness readiness;
+  // A query plans on the graph of the building current when it asks; while
+  // another thread builds that graph it answers "preparing" at once.
+  std::shared_ptr<const IMData::IMWayfinder> planner = cache().forQuery(readiness, why);
   IMData::IMRouteResult result;
   if (planner) {
     result = planner->plan(readUtf(env, from), readUtf(env, to), options);
+  } else if (readiness == IMData::IMWayfinderCache::kPreparing) {
+    result = IMData::IMWayfinderCache::preparingResult(cache().preparingBuildingId());
   } else {
     result = IMData::IMWayfinder().plan(std::string(), std::string(), options);
   }
-  // Names come from the building: the same byte check as every text the
-  // engine hands back keeps bytes NewStringUTF refuses away from the VM.
+  // Names and echoed places come from the building and the host: the
+  // conversion every result text takes keeps characters outside the basic
+  // plane whole and bytes NewStringUTF refuses away from the VM.
   return env->NewStringUTF(
-      IndoorMap::correctUTFChar(tessaryn_indoor::string(result.json.c_str())).text());
+      IndoorMap::modifiedUtf8FromStandard(tessaryn_indoor::string(result.json.c_str())).text());
 }
 
 JNINativeMethod gPlannerMethods[] = {

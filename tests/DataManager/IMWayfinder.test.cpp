@@ -424,6 +424,48 @@ INSTANTIATE_TEST_SUITE_P(IMWayfinder, BadPlaces, ::testing::ValuesIn(kBadCases),
                            return std::string(info.param.name);
                          });
 
+// A place comes back in the message cut to kEchoBytes, never through a
+// character: a megabyte of text gives a short message, and a four-byte
+// character at the cut is left out whole rather than halved.
+struct EchoCase {
+  const char* name;
+  std::string from;
+  std::string quoted;  // what the message must hold
+};
+
+const std::string kRocket = "\xF0\x9F\x9A\x80";  // U+1F680, four bytes
+const std::string kEllipsis = "\xE2\x80\xA6";
+
+const EchoCase kEchoCases[] = {
+    {"ShortKeepsItsCharacters", "shop-" + kRocket, "'shop-" + kRocket + "'"},
+    {"ExactlyTheLimitIsWhole", std::string(IMWayfinder::kEchoBytes, 'a'),
+     "'" + std::string(IMWayfinder::kEchoBytes, 'a') + "'"},
+    {"MegabyteIsCut", std::string(1 << 20, 'x'),
+     "'" + std::string(IMWayfinder::kEchoBytes, 'x') + kEllipsis + "'"},
+    {"CutNeverHalvesACharacter",
+     std::string(IMWayfinder::kEchoBytes - 2, 'b') + kRocket + std::string(100, 'c'),
+     "'" + std::string(IMWayfinder::kEchoBytes - 2, 'b') + kEllipsis + "'"},
+    {"LongPointTextIsCut", std::string(200, '1') + ",x,1",
+     "'" + std::string(IMWayfinder::kEchoBytes, '1') + kEllipsis + "'"},
+};
+
+class EchoedPlaces : public ::testing::TestWithParam<EchoCase> {};
+
+TEST_P(EchoedPlaces, AreCutAndKeepCharactersWhole) {
+  const EchoCase& c = GetParam();
+  std::unique_ptr<IMWayfinder> w = plannerFor(hallBuilding());
+  const IMRouteResult r = w->plan(c.from, "N1", IMRouteOptions());
+  EXPECT_NE(r.status, IMWayfinder::kOk);
+  EXPECT_NE(r.message.find(c.quoted), std::string::npos) << r.message.substr(0, 200);
+  EXPECT_LT(r.message.size(), IMWayfinder::kEchoBytes + 100);
+  EXPECT_LT(r.json.size(), IMWayfinder::kEchoBytes + 200);
+}
+
+INSTANTIATE_TEST_SUITE_P(IMWayfinder, EchoedPlaces, ::testing::ValuesIn(kEchoCases),
+                         [](const ::testing::TestParamInfo<EchoCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
 TEST(IMWayfinder, BuildingWithoutRegionsIsRefused) {
   imbwriter::BuildingRecord b = hallBuilding();
   b.floors = {floorOf(1, {})};

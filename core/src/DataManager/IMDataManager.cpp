@@ -203,6 +203,7 @@ int IMDataManager::setCurrentBuilding(Building* building, int floor) {
     mCurrentRenderFeature = nullptr;
   }
   mCurrentBuilding = building;
+  mBuildingGeneration.fetch_add(1);
   if (floor == 0) floor = getDefaultFloor(building);
   mCurrentFloor = floor;
   IMLOGD("mCurrentFloor=%d", mCurrentFloor.load());

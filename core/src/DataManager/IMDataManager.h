@@ -77,6 +77,10 @@ class IMDataManager {
   int getDefaultFloor(indoor_parser::Building* building);
   // Whether a building is current; safe on any thread.
   bool hasCurrentBuilding();
+  // Changes with every building adoption (setCurrentBuilding), read without
+  // any lock: whoever keeps something built from the current building (the
+  // route planner's graph) tells by it that the building changed.
+  unsigned buildingGeneration() const { return mBuildingGeneration.load(); }
   // Builds the tree of the current floor; 1 when there is no building.
   int loadDataForRender();
   // Makes buildingId (from memory or the cache) and floor current, dropping
@@ -361,6 +365,8 @@ class IMDataManager {
   tessaryn_indoor::vector<unsigned char*> mRetiredCustomPixels;
   // Guards mOffset; a leaf lock, never held while another is taken.
   IMLock mOffsetLock;
+  // Written under mBuildingMutex together with mCurrentBuilding.
+  std::atomic<unsigned> mBuildingGeneration{0};
   // What the last cache write came to; guarded by mCacheWriteLock, a leaf
   // lock like mOffsetLock.
   IMCacheWriteOutcome mLastCacheWrite;

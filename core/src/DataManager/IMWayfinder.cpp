@@ -597,7 +597,7 @@ int IMWayfinder::resolve(const std::string& text, const IMRouteOptions& options,
       place.name = s.name;
       place.idType = 1;
       if (!shopAttaches(place.floor, place.shop, options, place.attaches)) {
-        why = "shop '" + text + "' has no door or side that faces walkable space";
+        why = "shop " + quotedPlace(text) + " has no door or side that faces walkable space";
         return kNoEntry;
       }
       place.at = place.attaches.front().tail.back();
@@ -617,10 +617,10 @@ int IMWayfinder::resolve(const std::string& text, const IMRouteOptions& options,
     place.at = toPlane(lon, lat);
     place.id = text;
   } else if (text.find(',') != std::string::npos) {
-    why = "'" + text + "' is not LON,LAT,FLOOR (degrees and a floor number)";
+    why = quotedPlace(text) + " is not LON,LAT,FLOOR (degrees and a floor number)";
     return kBadPlace;
   } else {
-    why = "no shop or facility has the identifier '" + text + "'";
+    why = "no shop or facility has the identifier " + quotedPlace(text);
     return kUnknownPlace;
   }
   if (!pointAttaches(place.floor, place.at, options, place.attaches, why)) {
@@ -690,7 +690,8 @@ IMRouteResult IMWayfinder::plan(const std::string& fromText, const std::string& 
 
   Found found;
   if (!search(from, to, options, found)) {
-    fail(r, kNoPath, "no walkable way from '" + fromText + "' to '" + toText + "'");
+    fail(r, kNoPath,
+         "no walkable way from " + quotedPlace(fromText) + " to " + quotedPlace(toText));
     return r;
   }
   assemble(from, to, found, r);
@@ -935,6 +936,16 @@ std::string IMWayfinder::writeJson(const IMRouteResult& r, const Place& from,
   cJSON_free(text);
   cJSON_Delete(doc);
   return out;
+}
+
+// A host may send any text as a place: a megabyte of it would come back in
+// the message, and a cut through a character would leave a broken one.
+std::string IMWayfinder::quotedPlace(const std::string& text) {
+  if (text.size() <= kEchoBytes) return "'" + text + "'";
+  size_t cut = kEchoBytes;
+  // Back to the first byte of the character the cut falls in.
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return "'" + text.substr(0, cut) + "\xE2\x80\xA6'";  // U+2026 HORIZONTAL ELLIPSIS
 }
 
 }  // namespace IMData

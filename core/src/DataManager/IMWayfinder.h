@@ -62,6 +62,7 @@ class IMWayfinder {
     kNoEntry = 6,       // a shop with no side facing walkable space, a point walled in
     kNoFloorLink = 7,   // no usable lift, escalator or stairs joins the two floors
     kNoPath = 8,        // joined floors, but no walkable way between the places
+    kPreparing = 9,     // the graph is being built on another thread; ask again
   };
 
   // Documented speeds and times of the estimate.
@@ -93,6 +94,12 @@ class IMWayfinder {
   int read(const indoor_parser::Building* building, std::string* error);
   void link();
   bool built() const { return mLinked && !mFloors.empty(); }
+
+  // Places are echoed in failure messages cut to this many bytes (an
+  // ellipsis added), never inside a UTF-8 character.
+  static constexpr size_t kEchoBytes = 64;
+  // The place text as failure messages quote it: 'text', cut as above.
+  static std::string quotedPlace(const std::string& text);
 
   // A place is a shop's or facility's identifier, or "LON,LAT,FLOOR".
   IMRouteResult plan(const std::string& from, const std::string& to,

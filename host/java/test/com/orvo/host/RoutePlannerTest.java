@@ -92,6 +92,20 @@ class RoutePlannerTest {
   }
 
   @Test
+  void echoedPlacesKeepTheirCharactersAndAreCut() {
+    String rocket = "shop-\uD83D\uDE80"; // a character outside the basic plane
+    Map<String, Object> unknown = route(IMRoutePlanner.jniPlanRoute(rocket, AUDIO, false, null));
+    assertEquals("3", unknown.get("status"));
+    String message = (String) unknown.get("message");
+    assertTrue(message.contains("'" + rocket + "'"), message);
+
+    String huge = "x".repeat(1 << 20);
+    String json = IMRoutePlanner.jniPlanRoute(huge, AUDIO, false, null);
+    assertTrue(json.length() < 400, () -> json.substring(0, 400));
+    assertTrue(((String) route(json).get("message")).contains("'" + "x".repeat(64) + "\u2026'"));
+  }
+
+  @Test
   void threadsPlanOnTheSameGraphAtOnce() throws Exception {
     String expected = IMRoutePlanner.jniPlanRoute(AUDIO, "CBM-S0001", false, null);
     ExecutorService pool = Executors.newFixedThreadPool(4);

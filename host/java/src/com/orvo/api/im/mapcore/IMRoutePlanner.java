@@ -11,12 +11,17 @@ package com.orvo.api.im.mapcore;
  * the building became current, and kept until the building changes. Building
  * it takes milliseconds for a mall and about a second for one of 20,000 shops:
  * call {@link #jniPrepareRoutes} from a worker thread after loading a
- * building, never from the GL thread. Queries may run on any thread at once.
+ * building, never from the GL thread. Queries may run on any thread at once
+ * and never wait for another thread's build: while one runs they answer at
+ * once with status "9" ("preparing"; ask again shortly).
  */
 public final class IMRoutePlanner {
   private IMRoutePlanner() {}
 
-  /** Builds the graph of the current building; 0, or -1 without a building. */
+  /**
+   * Builds the graph of the current building, or waits for the build another thread runs; 0 when
+   * it is ready, -1 without a building.
+   */
   public static native int jniPrepareRoutes();
 
   /**
@@ -25,7 +30,8 @@ public final class IMRoutePlanner {
    * stepFree only lifts change floors; facilities whose category is in
    * avoidCategories (may be null) are never used. Returns route-planning JSON
    * whose status is "0" with "distance" (metres) and "duration" (seconds), or
-   * a non-zero status with a "message" saying why there is no route.
+   * a non-zero status with a "message" saying why there is no route; "9"
+   * means the graph is being prepared on another thread.
    */
   public static native String jniPlanRoute(
       String from, String to, boolean stepFree, int[] avoidCategories);

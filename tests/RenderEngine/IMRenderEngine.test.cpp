@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -23,6 +24,7 @@
 #include "IMStyleMap.h"
 #include "IndoorLog.h"
 #include "LogCapture.h"
+#include "LoggingOn.h"
 #include "REProgram.h"
 #include "RERenderScene.h"
 #include "TestPaths.h"
@@ -713,4 +715,48 @@ TEST_F(EngineTest, SurfaceChangeKeepsTheCompiledProgram) {
   frame();
   imgl::Image after = mGL.readPixels();
   EXPECT_EQ(before.pixels, after.pixels);
+}
+
+// A surface larger than GL can show (a hostile or broken host) is drawn at
+// the viewport limit, with an error line, instead of sizing the camera and
+// the label grid for pixels that do not exist; the frames after it draw
+// without a GL error.
+TEST_F(EngineTest, ASurfaceBeyondTheViewportLimitIsDrawnAtTheLimit) {
+  GLint limit[2] = {0, 0};
+  glGetIntegerv(GL_MAX_VIEWPORT_DIMS, limit);
+  ASSERT_GT(limit[0], 0);
+  ASSERT_GT(limit[1], 0);
+  struct Size {
+    int width, height;
+    int drawnWidth, drawnHeight;
+  };
+  const Size sizes[] = {
+      {INT_MAX, 1300, limit[0], 1300},
+      {1300, INT_MAX, 1300, limit[1]},
+      {limit[0] + 1, 480, limit[0], 480},
+      {INT_MAX, INT_MAX, limit[0], limit[1]},
+  };
+  imtest::LoggingOn logging;
+  for (const Size& size : sizes) {
+    imtest::LogCapture log;
+    // As the binding's surface change does it.
+    mEngine.setup();
+    mEngine.setScreenWidthHeight(size.width, size.height);
+    EXPECT_TRUE(log.contains("beyond the GL viewport limit")) << size.width << "x" << size.height;
+    ASSERT_EQ(mEngine.mRenderWidth, size.drawnWidth) << size.width << "x" << size.height;
+    ASSERT_EQ(mEngine.mRenderHeight, size.drawnHeight) << size.width << "x" << size.height;
+    ASSERT_EQ(mEngine.loadFloor(), 0);
+    ASSERT_EQ(mEngine.loadDraw(), 0);
+    mEngine.setTexureParams(20, 256, 256);
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    frame();
+    frame();
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << size.width << "x" << size.height;
+    EXPECT_EQ(mEngine.mRenderScene->mRenderData.mScreenWidth, size.drawnWidth);
+  }
+  imtest::LogCapture log;
+  mEngine.setScreenWidthHeight(limit[0], 600);
+  EXPECT_FALSE(log.contains("beyond the GL viewport limit")) << "the limit itself is drawn";
+  EXPECT_EQ(mEngine.mRenderWidth, limit[0]);
 }

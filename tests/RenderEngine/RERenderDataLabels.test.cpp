@@ -3,6 +3,7 @@
 // labels, on a real GL context (texts are uploaded as they are packed).
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <vector>
 
 #include "GLTestContext.h"
@@ -115,6 +116,77 @@ TEST(CollisionGrid, CellsOfTwentyFivePixelsCoverTheScreen) {
   data.setScreenWidthHeight(1080, 1920);
   EXPECT_EQ(data.mGridColumns, 44);
   EXPECT_EQ(data.mGridRows, 77);
+}
+
+// The eight floats of a collision box (corners from the top left, clockwise)
+// of the screen rectangle left, top, right, bottom.
+std::vector<float> collisionBox(float left, float top, float right, float bottom) {
+  return {left, top, right, top, right, bottom, left, bottom};
+}
+
+bool everyCellFree(const RERenderData& data) {
+  for (size_t i = 0; i < size_t(data.mGridColumns) * size_t(data.mGridRows); ++i) {
+    if (data.mCollisionGrid[i] != 0) return false;
+  }
+  return true;
+}
+
+// A surface as wide as an int allows (a hostile or broken host) keeps a grid
+// of bounded size whose rows still work to the bottom of the screen: cells
+// of the last rows are marked and found again, and cells beyond the widest
+// screen the grid covers count as free.
+TEST(CollisionGrid, AnIntMaxWideSurfaceKeepsABoundedGridThatWorksToTheBottom) {
+  RERenderData data;
+  data.setScreenWidthHeight(INT_MAX, 1300);
+  ASSERT_NE(data.mCollisionGrid, nullptr);
+  EXPECT_LE(data.mGridColumns, RERenderData::kMaxGridPixels / RERenderData::kGridCell + 1);
+  EXPECT_EQ(data.mGridRows, 1300 / RERenderData::kGridCell + 1);
+  data.resetCollisionGrid();
+  std::vector<float> bottomRight = collisionBox(30000, 1260, 30100, 1299);
+  EXPECT_EQ(data.Iscollission(bottomRight.data(), false, false), 0);
+  EXPECT_EQ(data.Iscollission(bottomRight.data(), false, true), 1);
+  std::vector<float> farRight = collisionBox(2e9f, 1260, 2.0001e9f, 1299);
+  EXPECT_EQ(data.Iscollission(farRight.data(), false, false), 0);
+  EXPECT_EQ(data.Iscollission(farRight.data(), false, true), 0);
+}
+
+// The grid is kept between frames and a reset clears only the rows labels
+// took since the last one: whatever was marked, every cell is free after it,
+// also after a rotation that keeps the number of cells (and the allocation).
+TEST(CollisionGrid, AResetFreesEveryCellMarkedSinceTheLastOne) {
+  struct Marks {
+    const char* what;
+    std::vector<std::vector<float> > boxes;
+  };
+  const Marks cases[] = {
+      {"top row", {collisionBox(0, 0, 50, 10)}},
+      {"bottom row", {collisionBox(1000, 1900, 1080, 1920)}},
+      {"rows apart", {collisionBox(100, 300, 200, 330), collisionBox(500, 1500, 600, 1540)}},
+      {"lower first", {collisionBox(0, 1800, 30, 1810), collisionBox(0, 20, 30, 60)}},
+      {"whole screen", {collisionBox(0, 0, 1080, 1920)}},
+  };
+  for (const Marks& marks : cases) {
+    RERenderData data;
+    data.setScreenWidthHeight(1080, 1920);
+    EXPECT_TRUE(everyCellFree(data)) << marks.what << ": a new grid";
+    for (int frame = 0; frame < 2; ++frame) {
+      for (const std::vector<float>& box : marks.boxes) {
+        std::vector<float> b(box);
+        data.setNoAvoidCollission(b.data());
+        EXPECT_EQ(data.Iscollission(b.data(), false, true), 1) << marks.what;
+      }
+      data.resetCollisionGrid();
+      EXPECT_TRUE(everyCellFree(data)) << marks.what << ", frame " << frame;
+    }
+    for (const std::vector<float>& box : marks.boxes) {
+      std::vector<float> b(box);
+      data.setNoAvoidCollission(b.data());
+    }
+    unsigned char* grid = data.mCollisionGrid;
+    data.setScreenWidthHeight(1920, 1080);
+    EXPECT_EQ(data.mCollisionGrid, grid) << marks.what << ": the same cells, the same grid";
+    EXPECT_TRUE(everyCellFree(data)) << marks.what << ": after a rotation";
+  }
 }
 
 TEST_F(LabelPlacement, TheFirstOfTwoOverlappingLabelsOfABucketWins) {

@@ -33,6 +33,9 @@ const int kCoordinatesRender = 3;
 const double kPi = 3.141592653589793;
 // Taps are tested on the plane one metre up, where the labels sit.
 const float kHitTestHeight = 1.0f;
+// The viewport limit assumed while no context tells its own (current
+// mobile GPUs report 8192 to 16384).
+const int kAssumedViewportLimit = 16384;
 
 }  // namespace
 
@@ -86,6 +89,7 @@ IMRenderEngine::~IMRenderEngine() {
 
 int IMRenderEngine::setup() {
   IMLOG_TRACE(__PRETTY_FUNCTION__);
+  readViewportLimit();
   resetWidthHeight();
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -104,7 +108,27 @@ int IMRenderEngine::setup() {
   return 0;
 }
 
+void IMRenderEngine::readViewportLimit() {
+  GLint dims[2] = {0, 0};
+  glGetIntegerv(GL_MAX_VIEWPORT_DIMS, dims);
+  mMaxViewportWidth = dims[0] > 0 ? dims[0] : kAssumedViewportLimit;
+  mMaxViewportHeight = dims[1] > 0 ? dims[1] : kAssumedViewportLimit;
+}
+
 int IMRenderEngine::setScreenWidthHeight(int width, int height) {
+  if (mMaxViewportWidth <= 0 || mMaxViewportHeight <= 0) readViewportLimit();
+  // GL clamps a larger viewport to its limit and shows no more than that;
+  // the camera, the label grid and the scale unit take the size drawn, so a
+  // hostile size cannot make them allocate or overflow for pixels that do
+  // not exist.
+  if (width > mMaxViewportWidth || height > mMaxViewportHeight) {
+    int drawnWidth = width > mMaxViewportWidth ? mMaxViewportWidth : width;
+    int drawnHeight = height > mMaxViewportHeight ? mMaxViewportHeight : height;
+    IMLOGE("surface %dx%d beyond the GL viewport limit %dx%d: drawn as %dx%d", width, height,
+           mMaxViewportWidth, mMaxViewportHeight, drawnWidth, drawnHeight);
+    width = drawnWidth;
+    height = drawnHeight;
+  }
   // Split screen or a keyboard may change one dimension only: either change
   // is a new viewport and aspect; the same size again changes nothing.
   if (width == mRenderWidth && height == mRenderHeight) return 0;

@@ -64,7 +64,9 @@ class IMRenderEngine {
   // GL state, shader program and clear colour; GL thread, after every
   // surface change.
   int setup();
-  // Takes a new surface size only when both dimensions change.
+  // Takes a new surface size when either dimension changes. A size beyond
+  // the GL viewport limit is drawn at the limit (GL shows no more), with an
+  // error line.
   int setScreenWidthHeight(int width, int height);
   // Applies a pending size change to the viewport.
   int resetWidthHeight();
@@ -229,9 +231,15 @@ class IMRenderEngine {
   // the frame holds it while it draws, and the next scene copies the camera
   // under it. Taken after mLock, before the list locks of the data manager.
   IMLock mSceneLock;
+  // GL_MAX_VIEWPORT_DIMS of the context, read by setup; 0 until read.
+  int mMaxViewportWidth = 0;
+  int mMaxViewportHeight = 0;
 
  private:
   void resetFeatureStatus();
+  // The viewport limit of the current context, or a common one without a
+  // context.
+  void readViewportLimit();
   // Builds the waiting scene of floorTree, which the caller has taken from
   // the data manager (a hold that the scene hands back when it goes).
   int buildScene(IMFeature* floorTree, customVector* customShapes, customVector* routes,

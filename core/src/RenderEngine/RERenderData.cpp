@@ -524,15 +524,35 @@ void RERenderData::drawLocationPoint(REProgram* program, float scale) {
 void RERenderData::setScreenWidthHeight(int width, int height) {
   mScreenWidth = width;
   mScreenHeight = height;
-  mGridColumns = width > 0 ? width / kGridCell + 1 : 0;
-  mGridRows = height > 0 ? height / kGridCell + 1 : 0;
-  free(mCollisionGrid);
+  int gridWidth = width < kMaxGridPixels ? width : kMaxGridPixels;
+  int gridHeight = height < kMaxGridPixels ? height : kMaxGridPixels;
+  mGridColumns = gridWidth > 0 ? gridWidth / kGridCell + 1 : 0;
+  mGridRows = gridHeight > 0 ? gridHeight / kGridCell + 1 : 0;
   size_t cells = size_t(mGridColumns) * size_t(mGridRows);
-  mCollisionGrid = cells > 0 ? static_cast<unsigned char*>(malloc(cells)) : nullptr;
+  // The same number of cells (a rotation, or a scene rebuilt at the same
+  // size) keeps the grid; it is cleared whole, since its rows now mean
+  // other cells.
+  if (cells != mGridCells || mCollisionGrid == nullptr) {
+    free(mCollisionGrid);
+    mCollisionGrid = cells > 0 ? static_cast<unsigned char*>(malloc(cells)) : nullptr;
+    mGridCells = mCollisionGrid != nullptr ? cells : 0;
+  }
+  if (mGridCells == 0) {
+    mGridColumns = 0;
+    mGridRows = 0;
+  }
+  mGridDirtyTop = 0;
+  mGridDirtyBottom = mGridRows;
+  resetCollisionGrid();
 }
 
 void RERenderData::resetCollisionGrid() {
-  if (mCollisionGrid != nullptr) memset(mCollisionGrid, 0, size_t(mGridColumns) * mGridRows);
+  if (mCollisionGrid == nullptr || mGridDirtyBottom <= mGridDirtyTop) return;
+  size_t first = size_t(mGridDirtyTop) * size_t(mGridColumns);
+  size_t rows = size_t(mGridDirtyBottom - mGridDirtyTop);
+  memset(mCollisionGrid + first, 0, rows * size_t(mGridColumns));
+  mGridDirtyTop = 0;
+  mGridDirtyBottom = 0;
 }
 
 void RERenderData::setTexIconNum(int n) {

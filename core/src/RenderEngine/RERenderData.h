@@ -62,6 +62,9 @@ class RERenderData {
   static constexpr int kAtlasSize = 1024;
   // Collision grid cell size in pixels.
   static constexpr int kGridCell = 25;
+  // Widest and tallest screen the collision grid covers (beyond any GL
+  // viewport limit); cells past it count as free, as cells off the grid do.
+  static constexpr int kMaxGridPixels = 1 << 15;
 
   typedef tessaryn_indoor::Hashmap<int, RERenderIndex, tessaryn_indoor::DefaultHasher<int> >
       IndexMap;
@@ -251,6 +254,11 @@ class RERenderData {
   float* mIconBoxes;              // per label: left, top, right, bottom of its tap box
   RERenderDataChunks mChunks;     // how the floor's vertices split for 16-bit indices
   int mColorOffset;               // colour attribute in use: fill or line colour offset
+  size_t mGridCells = 0;          // cells allocated in mCollisionGrid
+  // Rows [mGridDirtyTop, mGridDirtyBottom) hold every cell marked since the
+  // last reset, so a frame clears only the rows its labels took.
+  int mGridDirtyTop = 0;
+  int mGridDirtyBottom = 0;
 
  private:
   void deleteGLBuffers();

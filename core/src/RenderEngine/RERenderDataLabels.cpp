@@ -219,9 +219,16 @@ void RERenderData::markCells(float left, float top, float right, float bottom) {
   if (r0 < 0) r0 = 0;
   if (c1 > mGridColumns) c1 = mGridColumns;
   if (r1 > mGridRows) r1 = mGridRows;
-  if (mCollisionGrid == nullptr) return;
+  if (mCollisionGrid == nullptr || c1 <= c0 || r1 <= r0) return;
+  if (mGridDirtyBottom <= mGridDirtyTop) {
+    mGridDirtyTop = r0;
+    mGridDirtyBottom = r1;
+  } else {
+    if (r0 < mGridDirtyTop) mGridDirtyTop = r0;
+    if (r1 > mGridDirtyBottom) mGridDirtyBottom = r1;
+  }
   for (int r = r0; r < r1; ++r) {
-    if (c1 > c0) memset(mCollisionGrid + r * mGridColumns + c0, 1, size_t(c1 - c0));
+    memset(mCollisionGrid + size_t(r) * size_t(mGridColumns) + size_t(c0), 1, size_t(c1 - c0));
   }
 }
 
@@ -238,7 +245,7 @@ int RERenderData::Iscollission(float* box, bool margin, bool testOnly) {
     int c = gridCell(x, false);
     int r = gridCell(y, false);
     if (c < 0 || r < 0 || c >= mGridColumns || r >= mGridRows) return 0;
-    return mCollisionGrid[r * mGridColumns + c];
+    return mCollisionGrid[size_t(r) * size_t(mGridColumns) + size_t(c)];
   };
   const float probes[5][2] = {{left, top},
                               {right, top},
@@ -260,7 +267,7 @@ int RERenderData::Iscollission(float* box, bool margin, bool testOnly) {
   if (c1 > mGridColumns) c1 = mGridColumns;
   if (r1 > mGridRows) r1 = mGridRows;
   for (int r = r0; r < r1; ++r) {
-    const unsigned char* row = mCollisionGrid + r * mGridColumns;
+    const unsigned char* row = mCollisionGrid + size_t(r) * size_t(mGridColumns);
     for (int c = c0; c < c1; ++c) {
       if (row[c] != 0) return row[c];
     }

@@ -16,6 +16,8 @@
 #include "IMDataManager.h"
 #include "IMHostArguments.h"
 #include "IMRenderEngine.h"
+#include "LogCapture.h"
+#include "LoggingOn.h"
 #include "RERenderData.h"
 #include "RERenderScene.h"
 #include "TestPaths.h"
@@ -186,6 +188,43 @@ TEST_F(EngineTextures, IconSizesNearIntMaxPackWithoutOverflow) {
   EXPECT_EQ(atlas.imageHeight, 104);
   EXPECT_EQ(atlas.nextX, 800);
   EXPECT_EQ(atlas.rowY, 40);
+}
+
+// Icons taller than the atlas are refused, so rows of zero-width icons of
+// INT_MAX pixels cannot add up past INT_MAX: the popup image after them
+// stays inside the atlas (once it was packed at y = 2^31, which does not
+// convert back to int), and so does every style rectangle.
+TEST_F(EngineTextures, IconsTallerThanTheAtlasAreRefusedAndKeepLaterIconsInside) {
+  imtest::LoggingOn logging;
+  imtest::LogCapture log;
+  int widths[] = {0, INT_MAX, 2, 40};
+  int heights[] = {INT_MAX, 0, 1025, 30};
+  // The refused 2 x 1025 icon is red, the popup image green.
+  std::vector<uint32_t> pixels(size_t(2 * 1025), 0xff0000ffu);
+  pixels.resize(pixels.size() + 40 * 30, 0xff00ff00u);
+  ASSERT_EQ(mEngine.setIconsImage(pixels.data(), widths, heights, 4, "tall;wide;taller;SelectedUI"),
+            0);
+  EXPECT_TRUE(log.contains("refused icon 0")) << "INT_MAX rows";
+  EXPECT_TRUE(log.contains("refused icon 2")) << "1025 rows";
+  const IMTextureImage& atlas = mEngine.mIconImage;
+  ASSERT_EQ(atlas.imageCount, 4);
+  EXPECT_EQ(atlas.imageSizes[1], 0.0f) << "a refused icon has no size";
+  EXPECT_EQ(atlas.imageSizes[5], 0.0f);
+  EXPECT_LE(atlas.imageHeight, 1024);
+  mEngine.setTexureParams(20, 256, 256);
+  const IndoorMap::IMPopUpData& selected = mEngine.mRenderScene->mPopups[2];
+  EXPECT_GE(selected.atlasY, 0);
+  EXPECT_LE(selected.atlasY + selected.height, 1024);
+  EXPECT_EQ(selected.width, 40);
+  EXPECT_EQ(selected.height, 30);
+  // Its pixels are where its rectangle says, not those of the refused icon.
+  const uint32_t* rows = reinterpret_cast<const uint32_t*>(atlas.imageData);
+  EXPECT_EQ(rows[size_t(selected.atlasY) * 1024 + size_t(selected.atlasX)], 0xff00ff00u);
+  // A run-time icon taller than the atlas is refused like one of the set.
+  tessaryn_indoor::string id = mEngine.mRenderScene->mLabelFeatures[0]->mId;
+  std::vector<unsigned char> column(size_t(1025) * 4, 255);
+  EXPECT_EQ(mEngine.setIconByInterface(column.data(), 1, 1025, id), -1);
+  EXPECT_EQ(mEngine.setIconByInterface(column.data(), 1, 1024, id), 0);
 }
 
 // The binding makes sure the array covers the sizes; sizes that large cannot

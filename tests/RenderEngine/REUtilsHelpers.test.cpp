@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -324,6 +325,29 @@ TEST(REUtilsTime, WallClockSeconds) {
   double b = REUtils::getTime();
   EXPECT_GT(a, 1.6e9);  // after 2020
   EXPECT_GE(b, a);
+}
+
+// Screen positions become ints only through this: far-off and non-number
+// values land on the nearest end of the range instead of being undefined.
+TEST(REUtilsClampToInt, TruncatesInsideTheRangeAndClampsOutside) {
+  struct Case {
+    double value;
+    int expected;
+  };
+  const Case cases[] = {
+      {0.0, 0},
+      {2.9, 2},
+      {-2.9, -2},
+      {2147483646.5, 2147483646},
+      {2147483648.0, INT_MAX},
+      {1e30, INT_MAX},
+      {INFINITY, INT_MAX},
+      {-2147483649.0, INT_MIN},
+      {-1e30, INT_MIN},
+      {-INFINITY, INT_MIN},
+      {NAN, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(REUtils::clampToInt(c.value), c.expected) << c.value;
 }
 
 }  // namespace

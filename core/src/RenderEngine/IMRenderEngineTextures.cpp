@@ -15,6 +15,7 @@
 #include "IMStyleMap.h"
 #include "IndoorLog.h"
 #include "RERenderScene.h"
+#include "REUtils.h"
 
 namespace IndoorMap {
 
@@ -28,8 +29,9 @@ const int kAtlasWidth = 1024;
 // texture size every GLES2 device offers, several times what label texts
 // need. A bigger size or a non-finite height is a host fault and is refused.
 const int kMaxTextTextureSide = 4096;
-// Largest side of a run-time icon. Only 1024 x 1024 of the atlas is ever
-// shown; the bound keeps the packing arithmetic far from overflow.
+// Largest width of a run-time icon (its height is bounded by the atlas).
+// Only 1024 x 1024 of the atlas is ever shown; the bound keeps the packing
+// arithmetic far from overflow.
 const int kMaxIconSide = 4096;
 // Icons packed below this row of the atlas are never shown; positions stop
 // growing there so that they stay exact as floats and convert back to int.
@@ -59,10 +61,10 @@ void IMRenderEngine::writeIconIndices(bool withRects) {
         style.mIconIndex = k;
         // More names than bitmaps: a name past the last bitmap has no rectangle.
         if (!withRects || k < 0 || k >= mIconImage.imageCount) continue;
-        style.mIconRect[0] = static_cast<int>(mIconImage.imagePositions[2 * k]);
-        style.mIconRect[1] = static_cast<int>(mIconImage.imagePositions[2 * k + 1]);
-        style.mIconRect[2] = static_cast<int>(mIconImage.imageSizes[2 * k]);
-        style.mIconRect[3] = static_cast<int>(mIconImage.imageSizes[2 * k + 1]);
+        style.mIconRect[0] = REUtils::clampToInt(mIconImage.imagePositions[2 * k]);
+        style.mIconRect[1] = REUtils::clampToInt(mIconImage.imagePositions[2 * k + 1]);
+        style.mIconRect[2] = REUtils::clampToInt(mIconImage.imageSizes[2 * k]);
+        style.mIconRect[3] = REUtils::clampToInt(mIconImage.imageSizes[2 * k + 1]);
         style.mAtlasWidth = kAtlasWidth;
         style.mAtlasHeight = kAtlasWidth;
       }
@@ -72,28 +74,34 @@ void IMRenderEngine::writeIconIndices(bool withRects) {
 
 namespace {
 
+// An icon taller than the atlas can never be shown whole, and rows of such
+// icons add up past any int: it is refused (packed as 0 x 0, not copied).
+bool tooTall(int height) { return height > kAtlasWidth; }
+
 // Shelf packing in the given order: a row holds icons while they fit the
 // atlas width; a new row starts below the tallest icon of the last one.
 // Fills the positions, sizes and extent of atlas; the caller has allocated
 // the position and size arrays for count icons.
-// 64-bit sums: the host's sizes may be anything up to INT_MAX.
+// 64-bit sums: the host's sizes may be anything up to INT_MAX. Positions
+// stop growing at kLastPackedRow, so that they stay exact as floats and
+// convert back to int.
 void packIcons(IMTextureImage& atlas, const int* widths, const int* heights, int count) {
   int64_t x = 0, y = 0, rowHeight = 0;
   for (int i = 0; i < count; ++i) {
-    int64_t w = widths[i] > 0 ? widths[i] : 0;
-    int64_t h = heights[i] > 0 ? heights[i] : 0;
+    bool refused = tooTall(heights[i]);
+    int64_t w = widths[i] > 0 && !refused ? widths[i] : 0;
+    int64_t h = heights[i] > 0 && !refused ? heights[i] : 0;
     if (x + w <= kAtlasWidth) {
       if (h > rowHeight) rowHeight = h;
     } else {
-      y += rowHeight;
+      y = std::min(y + rowHeight, kLastPackedRow);
       x = 0;
       rowHeight = h;
     }
     atlas.imagePositions[2 * i] = static_cast<float>(x);
     atlas.imagePositions[2 * i + 1] = static_cast<float>(y);
-    // Sizes too stay exact floats that convert back to int.
     atlas.imageSizes[2 * i] = static_cast<float>(std::min(w, kLastPackedRow));
-    atlas.imageSizes[2 * i + 1] = static_cast<float>(std::min(h, kLastPackedRow));
+    atlas.imageSizes[2 * i + 1] = static_cast<float>(h);
     x = std::min(x + w, static_cast<int64_t>(kAtlasWidth) + 1);
   }
   atlas.nextX = static_cast<int>(x);
@@ -114,6 +122,10 @@ void copyIcons(IMTextureImage& atlas, const unsigned char* source, const int* wi
   for (int i = 0; i < atlas.imageCount && source != nullptr && atlas.imageData != nullptr; ++i) {
     int64_t w = widths[i] > 0 ? widths[i] : 0;
     int64_t h = heights[i] > 0 ? heights[i] : 0;
+    if (tooTall(heights[i])) {
+      source += size_t(w) * size_t(h) * 4;
+      continue;
+    }
     int64_t ix = static_cast<int64_t>(atlas.imagePositions[2 * i]);
     int64_t iy = static_cast<int64_t>(atlas.imagePositions[2 * i + 1]);
     int64_t copied = std::min(w, kAtlasWidth - ix);
@@ -156,6 +168,12 @@ int IMRenderEngine::setIconsImage(void* pixels, int* widths, int* heights, int c
       return -1;
     }
     packIcons(atlas, widths, heights, count);
+    for (int i = 0; i < count; ++i) {
+      if (tooTall(heights[i])) {
+        IMLOGE("refused icon %d: %dx%d is taller than the %d-pixel atlas", i, widths[i], heights[i],
+               kAtlasWidth);
+      }
+    }
   }
   size_t bytes = size_t(atlas.imageWidth) * size_t(heldRows(atlas)) * 4;
   atlas.imageData = bytes > 0 ? static_cast<unsigned char*>(calloc(bytes, 1)) : nullptr;
@@ -218,7 +236,7 @@ int IMRenderEngine::updateTextTexture(unsigned char* pixels, int byteCount, floa
 }
 
 int IMRenderEngine::setIconByInterface(unsigned char* pixels, int width, int height, string id) {
-  if (width > kMaxIconSide || height > kMaxIconSide) {
+  if (width > kMaxIconSide || tooTall(height)) {
     IMLOGE("refused icon: width=%d,height=%d", width, height);
     return -1;
   }

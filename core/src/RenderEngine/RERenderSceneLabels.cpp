@@ -5,6 +5,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
+
 #include "IMAutoLock.h"
 #include "IMFeature.h"
 #include "IndoorLog.h"
@@ -18,6 +20,10 @@ using tessaryn_indoor::string;
 using tessaryn_indoor::vector;
 
 namespace {
+
+// Icons added below this row of the atlas are never shown; the atlas's
+// extent stops growing there.
+const int kLastAtlasRow = 1 << 24;
 
 unsigned packColour(const _GLKVector4f& c) {
   unsigned a = static_cast<unsigned>(c.a * 255.0f) & 0xFF;
@@ -155,10 +161,10 @@ void RERenderScene::setIconParam(vector<string> names, IMTextureImage& atlas) {
       } else {
         IMPopUpData& pattern = mPopups[special.kind];
         pattern.kind = special.kind;
-        pattern.atlasX = static_cast<int>(x);
-        pattern.atlasY = static_cast<int>(y);
-        pattern.width = static_cast<int>(w);
-        pattern.height = static_cast<int>(h);
+        pattern.atlasX = REUtils::clampToInt(x);
+        pattern.atlasY = REUtils::clampToInt(y);
+        pattern.width = REUtils::clampToInt(w);
+        pattern.height = REUtils::clampToInt(h);
       }
     }
   }
@@ -169,7 +175,12 @@ int RERenderScene::setIconByInterface(unsigned char* pixels, int width, int heig
   for (unsigned i = 0; i < mLabelFeatures.size(); ++i) {
     if (mLabelFeatures[i] != nullptr && mLabelFeatures[i]->mId == id) label = static_cast<int>(i);
   }
-  if (label < 0 || pixels == nullptr || width <= 0 || height <= 0) return -1;
+  // An icon taller than the atlas never shows whole; its rows would only
+  // push the atlas's extent towards overflow.
+  if (label < 0 || pixels == nullptr || width <= 0 || height <= 0 ||
+      height > RERenderData::kAtlasSize) {
+    return -1;
+  }
   size_t bytes = size_t(width) * size_t(height) * 4;
   unsigned char* copy = static_cast<unsigned char*>(malloc(bytes));
   if (copy == nullptr) return -1;
@@ -205,7 +216,11 @@ void RERenderScene::operateIconByInterface() {
     }
     int x = atlas->nextX, y = atlas->rowY;
     int oldHeight = atlas->imageHeight;
-    int newHeight = y + icon.height > oldHeight ? y + icon.height : oldHeight;
+    // Rows far below the shown 1024 stop growing, so the extent never
+    // overflows however many icons arrive.
+    int64_t bottom = int64_t(y) + icon.height;
+    int newHeight =
+        bottom > oldHeight ? static_cast<int>(std::min<int64_t>(bottom, kLastAtlasRow)) : oldHeight;
     int width =
         icon.width < RERenderData::kAtlasSize - x ? icon.width : RERenderData::kAtlasSize - x;
     // The pixel copy always holds min(imageHeight, 1024) rows.

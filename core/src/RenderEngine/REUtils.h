@@ -169,6 +169,10 @@ class REUtils {
   static int getFeaturefloorIdxFromID(tessaryn_indoor::string id);
   // Wall-clock seconds with microsecond resolution.
   static double getTime();
+  // v truncated towards zero as an int, for screen positions and sizes that
+  // a hostile host or a degenerate camera can push beyond int's range: the
+  // nearest end of the range there, 0 for a value that is not a number.
+  static int clampToInt(double v);
 };
 
 }  // namespace IndoorMap

@@ -1,6 +1,7 @@
 // Small geometric helpers: distances and containment for hit tests,
 // screen-box arithmetic for label collision, rotated label quads, byte order
 // and the wall clock. The minimum-area rectangle is in REUtilsMinAreaRect.cpp.
+#include <limits.h>
 #include <math.h>
 #include <string.h>
 #include <sys/time.h>
@@ -200,6 +201,13 @@ double REUtils::getTime() {
   struct timeval tv;
   gettimeofday(&tv, nullptr);
   return static_cast<double>(tv.tv_sec) + static_cast<double>(tv.tv_usec) * 1e-6;
+}
+
+int REUtils::clampToInt(double v) {
+  if (!(v == v)) return 0;
+  if (v >= static_cast<double>(INT_MAX)) return INT_MAX;
+  if (v <= static_cast<double>(INT_MIN)) return INT_MIN;
+  return static_cast<int>(v);
 }
 
 }  // namespace IndoorMap

@@ -4,7 +4,10 @@
 // settled labels, search index) and prints one JSON object: the blob and
 // decompressed sizes, the resident memory before the load, after it and its
 // peak during the whole load, and per stage the peak above the resident
-// memory at the stage's start and what the stage left resident. Peaks are
+// memory at the stage's start and what the stage left resident. After the
+// load, in rows of their own ("after_load"), a 250,000-point route is drawn
+// and cleared, measured the same way: what a cleared route leaves resident
+// is what it failed to give back. Peaks are
 // read from VmHWM after resetting the high-water mark (writing 5 to
 // /proc/self/clear_refs) at the start of the load and of every stage, so an
 // earlier peak (reading the blob, creating the GL context) never counts.
@@ -64,11 +67,39 @@ long long decompressedSize(std::vector<unsigned char> payload) {
   return static_cast<long long>(size);
 }
 
+// A route of `points` points on the floor shown, winding back and forth
+// over 200 by 200 metres around the building's centre: rows of points 1.5 m
+// apart that zigzag by a metre, so that every point is a turn with a
+// rounded join, as a long walk planned through corridors is.
+std::string windingRouteJson(IMData::IMDataManager& data, int points) {
+  tessaryn_indoor::string id = data.getCurrentBuildingId();
+  std::string building = id.c_str() != nullptr ? id.c_str() : "";
+  std::string floor = std::to_string(data.mCurrentFloor);
+  std::string json = "{\"route\": [{\"status\": \"0\", \"buildingId\": \"" + building +
+                     "\", \"path\": {\"naviInfoList\": [{\"buildingId\": \"" + building +
+                     "\", \"floor\": \"" + floor + "\", \"geometry\": [";
+  const int perRow = 130;
+  char point[96];
+  for (int i = 0; i < points; ++i) {
+    int row = i / perRow, along = i % perRow;
+    double x = -100.0 + 1.5 * (row % 2 == 0 ? along : perRow - 1 - along);
+    double y = -100.0 + 200.0 * (row % 133) / 133.0 + (along % 2 == 0 ? 0.0 : 1.0);
+    IndoorMap::IMVector3X<double> lonLat =
+        data.meterToLongLat(IndoorMap::IMVector3X<double>(x, y, 0));
+    std::snprintf(point, sizeof point, "%s{\"x\": %.9f, \"y\": %.9f}", i ? ", " : "", lonLat.x,
+                  lonLat.y);
+    json += point;
+  }
+  json += "]}]}}]}";
+  return json;
+}
+
 struct Stage {
   const char* name;
   std::function<bool()> run;
-  long long peak = 0;      // peak above the resident memory at the start
-  long long resident = 0;  // resident growth over the stage
+  std::function<void()> prepare = nullptr;  // what the host does before the stage
+  long long peak = 0;                       // peak above the resident memory at the start
+  long long resident = 0;                   // resident growth over the stage
 };
 
 }  // namespace
@@ -103,6 +134,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   imbench::EngineSession& s = *session;
+  std::string route;
   std::vector<Stage> stages = {
       {"decode", [&]() { return s.decode(blob); }},
       {"cache write", [&]() { return s.writeCache(), true; }},
@@ -113,26 +145,50 @@ int main(int argc, char** argv) {
       {"placed labels", [&]() { return s.settle(60) > 0; }},
       {"search index", [&]() { return s.setupSearch(), true; }},
   };
+  // After the load, apart from its figures: a long route, its ribbon and
+  // arrows (engine and GL buffers) drawn in two frames, then cleared, which
+  // must give back what the route took.
+  std::vector<Stage> afterLoad = {
+      {"route of 250,000 points, drawn",
+       [&]() {
+         s.data().setRouteData(route.c_str());
+         return s.data().getCurrentRouteFeature()->mFeatures.size() > 0 && s.frame() >= 0 &&
+                s.frame() >= 0;
+       },
+       // The host's text of the route is made before the stage's mark.
+       [&]() { route = windingRouteJson(s.data(), 250000); }},
+      {"route cleared", [&]() { return s.data().clearRouteData(), s.frame(), s.frame(), true; },
+       // The host drops its text of the route.
+       [&]() { route = std::string(); }},
+  };
 
   if (!resetPeak()) {
     std::fprintf(stderr, "bench_memory: cannot reset the peak (/proc/self/clear_refs)\n");
     return 1;
   }
-  const long long rssBefore = statusBytes("VmRSS");
-  for (Stage& stage : stages) {
+  auto measure = [](Stage& stage) {
+    if (stage.prepare) stage.prepare();
     // The whole load's peak is the largest stage peak: each stage starts
     // from a reset mark, so the maximum over stages covers the load.
     resetPeak();
     long long start = statusBytes("VmRSS");
     if (!stage.run()) {
       std::fprintf(stderr, "bench_memory: stage %s failed\n", stage.name);
-      return 1;
+      return false;
     }
     // VmHWM and VmRSS lag by a few pages; a peak is never below zero.
     stage.peak = std::max(0LL, statusBytes("VmHWM") - start);
     stage.resident = statusBytes("VmRSS") - start;
+    return true;
+  };
+  const long long rssBefore = statusBytes("VmRSS");
+  for (Stage& stage : stages) {
+    if (!measure(stage)) return 1;
   }
   const long long rssLoaded = statusBytes("VmRSS");
+  for (Stage& stage : afterLoad) {
+    if (!measure(stage)) return 1;
+  }
   long long peak = 0;
   long long base = rssBefore;
   for (const Stage& stage : stages) {
@@ -143,10 +199,15 @@ int main(int argc, char** argv) {
       "{\"blob_bytes\": %zu, \"decompressed_bytes\": %lld, \"rss_before\": %lld, "
       "\"rss_loaded\": %lld, \"peak_growth\": %lld, \"stages\": [",
       blob.size(), decompressed, rssBefore, rssLoaded, peak);
-  for (size_t i = 0; i < stages.size(); ++i) {
-    std::printf("%s{\"stage\": \"%s\", \"peak\": %lld, \"resident\": %lld}", i ? ", " : "",
-                stages[i].name, stages[i].peak, stages[i].resident);
-  }
+  auto printStages = [](const std::vector<Stage>& list) {
+    for (size_t i = 0; i < list.size(); ++i) {
+      std::printf("%s{\"stage\": \"%s\", \"peak\": %lld, \"resident\": %lld}", i ? ", " : "",
+                  list[i].name, list[i].peak, list[i].resident);
+    }
+  };
+  printStages(stages);
+  std::printf("], \"after_load\": [");
+  printStages(afterLoad);
   std::printf("]}\n");
   delete session;
   if (cacheDir != nullptr) {

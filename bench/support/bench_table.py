@@ -164,6 +164,10 @@ def memory_rows(path):
             rows.append(("memory", "  stage: " + s["stage"], "%.1f MiB" % (s["peak"] / mib), "", "",
                          "", "", "peak above its start; leaves %+.1f MiB resident" %
                          (s["resident"] / mib)))
+        for s in m.get("after_load", []):
+            rows.append(("memory", "after the load: " + s["stage"], "%.1f MiB" % (s["peak"] / mib),
+                         "", "", "", "", "peak above its start; leaves %+.1f MiB resident" %
+                         (s["resident"] / mib)))
         return rows
     peak = m["hwm_after"] - m["rss_before"]
     rows.append(("memory", "peak RSS growth loading the large building",

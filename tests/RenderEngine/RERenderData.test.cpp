@@ -270,6 +270,55 @@ TEST_F(RERenderDataRoute, RibbonRunsBlueAtItsEdgesAndGreenAlongItsMiddle) {
   EXPECT_GT(arrow.b, 200) << arrow;
 }
 
+// Once built, the ribbon and its arrows are drawn from GL buffers (a long
+// route's client arrays would be copied by the driver at every frame): a
+// frame at the same scale draws them with the client arrays emptied.
+TEST_F(RERenderDataRoute, TheRibbonIsDrawnFromBuffersOnceBuilt) {
+  mData.drawRoute(mContext.program(), 1.0f);
+  imgl::Image first = mContext.read();
+  ASSERT_GT(pixelAt(first, 45, 32).g, 200) << "the ribbon's centre";
+  IndoorMap::IMRouteData& route = mData.mRouteData[0];
+  route.mRibbonVertices.clear();
+  route.mRibbonUV.clear();
+  route.mArrowTriangles.clear();
+  route.mArrowUV.clear();
+  mContext.clear(0, 0, 0);
+  mData.drawRoute(mContext.program(), 1.0f);
+  imgl::Image second = mContext.read();
+  EXPECT_EQ(second.pixels, first.pixels);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// What a route held goes with it: its GL buffers when the routes are
+// replaced or cleared (the layer hands over an empty list when the route is
+// cleared) and when the render data goes.
+TEST_F(RERenderDataRoute, ReplacedClearedAndDestroyedRoutesDeleteTheirBuffers) {
+  mData.drawRoute(mContext.program(), 1.0f);
+  GLuint ribbon = mData.mRouteData[0].mRibbonBuffer, arrows = mData.mRouteData[0].mArrowBuffer;
+  ASSERT_TRUE(glIsBuffer(ribbon));
+  ASSERT_TRUE(glIsBuffer(arrows));
+  tessaryn_indoor::vector<IndoorMap::IMFeature*> routes;
+  routes.push_back(&mRoute);
+  mData.setRouteData(routes);
+  EXPECT_FALSE(glIsBuffer(ribbon)) << "replaced";
+  EXPECT_FALSE(glIsBuffer(arrows)) << "replaced";
+  mData.drawRoute(mContext.program(), 1.0f);
+  ribbon = mData.mRouteData[0].mRibbonBuffer;
+  ASSERT_TRUE(glIsBuffer(ribbon));
+  tessaryn_indoor::vector<IndoorMap::IMFeature*> none;
+  mData.setRouteData(none);
+  EXPECT_FALSE(glIsBuffer(ribbon)) << "cleared";
+  EXPECT_TRUE(mData.mRouteData.empty());
+  {
+    RERenderData other;
+    other.setRouteData(routes);
+    other.drawRoute(mContext.program(), 1.0f);
+    ribbon = other.mRouteData[0].mRibbonBuffer;
+    ASSERT_TRUE(glIsBuffer(ribbon));
+  }
+  EXPECT_FALSE(glIsBuffer(ribbon)) << "destroyed";
+}
+
 TEST_F(RERenderDataRoute, RibbonIsRebuiltOnlyWhenTheScaleMovesBeyondAToleranceStep) {
   struct Step {
     float scale;

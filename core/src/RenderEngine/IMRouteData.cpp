@@ -159,4 +159,12 @@ void IMRouteData::placeArrows() {
   }
 }
 
+size_t IMRouteData::heldBytes() const {
+  size_t points = size_t(mRibbonVertices.capacity()) + mArrowVertices.capacity() +
+                  mArrowTriangles.capacity() + mUnitRibbon.capacity() + mRibbonGrowth.capacity() +
+                  mUnitCentre.capacity() + mCentreGrowth.capacity();
+  size_t floats = size_t(mRibbonUV.capacity()) + mArrowUV.capacity();
+  return points * sizeof(_GLKVector3f) + floats * sizeof(float);
+}
+
 }  // namespace IndoorMap

@@ -7,6 +7,8 @@
 // multiply-add each) instead of building the ribbon again.
 #pragma once
 
+#include <stddef.h>
+
 #include "GLKTypes.h"
 #include "IMArray.h"
 #include "IMVectorX.h"
@@ -36,10 +38,21 @@ class IMRouteData {
   // How often the shape was built: once per change of the points (or at
   // every width when it is not proportional to the width).
   int mShapeBuilds = 0;
+  // GL buffers the ribbon and the arrows are drawn from (positions, then
+  // texture coordinates), 0 until uploaded. A long route's client arrays
+  // would otherwise be copied by the driver at every draw. Created and
+  // deleted by the render data that holds this route, on the GL thread.
+  unsigned mRibbonBuffer = 0;
+  unsigned mArrowBuffer = 0;
+  // Vertices in the two buffers as last uploaded.
+  int mRibbonBufferVertices = 0;
+  int mArrowBufferVertices = 0;
 
   // Brings ribbon and arrows to the half width and arrow spacing given,
   // building the shape first when the points changed.
   void update(float halfWidth, float arrowSpacing);
+  // Bytes of client memory the route's arrays hold.
+  size_t heldBytes() const;
 
  private:
   void buildShape();

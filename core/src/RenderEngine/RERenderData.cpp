@@ -1,6 +1,7 @@
 #include "RERenderData.h"
 
 #include <GLES2/gl2.h>
+#include <malloc.h>
 #include <math.h>
 #include <stdlib.h>
 #include <string.h>
@@ -154,6 +155,7 @@ RERenderData::~RERenderData() {
   free(mLabelReady);
   free(mIconBoxes);
   free(mCollisionGrid);
+  releaseRoutes();
 }
 
 // ---- Floor geometry ---------------------------------------------------------
@@ -371,7 +373,7 @@ void RERenderData::drawShopGroups(REProgram* program, int* groups, int groupCoun
 // ---- Routes -----------------------------------------------------------------
 
 void RERenderData::setRouteData(tessaryn_indoor::vector<IMFeature*>& routes) {
-  mRouteData.clear();
+  size_t released = releaseRoutes();
   for (unsigned i = 0; i < routes.size(); ++i) {
     IMRouteData entry;
     if (routes[i] != nullptr) {
@@ -381,11 +383,71 @@ void RERenderData::setRouteData(tessaryn_indoor::vector<IMFeature*>& routes) {
     entry.mDirty = true;
     mRouteData.push_back(entry);
   }
+  // A long route's arrays leave the heap full of free pages once they go:
+  // they are handed back to the system rather than kept for a route that
+  // may never come again.
+  if (released >= kRouteTrimBytes) returnFreePages();
+}
+
+size_t RERenderData::releaseRoutes() {
+  size_t released = 0;
+  for (unsigned i = 0; i < mRouteData.size(); ++i) {
+    IMRouteData& route = mRouteData[i];
+    released += route.heldBytes();
+    if (route.mRibbonBuffer != 0) glDeleteBuffers(1, &route.mRibbonBuffer);
+    if (route.mArrowBuffer != 0) glDeleteBuffers(1, &route.mArrowBuffer);
+    route.mRibbonBuffer = 0;
+    route.mArrowBuffer = 0;
+  }
+  mRouteData.clear();
+  return released;
 }
 
 void RERenderData::rebuildRoute(IMRouteData& route, float scale) {
   route.update(mRouteWidth * scale, scale * 40);
   route.mLastScale = scale;
+  uploadRoute(route);
+}
+
+namespace {
+
+// Positions (three floats a vertex) followed by texture coordinates (two)
+// of n vertices, into buffer (generated when 0). An empty list leaves an
+// empty buffer.
+void uploadVertices(unsigned& buffer, const _GLKVector3f* positions, const float* uv, int n) {
+  if (buffer == 0) glGenBuffers(1, &buffer);
+  glBindBuffer(GL_ARRAY_BUFFER, buffer);
+  GLsizeiptr positionBytes = GLsizeiptr(n) * 3 * sizeof(float);
+  GLsizeiptr uvBytes = GLsizeiptr(n) * 2 * sizeof(float);
+  glBufferData(GL_ARRAY_BUFFER, positionBytes + uvBytes, nullptr, GL_DYNAMIC_DRAW);
+  if (n > 0) {
+    glBufferSubData(GL_ARRAY_BUFFER, 0, positionBytes, positions);
+    glBufferSubData(GL_ARRAY_BUFFER, positionBytes, uvBytes, uv);
+  }
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+}  // namespace
+
+// The ribbon and the arrows go to GL once per rebuild (a new route, or a
+// new scale while zooming); frames in between draw them from the buffers.
+void RERenderData::uploadRoute(IMRouteData& route) {
+  int ribbon = static_cast<int>(route.mRibbonVertices.size());
+  if (route.mRibbonUV.size() < 2 * route.mRibbonVertices.size()) ribbon = 0;
+  uploadVertices(route.mRibbonBuffer, ribbon > 0 ? &route.mRibbonVertices[0] : nullptr,
+                 ribbon > 0 ? &route.mRibbonUV[0] : nullptr, ribbon);
+  route.mRibbonBufferVertices = ribbon;
+  int arrows = static_cast<int>(route.mArrowTriangles.size());
+  if (route.mArrowUV.size() < 2 * route.mArrowTriangles.size()) arrows = 0;
+  uploadVertices(route.mArrowBuffer, arrows > 0 ? &route.mArrowTriangles[0] : nullptr,
+                 arrows > 0 ? &route.mArrowUV[0] : nullptr, arrows);
+  route.mArrowBufferVertices = arrows;
+}
+
+void RERenderData::returnFreePages() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
 }
 
 void RERenderData::createRouteTextures() {
@@ -415,28 +477,37 @@ void RERenderData::createRouteTextures() {
   glActiveTexture(GL_TEXTURE0);
 }
 
+namespace {
+
+// Positions and texture coordinates of n vertices laid out as uploadVertices
+// lays them, in the bound array buffer.
+void pointAtUploaded(REProgram* program, int n) {
+  glVertexAttribPointer(program->mPositionSlot, 3, GL_FLOAT, GL_FALSE, 0, nullptr);
+  if (program->mTexCoordSlot >= 0) {
+    intptr_t uv = static_cast<intptr_t>(n) * 3 * static_cast<intptr_t>(sizeof(float));
+    glVertexAttribPointer(program->mTexCoordSlot, 2, GL_FLOAT, GL_FALSE, 0,
+                          reinterpret_cast<const void*>(uv));
+  }
+}
+
+}  // namespace
+
 // The whole ribbon is one strip: the quad of each cross-section and the next
 // is a pair of its triangles, so one call draws it however long it is.
 void RERenderData::drawRibbon(REProgram* program, const IMRouteData& route) {
   glUniform1i(program->mSamplerUniform, kRouteTextureUnit);
-  if (program->mTexCoordSlot >= 0) {
-    glVertexAttribPointer(program->mTexCoordSlot, 2, GL_FLOAT, GL_FALSE, 0, &route.mRibbonUV[0]);
-  }
-  glVertexAttribPointer(program->mPositionSlot, 3, GL_FLOAT, GL_FALSE, 0,
-                        &route.mRibbonVertices[0]);
-  glDrawArrays(GL_TRIANGLE_STRIP, 0, static_cast<GLsizei>(route.mRibbonVertices.size()));
+  glBindBuffer(GL_ARRAY_BUFFER, route.mRibbonBuffer);
+  pointAtUploaded(program, route.mRibbonBufferVertices);
+  glDrawArrays(GL_TRIANGLE_STRIP, 0, static_cast<GLsizei>(route.mRibbonBufferVertices));
 }
 
 void RERenderData::drawArrows(REProgram* program, const IMRouteData& route) {
-  if (route.mArrowTriangles.empty()) return;
+  if (route.mArrowBufferVertices == 0) return;
   glUniform1i(program->mSamplerUniform, kArrowTextureUnit);
   setArrayEnabled(program->mTexCoordSlot, true);
-  if (program->mTexCoordSlot >= 0) {
-    glVertexAttribPointer(program->mTexCoordSlot, 2, GL_FLOAT, GL_FALSE, 0, &route.mArrowUV[0]);
-  }
-  glVertexAttribPointer(program->mPositionSlot, 3, GL_FLOAT, GL_FALSE, 0,
-                        &route.mArrowTriangles[0]);
-  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(route.mArrowTriangles.size()));
+  glBindBuffer(GL_ARRAY_BUFFER, route.mArrowBuffer);
+  pointAtUploaded(program, route.mArrowBufferVertices);
+  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(route.mArrowBufferVertices));
 }
 
 void RERenderData::drawRoute(REProgram* program, float scale) {
@@ -448,14 +519,14 @@ void RERenderData::drawRoute(REProgram* program, float scale) {
     IMRouteData& route = mRouteData[i];
     if (route.mDirty || fabsf(route.mLastScale - scale) > 0.0001f) rebuildRoute(route, scale);
     // A ribbon of one section pair has no quad to draw.
-    if (route.mRibbonVertices.size() < 4) continue;
+    if (route.mRibbonBufferVertices < 4) continue;
     setArrayEnabled(program->mPositionSlot, true);
     setArrayEnabled(program->mColorSlot, false);
     setArrayEnabled(program->mTexCoordSlot, true);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
     glUniform1f(program->mTextureFlagUniform, 1.0f);
     drawRibbon(program, route);
     drawArrows(program, route);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
     glUniform1f(program->mTextureFlagUniform, 0.0f);
   }
 }

@@ -58,6 +58,9 @@ class RERenderData {
   static constexpr int kArrowTextureUnit = 2;
   // Texture unit of the icon atlas (the location marker is one of its icons).
   static constexpr int kIconTextureUnit = 1;
+  // Route arrays of at least this size are handed back to the system when
+  // the route goes.
+  static constexpr size_t kRouteTrimBytes = size_t(8) << 20;
   // Side of the square icon atlas in pixels.
   static constexpr int kAtlasSize = 1024;
   // Collision grid cell size in pixels.
@@ -269,6 +272,12 @@ class RERenderData {
   void drawShopGroups(REProgram* program, int* groups, int groupCount);
   void updateFrameStatistics(bool cameraMoving);
   void rebuildRoute(IMRouteData& route, float scale);
+  void uploadRoute(IMRouteData& route);
+  // Deletes every route's buffers and arrays; the bytes of client memory
+  // they held.
+  size_t releaseRoutes();
+  // Hands the heap's free pages back to the system.
+  static void returnFreePages();
   void drawRibbon(REProgram* program, const IMRouteData& route);
   void drawArrows(REProgram* program, const IMRouteData& route);
 

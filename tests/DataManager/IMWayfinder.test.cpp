@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -359,6 +360,103 @@ TEST(IMWayfinder, ConnectorUnitsLinkTheFloorsTheyOverlapOn) {
   r = w->plan("B-101", "B-401", stairsOnly);
   ASSERT_EQ(r.status, IMWayfinder::kOk) << r.message;
   EXPECT_EQ(r.legs.size(), 4u);
+}
+
+// The clinic of tests/fixtures/buildings/nested-rooms.json: offices behind
+// a department's reception (the archive two rooms deep), wards drawn inside
+// a suite, a pharmacy on the corridor; every door inside is an unnamed
+// door (category 704, type code DOOR), as imdf2imb writes interior openings.
+const char* const kClinicRooms[] = {"D-REC", "D-OF1", "D-OF2", "D-ARC", "S-SUI",
+                                    "S-W1",  "S-W2",  "P-PHA", "E-MAIN"};
+
+// The shops a door at p opens into: those whose outline is within the
+// planner's door distance, and those that hold it.
+std::vector<int> roomsAtDoor(const IMData::IMWalkableFloor& floor, IMWayPoint p) {
+  std::vector<int> rooms;
+  for (size_t s = 0; s < floor.shopCount(); ++s) {
+    const std::vector<IMWayPoint>& ring = floor.shopRing(static_cast<int>(s));
+    if (toRing(ring, p) <= IMWayfinder::kDoorMatch || insideRing(ring, p)) {
+      rooms.push_back(static_cast<int>(s));
+    }
+  }
+  return rooms;
+}
+
+// Every 5 cm of the route lies in a region and enters no shop but the two
+// ends' and those the route passes a door of: a room is crossed only from
+// one of its doors to another.
+void expectOnlyRoomsWithDoorsCrossed(const IMWayfinder& w, const IMRouteResult& r) {
+  for (const IMData::IMRouteLeg& leg : r.legs) {
+    const IMData::IMWalkableFloor& floor = w.walkable(w.floorIndex(leg.floor));
+    std::vector<int> allowed = {shopHolding(floor, leg.points.front()),
+                                shopHolding(floor, leg.points.back())};
+    for (const IMWayPoint& v : leg.points) {
+      for (const IMWayfinder::Facility& f : w.facilities()) {
+        if (f.category != IMWayfinder::kDoor) continue;
+        if (std::hypot(f.at.x - v.x, f.at.y - v.y) > 1e-6) continue;
+        for (int room : roomsAtDoor(floor, v)) allowed.push_back(room);
+      }
+    }
+    for (size_t i = 1; i < leg.points.size(); ++i) {
+      const IMWayPoint a = leg.points[i - 1], b = leg.points[i];
+      const int steps = std::max(1, static_cast<int>(std::hypot(b.x - a.x, b.y - a.y) / 0.05));
+      for (int k = 0; k <= steps; ++k) {
+        const IMWayPoint p{a.x + (b.x - a.x) * k / steps, a.y + (b.y - a.y) * k / steps};
+        bool inRegion = false;
+        for (const std::vector<IMWayPoint>& region : floor.regions()) {
+          inRegion = inRegion || insideRing(region, p) || toRing(region, p) < 1e-3;
+        }
+        ASSERT_TRUE(inRegion) << p.x << "," << p.y;
+        for (size_t s = 0; s < floor.shopCount(); ++s) {
+          const std::vector<IMWayPoint>& shop = floor.shopRing(static_cast<int>(s));
+          if (std::find(allowed.begin(), allowed.end(), static_cast<int>(s)) != allowed.end()) {
+            continue;
+          }
+          ASSERT_FALSE(insideRing(shop, p) && toRing(shop, p) > 1e-3)
+              << p.x << "," << p.y << " in shop " << s;
+        }
+      }
+    }
+  }
+}
+
+TEST(IMWayfinder, EveryRoomOfTheClinicIsRoutableToEveryOther) {
+  std::unique_ptr<IMWayfinder> w = plannerFromFile("nested-rooms.json");
+  ASSERT_TRUE(w && w->built());
+  for (const char* from : kClinicRooms) {
+    for (const char* to : kClinicRooms) {
+      if (std::string(from) == to) continue;
+      SCOPED_TRACE(std::string(from) + " to " + to);
+      const IMRouteResult r = w->plan(from, to, IMRouteOptions());
+      ASSERT_EQ(r.status, IMWayfinder::kOk) << r.message;
+      expectOnlyRoomsWithDoorsCrossed(*w, r);
+      expectRouteJson(r);
+    }
+  }
+}
+
+// Rooms of one department or suite are joined inside it, not by going out
+// to the corridor and back in.
+TEST(IMWayfinder, RoomsOfOneSuiteAreJoinedInsideIt) {
+  std::unique_ptr<IMWayfinder> w = plannerFromFile("nested-rooms.json");
+  ASSERT_TRUE(w && w->built());
+  const struct {
+    const char* from;
+    const char* to;
+    double metres;                      // door to door through the rooms between
+  } cases[] = {{"S-W1", "S-W2", 16},    // along the suite between the wards' doors
+               {"D-ARC", "D-OF1", 20},  // down the office, along the reception
+               {"D-ARC", "D-REC", 5}};  // the archive's door to the office's door
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.from) + " to " + c.to);
+    const IMRouteResult r = w->plan(c.from, c.to, IMRouteOptions());
+    ASSERT_EQ(r.status, IMWayfinder::kOk) << r.message;
+    EXPECT_NEAR(r.length, c.metres, 0.2);
+  }
+  // A point in a ward is left through the ward's door and the suite.
+  IMRouteResult r = w->plan(point(*w, 47, 26, 1), "P-PHA", IMRouteOptions());
+  ASSERT_EQ(r.status, IMWayfinder::kOk) << r.message;
+  expectOnlyRoomsWithDoorsCrossed(*w, r);
 }
 
 TEST(IMWayfinder, AvoidedCategoriesAreNotTaken) {

@@ -546,16 +546,8 @@ bool IMWayfinder::allowed(int category, const IMRouteOptions& options) const {
 
 // A shop is entered through its doors; a room whose doors all open into
 // other rooms through the rooms behind them (an office inside a department,
-// a ward inside a suite); a shop without (usable) doors through any point of
-// its outline whose outside is walkable.
-bool IMWayfinder::shopAttaches(int floor, int shop, const IMRouteOptions& options,
-                               std::vector<Attach>& out) const {
-  RoomReach reach;
-  reachRooms(floor, shop, nullptr, options, reach);
-  roomAttaches(floor, reach, options, out);
-  return !out.empty();
-}
-
+// a ward inside a suite; reachRooms, roomAttaches); a shop without (usable)
+// doors through any point of its outline whose outside is walkable.
 bool IMWayfinder::hasFreeDoor(int floor, int shop, const IMRouteOptions& options) const {
   for (int d : mFloors[floor].shops[shop].doors) {
     auto door = mDoors.find(d);

@@ -223,8 +223,6 @@ class IMWayfinder {
   void indexNodes(int floor);
   bool taut(const Node& n, IMWayPoint other) const;
   void nodesNear(int floor, IMWayPoint p, std::vector<int>& out) const;
-  bool shopAttaches(int floor, int shop, const IMRouteOptions& options,
-                    std::vector<Attach>& out) const;
   void reachRooms(int floor, int shop, const IMWayPoint* start, const IMRouteOptions& options,
                   RoomReach& reach) const;
   bool hasFreeDoor(int floor, int shop, const IMRouteOptions& options) const;

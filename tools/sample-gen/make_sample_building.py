@@ -63,6 +63,9 @@ SHOP_CATEGORIES = {
     203: ("Fast food and food court", "DINING"),
     301: ("Cinema and entertainment", "LEISURE"),
     302: ("Fitness", "LEISURE"),
+    303: ("Arcade and games", "LEISURE"),
+    304: ("KTV and karaoke", "LEISURE"),
+    305: ("Escape room", "LEISURE"),
     401: ("Services", "SERVICE"),
     501: ("Department store", "ANCHOR"),
 }
@@ -116,6 +119,21 @@ KINDS = {
 # from it in turn, so the floors read as a basement of daily needs, a ground
 # floor of fashion and beauty, an upper floor of family shopping and a top
 # floor of restaurants and leisure.
+# Entertainment units are named from the kinds of 301 and then filed under
+# the category of their kind, so each kind has its own icon; the names (and
+# the draw of the generator) stay those of the kinds' common list.
+ENTERTAINMENT_KINDS = {"Arcade": 303, "KTV": 304, "Escape Room": 305}
+
+
+def kind_category(name, category):
+    if category != 301:
+        return category
+    for kind, number in ENTERTAINMENT_KINDS.items():
+        if (" " + kind + " ") in name:
+            return number
+    return category
+
+
 FLOOR_MIX = {
     -1: [401, 203, 202, 401, 203, 104, 106, 203, 401, 202, 109],
     1: [101, 104, 103, 202, 101, 102, 104, 101, 401, 103, 105, 101],
@@ -334,7 +352,7 @@ FLAGSHIPS = {
     1: [("Meridian Department Store 子午线百货", 501, anchor_outline())],
     2: [("Meridian Department Store 子午线百货", 501, anchor_outline())],
     3: [("Starlight Cinema 星光影城", 301, anchor_outline()),
-        ("Play Orbit Arcade 游戏轨道", 301, rect(104, 32, 140, 50))],
+        ("Play Orbit Arcade 游戏轨道", 303, rect(104, 32, 140, 50))],
 }
 CORNER_SHOP = {-1: 401, 1: 103, 2: 107, 3: 202}
 KIOSKS = {1: [60, 86, 112], 2: [60, 112], -1: [86]}
@@ -352,7 +370,8 @@ def floor_shops(number, ids, namer):
     pick = Lcg(77 + number)
     for i, outline in enumerate(floor_plan(number)):
         category = mix[i % len(mix)]
-        shops.append(shop(ids, namer, namer.name(category), category, outline,
+        name = namer.name(category)
+        shops.append(shop(ids, namer, name, kind_category(name, category), outline,
                           independent=pick.next() % 6 == 0))
     for x in KIOSKS.get(number, []):
         category = 202 if x != 86 else 104

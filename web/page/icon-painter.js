@@ -14,7 +14,8 @@ const IconPainter = (() => {
   const SAMPLE_NAMES = [
     'ic_fashion', 'ic_shoes', 'ic_jewellery', 'ic_beauty', 'ic_electronics', 'ic_home',
     'ic_kids', 'ic_sports', 'ic_books', 'ic_supermarket', 'ic_restaurant', 'ic_cafe',
-    'ic_fastfood', 'ic_cinema', 'ic_fitness', 'ic_services', 'ic_department',
+    'ic_fastfood', 'ic_cinema', 'ic_arcade', 'ic_ktv', 'ic_escape', 'ic_fitness', 'ic_services',
+    'ic_department',
     'ic_brand_freshway', 'ic_brand_meridian', 'ic_toilet', 'ic_accessible', 'ic_nursery',
     'ic_info', 'ic_atm', 'ic_lift', 'ic_escalator', 'ic_stairs', 'ic_entrance', 'ic_parking',
     'ic_marker', 'ic_zone', 'LocationUI', 'SelectedUI', 'SearchResult', 'RouteStart', 'RouteStop',
@@ -26,7 +27,8 @@ const IconPainter = (() => {
     [['ic_kids', 'ic_sports', 'ic_fitness'], '#FB8C00'],
     [['ic_supermarket', 'ic_brand_freshway'], '#2E7D32'],
     [['ic_restaurant', 'ic_cafe', 'ic_fastfood'], '#E65100'],
-    [['ic_cinema', 'ic_department', 'ic_brand_meridian'], '#6A1B9A'],
+    [['ic_cinema', 'ic_arcade', 'ic_ktv', 'ic_escape', 'ic_department', 'ic_brand_meridian'],
+      '#6A1B9A'],
     [['ic_toilet', 'ic_accessible', 'ic_nursery', 'ic_info'], '#00838F'],
     [['ic_atm', 'ic_services'], '#546E7A'],
     [['ic_lift', 'ic_escalator', 'ic_stairs', 'ic_entrance', 'ic_parking'], '#1565C0'],
@@ -146,6 +148,27 @@ const IconPainter = (() => {
           g.fillRect(9.5 + 5 * i, 10.5, 3, 2);
           g.fillRect(9.5 + 5 * i, 19.5, 3, 2);
         }
+        break;
+      case 'ic_arcade':
+        roundRect(g, 6, 11, 20, 11, 8); g.fill();
+        g.fillStyle = discColour(name);
+        g.fillRect(9.5, 15.5, 6, 2);
+        g.fillRect(11.5, 13.5, 2, 6);
+        fillEllipse(g, 19, 13.5, 2.5, 2.5);
+        fillEllipse(g, 21.5, 17, 2.5, 2.5);
+        g.fillStyle = '#FFFFFF';
+        break;
+      case 'ic_ktv':
+        roundRect(g, 12.5, 6, 7, 12, 7); g.fill();
+        arc(g, 9.5, 9, 13, 13, 180, 180, 'open');
+        line(g, 16, 22, 16, 26);
+        line(g, 12, 26, 20, 26);
+        break;
+      case 'ic_escape':
+        strokeEllipse(g, 7, 9, 9, 9);
+        line(g, 16, 13.5, 26, 13.5);
+        line(g, 22, 13.5, 22, 18);
+        line(g, 25, 13.5, 25, 17);
         break;
       case 'ic_fitness':
         g.fillRect(6, 11, 4, 10);

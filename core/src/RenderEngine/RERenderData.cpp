@@ -635,6 +635,13 @@ void RERenderData::setTexIconNum(int n) {
   mLabelState = nullptr;
   mLabelReady = nullptr;
   mIconBoxes = nullptr;
+  mLabelTextDropped.clear();
+  mLabelTextDropped.resize(static_cast<unsigned>(n));
+  mLabelOutlineStart.clear();
+  mLabelOutlineStart.resize(static_cast<unsigned>(n));
+  mLabelOutlineCount.clear();
+  mLabelOutlineCount.resize(static_cast<unsigned>(n));
+  mLabelOutlineXY.clear();
   if (n == 0) return;
   mLabelState = static_cast<unsigned char*>(malloc(size_t(n)));
   memset(mLabelState, 1, size_t(n));

@@ -184,6 +184,13 @@ class RERenderData {
   void clearPopupData(int kind);
   // Draws every popup standing on its anchor (screen matrices set).
   void drawPopUP(REProgram* program, RERenderTranslator* camera);
+  // Popups of `kind` standing on `from` stand on `to` instead (a route's
+  // start and end markers go to where the route begins and ends rather
+  // than onto the shop's centre); inactive, they stand where they were put.
+  void setPopupAnchor(int kind, bool active, const IMVector3X<double>& from,
+                      const IMVector3X<double>& to);
+  // Where a popup stands this frame, render coordinates.
+  IMVector3X<double> popupAnchor(const IMPopUpData& popup) const;
 
   // Label drawing state (RERenderDataLabels.cpp).
   tessaryn_indoor::vector<tessaryn_indoor::string> mTextNames;  // label texts by text number
@@ -204,6 +211,13 @@ class RERenderData {
   // while holding it).
   tessaryn_indoor::vector<IMPopUpData> mPopUpdata;
   IMLock mPopupLock;
+  // Anchors moved by setPopupAnchor, one per kind, under mPopupLock.
+  struct PopupAnchor {
+    int kind = 0;
+    IMVector3X<double> from;
+    IMVector3X<double> to;
+  };
+  tessaryn_indoor::vector<PopupAnchor> mPopupAnchors;
 
   int mFeaturesCount;   // features counted for this layer
   int mVertexCount;     // vertices reserved (counting) or written (filling)
@@ -222,6 +236,17 @@ class RERenderData {
   unsigned mGLVertexBuffer;  // GL array buffer, 0 when none
   // Labels placed this frame whose text the host must still render.
   tessaryn_indoor::vector<unsigned> mTextRequests;
+  // Per label: the outline of its shop on screen (label space), which the
+  // label must not cross: mLabelOutlineStart is the first (x, y) pair in
+  // mLabelOutlineXY and mLabelOutlineCount the number of pairs, 0 for a
+  // label free to go anywhere (facilities, or a shop seen from too close
+  // to project). Refreshed by the scene on every still frame.
+  tessaryn_indoor::vector<float> mLabelOutlineXY;
+  tessaryn_indoor::vector<int> mLabelOutlineStart;
+  tessaryn_indoor::vector<int> mLabelOutlineCount;
+  // Per label: 1 when its text does not fit its shop at this zoom and only
+  // its icon is drawn.
+  tessaryn_indoor::vector<unsigned char> mLabelTextDropped;
   tessaryn_indoor::vector<REHollowIndexRange> mHollowRanges;  // copied from the layer
   tessaryn_indoor::vector<RELayerIndexRange> mLayerRanges;    // copied from the layer
   tessaryn_indoor::vector<REShopIndexRange> mShopRanges;      // copied from the layer
@@ -284,6 +309,14 @@ class RERenderData {
   // Label helpers (RERenderDataLabels.cpp).
   bool hasText(int label) const;
   bool hasIcon(int label) const;
+  // A text the label shows this frame: it has one and it is not dropped.
+  bool showsText(int label) const;
+  // How the label fits its shop at p: 0 whole, 1 its icon only, 2 not at
+  // all. A label without an outline always fits.
+  int fitInOutline(int label, const _GLKVector3f& p);
+  // Still frames: drops the text of a label too wide for its shop, hides
+  // one whose icon does not fit either (false).
+  bool fitLabel(int label, const _GLKVector3f& p);
   bool labelReady(int label);
   void placeLabel(int label, const _GLKVector3f& position, float* collisionBox);
   // State 2, and the text asked for while the box is only its estimate.

@@ -306,16 +306,57 @@ bool RERenderData::hasIcon(int label) const {
          mIconUV.size() >= static_cast<unsigned>(icon + 1) * kUVFloats;
 }
 
+bool RERenderData::showsText(int label) const {
+  return hasText(label) &&
+         !(static_cast<unsigned>(label) < mLabelTextDropped.size() && mLabelTextDropped[label]);
+}
+
 // A label without text needs nothing from the host: it is ready as soon as
-// it is placed, so only labels with text are ever requested.
+// it is placed, so only labels with text are ever requested. A label whose
+// text is dropped draws its icon, which is always there.
 bool RERenderData::labelReady(int label) {
   if (!hasText(label)) mLabelReady[label] = 1;
+  if (!showsText(label)) return true;
   return mLabelReady[label] != 0;
+}
+
+int RERenderData::fitInOutline(int label, const _GLKVector3f& p) {
+  unsigned at = static_cast<unsigned>(label);
+  if (at >= mLabelOutlineCount.size() || mLabelOutlineCount[at] < 3) return 0;
+  const float* outline = &mLabelOutlineXY[static_cast<unsigned>(2 * mLabelOutlineStart[at])];
+  int n = mLabelOutlineCount[at];
+  bool dropped = mLabelTextDropped[at] != 0;
+  mLabelTextDropped[at] = 0;
+  _GLKVector4f whole = getBox(p.x, p.y, label);
+  mLabelTextDropped[at] = dropped;
+  if (REUtils::boxInsidePolygon(whole, outline, n)) return 0;
+  if (!hasIcon(label) || !hasText(label)) return 2;
+  int icon = mLabelIconIndex[label];
+  float iw = mIconImage->imageSizes[2 * icon], ih = mIconImage->imageSizes[2 * icon + 1];
+  _GLKVector4f iconBox = {{p.x - iw / 2, p.y - ih / 2, iw, ih}};
+  return REUtils::boxInsidePolygon(iconBox, outline, n) ? 1 : 2;
+}
+
+// A shop's label stays inside the shop: where its text is wider than the
+// shop at this zoom only the icon is drawn, and where the icon does not fit
+// either, nothing (the label is hidden as one out of view is). Until the
+// host has rendered the text its width is an estimate of one square per
+// character, so a dropped text is still asked for: the next still frame
+// tries the label at its real width.
+bool RERenderData::fitLabel(int label, const _GLKVector3f& p) {
+  int fit = fitInOutline(label, p);
+  if (fit == 2) {
+    mLabelState[label] = 1;
+    return false;
+  }
+  mLabelTextDropped[label] = fit == 1 ? 1 : 0;
+  if (fit == 1 && mLabelReady[label] == 0) mTextRequests.push_back(static_cast<unsigned>(label));
+  return true;
 }
 
 _GLKVector4f RERenderData::getBox(float x, float y, int label) {
   _GLKVector4f box = {{0, 0, 0, 0}};
-  bool text = hasText(label);
+  bool text = showsText(label);
   bool icon = hasIcon(label);
   float tw = 0, th = 0, iw = 0, ih = 0;
   if (text) {
@@ -360,7 +401,7 @@ _GLKVector4f RERenderData::getBox(float x, float y, int label) {
 
 void RERenderData::setCoords(_GLKVector3f position, int& textQuads, int& iconQuads, int label) {
   float x = position.x, y = position.y, z = -position.z;
-  bool text = hasText(label);
+  bool text = showsText(label);
   bool icon = hasIcon(label);
   float iw = 0, ih = 0;
   if (icon) {
@@ -503,11 +544,12 @@ int RERenderData::refreshScreenCoords(_GLKVector3f* screen, bool cameraMoving, b
         }
         continue;
       }
-      _GLKVector4f rect = getBox(p.x, p.y, label);
-      if (REUtils::outOfView(rect, width, height)) {
+      if (REUtils::outOfView(getBox(p.x, p.y, label), width, height)) {
         mLabelState[label] = 1;
         continue;
       }
+      if (!fitLabel(label, p)) continue;
+      _GLKVector4f rect = getBox(p.x, p.y, label);
       REUtils::getCollisionBox(box, rect, width, height);
       if (Iscollission(box, false, false) != 0 && !translating) {
         mLabelState[label] = 2;
@@ -523,11 +565,12 @@ int RERenderData::refreshScreenCoords(_GLKVector3f* screen, bool cameraMoving, b
       if (!usable(label)) continue;
       if (translating && mLabelState[label] == 2) continue;
       const _GLKVector3f& p = screen[label];
-      _GLKVector4f rect = getBox(p.x, p.y, label);
-      if (REUtils::outOfView(rect, width, height)) {
+      if (REUtils::outOfView(getBox(p.x, p.y, label), width, height)) {
         mLabelState[label] = 1;
         continue;
       }
+      if (!fitLabel(label, p)) continue;
+      _GLKVector4f rect = getBox(p.x, p.y, label);
       REUtils::getCollisionBox(box, rect, width, height);
       if (Iscollission(box, false, false) != 0) {
         hideByCollision(label);

@@ -44,7 +44,8 @@ void RERenderData::drawPopUP(REProgram* program, RERenderTranslator* camera) {
   glUniform1i(program->mSamplerUniform, kIconTextureUnit);
   for (unsigned i = 0; i < mPopUpdata.size(); ++i) {
     IMPopUpData& popup = mPopUpdata[i];
-    IMVector3X<double> screen = camera->convertTextPosToScreen(popup.position);
+    IMVector3X<double> anchor = popupAnchor(popup);
+    IMVector3X<double> screen = camera->convertTextPosToScreen(anchor);
     popup.screenX = static_cast<float>(screen.x);
     popup.screenY = static_cast<float>(screen.y);
     if (fabs(screen.z - FLT_MAX) < 0.0001) continue;
@@ -67,6 +68,35 @@ void RERenderData::drawPopUP(REProgram* program, RERenderTranslator* camera) {
     glUniform1f(program->mTextureFlagUniform, 0.0f);
   }
   glActiveTexture(GL_TEXTURE0);
+}
+
+void RERenderData::setPopupAnchor(int kind, bool active, const IMVector3X<double>& from,
+                                  const IMVector3X<double>& to) {
+  IMAutoLock guard(&mPopupLock);
+  unsigned kept = 0;
+  for (unsigned i = 0; i < mPopupAnchors.size(); ++i) {
+    if (mPopupAnchors[i].kind != kind) mPopupAnchors[kept++] = mPopupAnchors[i];
+  }
+  mPopupAnchors.resize(kept);
+  if (!active) return;
+  PopupAnchor anchor;
+  anchor.kind = kind;
+  anchor.from = from;
+  anchor.to = to;
+  mPopupAnchors.push_back(anchor);
+}
+
+// Popup positions are feature centres stored as floats, so the match
+// allows for their rounding.
+IMVector3X<double> RERenderData::popupAnchor(const IMPopUpData& popup) const {
+  for (unsigned i = 0; i < mPopupAnchors.size(); ++i) {
+    const PopupAnchor& a = mPopupAnchors[i];
+    if (a.kind == popup.kind && fabs(a.from.x - popup.position.x) < 0.001 &&
+        fabs(a.from.y - popup.position.y) < 0.001) {
+      return IMVector3X<double>(a.to.x, a.to.y, popup.position.z);
+    }
+  }
+  return popup.position;
 }
 
 }  // namespace IndoorMap

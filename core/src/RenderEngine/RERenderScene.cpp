@@ -9,6 +9,7 @@
 #include "IndoorLog.h"
 #include "REProgram.h"
 #include "RERenderLayer.h"
+#include "REUtils.h"
 #include "customVector.h"
 
 namespace IndoorMap {
@@ -42,6 +43,8 @@ RERenderScene::RERenderScene()
 RERenderScene::~RERenderScene() {
   for (unsigned i = 0; i < mRenderLayers.size(); ++i) delete mRenderLayers[i];
   mRenderLayers.clear();
+  for (unsigned i = 0; i < mRouteMarkers.size(); ++i) delete mRouteMarkers[i];
+  mRouteMarkers.clear();
   free(mLabelScreenCoords);
   releaseIconRequests();
 }
@@ -72,6 +75,9 @@ void RERenderScene::addFeature(IMFeature* root, IMStyleMap* styles, customVector
   mStyleMap = styles;
   mLabelFeatures.clear();
   getShopFeatures(root, mLabelFeatures);
+  mRoutes = routes;
+  collectRouteMarks();
+  addRouteMarkerLabels();
 
   mLabelPositions.clear();
   mRenderData.mLabelTextIndex.clear();
@@ -82,6 +88,7 @@ void RERenderScene::addFeature(IMFeature* root, IMStyleMap* styles, customVector
   buildLabelBuckets();
   buildLabelLists();
   mRenderData.setTexIconNum(static_cast<int>(mLabelFeatures.size()));
+  applyRouteMarks();
 }
 
 // Priority mode 0 labels go to bucket 0 (placed first, never hidden); mode 1
@@ -90,7 +97,9 @@ void RERenderScene::addFeature(IMFeature* root, IMStyleMap* styles, customVector
 void RERenderScene::buildLabelBuckets() {
   tessaryn_indoor::vector<tessaryn_indoor::vector<int> > buckets;
   buckets.resize(kLabelBuckets);
-  for (unsigned i = 0; i < mLabelFeatures.size(); ++i) {
+  // The route's markers are placed only where the route uses them
+  // (applyRouteMarks).
+  for (unsigned i = 0; i < mLabelFeatures.size() && static_cast<int>(i) < mFirstMarkerLabel; ++i) {
     IMStyle style;
     getContentType(mLabelFeatures[i], style);
     int mode = style.mLabelParams[3];
@@ -120,13 +129,29 @@ void RERenderScene::buildLabelLists() {
     }
     mRenderData.mLabelTextIndex.push_back(text);
     mRenderData.mLabelIconIndex.push_back((content & kContentIcon) ? icon : -1);
-    mLabelPositions.push_back(IMVector3X<double>(feature->mCenter.x, feature->mCenter.y, 1.0));
+    IMVector2X<double> anchor = labelAnchor(feature);
+    mLabelPositions.push_back(IMVector3X<double>(anchor.x, anchor.y, 1.0));
   }
+}
+
+// A shop's label sits where the shop has the most room around it, its pole
+// of inaccessibility: the centre of a long or irregular shop lies near a
+// wall (or outside an L), and a label there runs into the next shop. Other
+// features, and outlines without area, keep their centre.
+IMVector2X<double> RERenderScene::labelAnchor(const IMFeature* feature) {
+  IMVector2X<double> anchor(feature->mCenter.x, feature->mCenter.y);
+  if (feature->mType != kFeatureShop) return anchor;
+  IMVector2X<double> pole;
+  if (REUtils::poleOfInaccessibility(feature->mGeometry.mPoints, feature->mGeometry.mPointsCount,
+                                     kPolePrecision, pole)) {
+    anchor = pole;
+  }
+  return anchor;
 }
 
 int RERenderScene::getContentType(IMFeature* feature, IMStyle& style) {
   if (feature == nullptr) return kContentNone;
-  style = mStyleMap != nullptr ? mStyleMap->getStyle(feature, mScaleUnit) : feature->mStyle;
+  style = labelStyle(feature);
   int content = kContentNone;
   if (style.mTextSize >= 0.001f && !feature->mName.empty()) content |= kContentText;
   if (!style.mIconName.empty()) content |= kContentIcon;
@@ -154,7 +179,7 @@ void RERenderScene::restyleLabels(bool cameraMoving) {
     int text = mRenderData.mLabelTextIndex[i];
     if (text < 0 || mStyleMap == nullptr) continue;
     IMFeature* feature = mLabelFeatures[i];
-    feature->mStyle = mStyleMap->getStyle(feature, mScaleUnit);
+    feature->mStyle = labelStyle(feature);
     if (text < static_cast<int>(mRenderData.mTextSizes.size())) {
       mRenderData.mTextSizes[text] = feature->mStyle.mTextSize;
     }
@@ -184,6 +209,7 @@ int RERenderScene::draw(REProgram* program, tessaryn_indoor::vector<int>& textRe
   operateIconByInterface();
   bool cameraMoving = mTranslator.mStill == 0;
   restyleLabels(cameraMoving);
+  followRouteChanges();
 
   mTranslator.prepareDraw(program);
   for (unsigned i = 0; i < mRenderLayers.size(); ++i) {
@@ -226,6 +252,11 @@ IMFeature* RERenderScene::hitTest(float x, float y) {
   IMFeature* overlay = mRenderLayers[0]->hitTest(x, y);
   if (overlay != nullptr) return overlay;
   int label = mRenderData.hitTest(x, y);
+  // A tap on a floor-change marker finds the connector it marks.
+  if (isRouteMarker(label)) {
+    unsigned marker = static_cast<unsigned>(label - mFirstMarkerLabel);
+    label = marker < mMarkerConnector.size() ? mMarkerConnector[marker] : -1;
+  }
   if (label >= 0 && label < static_cast<int>(mLabelFeatures.size())) return mLabelFeatures[label];
   return nullptr;
 }

@@ -13,10 +13,11 @@
 #include "IMString.h"
 #include "IMStyle.h"
 #include "IMVectorX.h"
-#include "REIconByInterface.h"
 #include "REExtensionTextParam.h"
+#include "REIconByInterface.h"
 #include "RERenderData.h"
 #include "RERenderTranslator.h"
+#include "RERouteMarks.h"
 
 namespace IndoorMap {}  // namespace IndoorMap
 
@@ -44,6 +45,9 @@ class RERenderScene {
   enum ContentType { kContentNone = 0, kContentIcon = 1, kContentText = 2 };
   // Labels are sorted into this many priority buckets; bucket 0 first.
   static constexpr int kLabelBuckets = 100;
+  // Metres to which a shop's label anchor (its pole of inaccessibility) is
+  // found: a few pixels at the closest zoom.
+  static constexpr double kPolePrecision = 0.1;
 
   RERenderScene();
   // Deletes the layers and the label arrays; the features are not owned.
@@ -130,6 +134,33 @@ class RERenderScene {
   int updateExtensionTextTexture(unsigned char* pixels, float* widths, float textHeight,
                                  int textureWidth, int textureHeight, int widthCount = -1);
 
+  // ---- What the route uses on this floor (RERenderSceneRoute.cpp) --------
+
+  // Metres from a point where the route changes floor within which the
+  // facility nearest to it is taken as the connector the route rides.
+  static constexpr double kConnectorReach = 6.0;
+  // Identifier by which a style table may style the floor-change markers.
+  static constexpr const char* kRouteMarkerStyleId = "RouteFloorChange";
+
+  // True for the labels made for the route's floor changes.
+  bool isRouteMarker(int label) const;
+  // The facility label nearest to `at` within kConnectorReach (connectors
+  // before other facilities), or -1.
+  int nearestFacilityLabel(const IMVector2X<double>& at) const;
+
+  RERouteMarks mRouteMarks;  // of the route drawn on this floor
+  // The route's floor-change markers ("to 2F"): labels of their own, made
+  // when the floor is built for the changes of the route then set, owned,
+  // and listed after the other labels (from mFirstMarkerLabel on).
+  tessaryn_indoor::vector<IMFeature*> mRouteMarkers;
+  int mFirstMarkerLabel = 0;
+  // Per marker: the label of the connector it marks, -1 when it shows none.
+  tessaryn_indoor::vector<int> mMarkerConnector;
+  // Labels of the facilities the route uses (its connectors, and its start
+  // and end when those are facilities): placed first, never hidden.
+  tessaryn_indoor::vector<int> mRouteFacilityLabels;
+  customVector* mRoutes = nullptr;  // the route list of the floor; not owned
+
   RERenderTranslator mTranslator;                      // the camera of this scene
   RERenderData mRenderData;                            // buffers, label state, location point
   tessaryn_indoor::vector<IMFeature*> mLabelFeatures;  // labelled features in tree order
@@ -150,7 +181,25 @@ class RERenderScene {
  private:
   void buildLabelBuckets();
   void buildLabelLists();
+  IMVector2X<double> labelAnchor(const IMFeature* feature);
   void restyleLabels(bool cameraMoving);
+  // The label style of a feature at mScaleUnit (markers have their own).
+  IMStyle labelStyle(IMFeature* feature);
+  // Route marks: read the route (under its lock), make the marker labels
+  // when the floor is built, and give the route's facilities and markers
+  // their places; again whenever the route list changes.
+  void collectRouteMarks();
+  void addRouteMarkerLabels();
+  void applyRouteMarks();
+  void followRouteChanges();
+  void promoteLabel(int label);
+  // Screen positions of the markers, just above the connector they mark.
+  void offsetRouteMarkers(bool cameraMoving);
+  // Route ends: the start and end popups stand where the route begins and
+  // ends, and labels give way to them.
+  void anchorRoutePopups();
+  void reserveRoutePopups();
+  void projectLabelOutlines();
   void releaseIconRequests();
   // Frame steps of the overlays: extension texts (surface then road), and
   // the custom shapes.

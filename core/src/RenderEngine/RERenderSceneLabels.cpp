@@ -2,6 +2,7 @@
 // their parameters, the text texture, rendered texts back), the icon atlas
 // and run-time icons, label screen positions, popups and highlights.
 #include <GLES2/gl2.h>
+#include <math.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -299,8 +300,50 @@ int RERenderScene::refreshScreenCoords(bool cameraMoving) {
     mLabelScreenCoords[i].y = static_cast<float>(screen.y);
     mLabelScreenCoords[i].z = static_cast<float>(screen.z);
   }
+  offsetRouteMarkers(cameraMoving);
+  if (!cameraMoving) projectLabelOutlines();
+  reserveRoutePopups();
   return mRenderData.refreshScreenCoords(mLabelScreenCoords, cameraMoving,
                                          mTranslator.getIstranslate());
+}
+
+// The outline of each labelled shop on screen, at the height its label is
+// drawn at, for placement to keep the label inside it. Facilities are
+// points and go anywhere; so does a shop a point of which the camera cannot
+// project.
+void RERenderScene::projectLabelOutlines() {
+  RERenderData& data = mRenderData;
+  data.mLabelOutlineXY.resize(0);
+  unsigned labels = mLabelFeatures.size();
+  if (data.mLabelOutlineCount.size() < labels || data.mLabelOutlineStart.size() < labels) return;
+  if (mWidth <= 0 || mHeight <= 0) return;
+  const double halfWidth = mWidth * 0.5, halfHeight = mHeight * 0.5;
+  for (unsigned i = 0; i < labels; ++i) {
+    data.mLabelOutlineCount[i] = 0;
+    const IMFeature* feature = mLabelFeatures[i];
+    if (feature == nullptr || feature->mType != kFeatureShop) continue;
+    const IMGeometry& g = feature->mGeometry;
+    if (g.mPoints == nullptr || g.mPointsCount < 3) continue;
+    unsigned start = data.mLabelOutlineXY.size() / 2;
+    bool projected = true;
+    for (int k = 0; k < g.mPointsCount && projected; ++k) {
+      // Corners off the screen count too: a label near the edge must still
+      // stay inside its shop.
+      IMVector3X<double> at(g.mPoints[k].x, g.mPoints[k].y, mLabelPositions[i].z);
+      IMVector3X<double> p = mTranslator.convertRenderToScreen(at, mTranslator.mModelViewMatrix);
+      double x = (p.x / halfWidth - 1.0) * (mWidth / 2);
+      double y = (1.0 - p.y / halfHeight) * (mHeight / 2);
+      projected = p.z < -0.01 && fabs(x) < 1e7 && fabs(y) < 1e7;
+      data.mLabelOutlineXY.push_back(static_cast<float>(x));
+      data.mLabelOutlineXY.push_back(static_cast<float>(y));
+    }
+    if (!projected) {
+      data.mLabelOutlineXY.resize(2 * start);
+      continue;
+    }
+    data.mLabelOutlineStart[i] = static_cast<int>(start);
+    data.mLabelOutlineCount[i] = g.mPointsCount;
+  }
 }
 
 // ---- Popups and highlights ------------------------------------------------------

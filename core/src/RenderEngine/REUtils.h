@@ -41,14 +41,6 @@ class REUtils {
   // either way round; given to `triangulation` counter-clockwise, a concave
   // one would be filled outside its outline.
   static int triangulationAnyWinding(IMVertex* v, int n, unsigned short* out);
-  // The triangles a fill draws: those of triangulationAnyWinding, but where
-  // the walk dropped a corner whose vertex already was a corner of a
-  // triangle (a point left collinear once its neighbours were cut, say), the
-  // triangle that later takes the edge past that vertex is split at it, so
-  // that no seam of the mesh has a vertex on one side only (a T-junction,
-  // which rasterises with pinholes). Triangles elsewhere are the walk's. At
-  // most 3n - 6 indices, as the walk alone.
-  static int triangulationFill(IMVertex* v, int n, unsigned short* out);
   // Two triangles per edge between the base ring v[0..n-1] and the top ring
   // v[n..2n-1]; returns 6n.
   static int triangulationWall(IMVertex* v, int n, unsigned short* out);
@@ -145,6 +137,16 @@ class REUtils {
   // Appends rows x cols cells of rect (four corners each, row-major).
   static void SplitRect(const IMVector3X<double>* rect, int rows, int cols,
                         tessaryn_indoor::vector<IMVector3X<double> >& out);
+  // The point of the polygon of n points farthest from its outline (its pole
+  // of inaccessibility), found to within `precision` by subdividing cells of
+  // its bounding box; a label centred there has the most room on every side.
+  // Returns false (and leaves `out`) for fewer than three points or an
+  // outline without area.
+  static bool poleOfInaccessibility(const IMVector3X<double>* pts, int n, double precision,
+                                    IMVector2X<double>& out);
+  // True when the box (left, bottom, width, height) lies inside the polygon
+  // of n (x, y) float pairs with no part of the outline crossing it.
+  static bool boxInsidePolygon(_GLKVector4f box, const float* xy, int n);
   // Union of two boxes.
   static _GLKVector4f combinBoxs(_GLKVector4f a, _GLKVector4f b);
   // Bounding box of vertices 0, 1, 2 and 5 of a six-vertex (x, y, z) label

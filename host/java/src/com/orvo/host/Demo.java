@@ -199,17 +199,17 @@ public final class Demo {
     return m.find() ? m.group(1) : "";
   }
 
-  // A polygon and an image marker the host adds at the screen centre.
+  // A polygon and an image marker the host adds in the ground floor's main
+  // corridor (16 m by 7 m about the point 100 m east and 26 m north of the
+  // plan's south-west corner, between the kiosks), so both lie on the floor.
   private static void drawCustomShapes(HeadlessGL gl, TextRenderer texts, Path out) {
     texts.loadFloor();
     Framing.frame(gl, texts);
-    String[] centre =
-        IMJniWrapper.jniConvertScreenToWorld(gl.width() / 2.0, gl.height() / 2.0).split(",");
-    double lon = Double.parseDouble(centre[0]);
-    double lat = Double.parseDouble(centre[1]);
-    double d = 0.00012;
+    double lon = 113.936973;
+    double lat = 22.531234;
+    double d = 0.00008;
     IMJniWrapper.jniCreateCustomPolygon(new double[] {lon - d, lon - d, lon + d, lon + d},
-        new double[] {lat - d / 2, lat + d / 2, lat + d / 2, lat - d / 2}, 1, "demo-area");
+        new double[] {lat - 0.00003, lat + 0.00003, lat + 0.00003, lat - 0.00003}, 1, "demo-area");
     IMJniWrapper.jniModifyCustomShape("demo-area", 0, "0x8000A0FF");
     int size = 40;
     int[] pin = new int[size * size];
@@ -354,32 +354,31 @@ public final class Demo {
         IMJniWrapper.jniGetCurrentFloorNo(), IMFrameStats.jniGetDrawnLabelCount(), frames, tilted);
   }
 
-  // The department store selected and highlighted, the map centred on it.
+  // The department store selected and highlighted, seen from above, the map
+  // centred on it and zoomed in until its label shows its name.
   private static void drawSelection(HeadlessGL gl, TextRenderer texts, Path out) {
+    IMJniWrapper.jniResetMap();
     texts.loadFloor();
     String shop = "CBM-S0025";
     IMJniWrapper.jniSelectFeature(shop);
     IMJniWrapper.jniSetFeatureColor(shop, "FFFFB300");
     IMJniWrapper.jniSetFeatureCenter(shop);
-    int frames = zoomWithoutCutLabels(gl, texts, 2.0f);
+    int frames = zoomUntilNamed(gl, texts);
     gl.writePng(out.toString());
     System.out.printf("demo: floor %d with %s selected, highlighted and centred (%d frames) -> %s%n",
         IMJniWrapper.jniGetCurrentFloorNo(), shop, frames, out);
   }
 
-  // Zooms to about `scale`, a little less where a label would be cut at the
-  // frame edge (at a zoom that shows part of the floor the labels near the
-  // edges decide), else frames the whole floor. Returns the frames drawn.
-  private static int zoomWithoutCutLabels(HeadlessGL gl, TextRenderer texts, float scale) {
-    int frames = 0;
-    for (int step = 0; step < 4; step++) {
-      IMJniWrapper.jniSetMapScale(scale);
+  // Zooms in about the screen centre, step by step, until the label standing
+  // there shows its text (a shop's name is drawn once it fits inside the
+  // shop), keeping the centred shop centred: labels cut at the frame edge
+  // are what a zoomed map shows. Returns the frames drawn.
+  static int zoomUntilNamed(HeadlessGL gl, TextRenderer texts) {
+    int frames = texts.drawUntilSettled(200);
+    for (int step = 0; step < 24 && !Framing.namedAtCentre(gl.width(), gl.height()); step++) {
+      IMJniWrapper.jniSetMapScale(IMJniWrapper.jniGetMapScale() * 1.1f);
       frames += texts.drawUntilSettled(200);
-      if (Framing.noLabelCut(gl.width(), gl.height())) break;
-      scale *= 0.9f;
     }
-    // Where no such zoom shows whole labels, the whole floor is shown.
-    if (!Framing.noLabelCut(gl.width(), gl.height())) frames += Framing.frame(gl, texts);
     return frames;
   }
 

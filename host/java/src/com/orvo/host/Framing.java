@@ -56,17 +56,21 @@ final class Framing {
     return frames;
   }
 
-  /** True when every label the last frame drew lies inside the frame. */
-  static boolean noLabelCut(int width, int height) {
+  /**
+   * True when a label the last frame drew covers the screen centre and is
+   * wider than three icons: it shows its text, not only its icon.
+   */
+  static boolean namedAtCentre(int width, int height) {
     float[] boxes = new float[4 * 1024];
     int drawn = Math.min(IMFrameStats.jniGetDrawnLabelBoxes(boxes), boxes.length / 4);
     for (int i = 0; i < drawn; i++) {
-      if (boxes[4 * i] < 0 || boxes[4 * i + 1] < 0 || boxes[4 * i + 2] > width
-          || boxes[4 * i + 3] > height) {
-        return false;
-      }
+      float left = boxes[4 * i], top = boxes[4 * i + 1];
+      float right = boxes[4 * i + 2], bottom = boxes[4 * i + 3];
+      boolean atCentre = left <= width / 2f && right >= width / 2f && top <= height / 2f
+          && bottom >= height / 2f;
+      if (atCentre && right - left > 3 * IconPainter.ICON_SIZE) return true;
     }
-    return true;
+    return false;
   }
 
   // The current floor's outline in longitude and latitude. The engine gives

@@ -35,7 +35,8 @@ public final class IconPainter {
   public static final String[] SAMPLE_NAMES = {
     "ic_fashion", "ic_shoes", "ic_jewellery", "ic_beauty", "ic_electronics", "ic_home",
     "ic_kids", "ic_sports", "ic_books", "ic_supermarket", "ic_restaurant", "ic_cafe",
-    "ic_fastfood", "ic_cinema", "ic_fitness", "ic_services", "ic_department",
+    "ic_fastfood", "ic_cinema", "ic_arcade", "ic_ktv", "ic_escape", "ic_fitness", "ic_services",
+    "ic_department",
     "ic_brand_freshway", "ic_brand_meridian", "ic_toilet", "ic_accessible", "ic_nursery",
     "ic_info", "ic_atm", "ic_lift", "ic_escalator", "ic_stairs", "ic_entrance", "ic_parking",
     "ic_classroom", "ic_lecture", "ic_office", "ic_meeting", "ic_lab", "ic_library", "ic_room",
@@ -141,7 +142,8 @@ public final class IconPainter {
         return new Color(0x2E7D32);
       case "ic_restaurant": case "ic_cafe": case "ic_fastfood":
         return new Color(0xE65100);
-      case "ic_cinema": case "ic_department": case "ic_brand_meridian":
+      case "ic_cinema": case "ic_arcade": case "ic_ktv": case "ic_escape":
+      case "ic_department": case "ic_brand_meridian":
         return new Color(0x6A1B9A);
       case "ic_toilet": case "ic_accessible": case "ic_nursery": case "ic_info":
         return new Color(0x00838F);
@@ -253,6 +255,27 @@ public final class IconPainter {
           g.fill(new Rectangle2D.Float(9.5f + 5 * i, 10.5f, 3, 2));
           g.fill(new Rectangle2D.Float(9.5f + 5 * i, 19.5f, 3, 2));
         }
+        break;
+      case "ic_arcade": // a game pad
+        g.fill(new RoundRectangle2D.Float(6, 11, 20, 11, 8, 8));
+        g.setColor(discColour(name));
+        g.fill(new Rectangle2D.Float(9.5f, 15.5f, 6, 2));
+        g.fill(new Rectangle2D.Float(11.5f, 13.5f, 2, 6));
+        g.fill(new Ellipse2D.Float(19, 13.5f, 2.5f, 2.5f));
+        g.fill(new Ellipse2D.Float(21.5f, 17, 2.5f, 2.5f));
+        g.setColor(Color.WHITE);
+        break;
+      case "ic_ktv": // a microphone
+        g.fill(new RoundRectangle2D.Float(12.5f, 6, 7, 12, 7, 7));
+        g.draw(new java.awt.geom.Arc2D.Float(9.5f, 9, 13, 13, 180, 180, java.awt.geom.Arc2D.OPEN));
+        g.draw(new Line2D.Float(16, 22, 16, 26));
+        g.draw(new Line2D.Float(12, 26, 20, 26));
+        break;
+      case "ic_escape": // a key
+        g.draw(new Ellipse2D.Float(7, 9, 9, 9));
+        g.draw(new Line2D.Float(16, 13.5f, 26, 13.5f));
+        g.draw(new Line2D.Float(22, 13.5f, 22, 18));
+        g.draw(new Line2D.Float(25, 13.5f, 25, 17));
         break;
       case "ic_fitness": // a dumbbell
         g.fill(new Rectangle2D.Float(6, 11, 4, 10));

@@ -204,6 +204,29 @@ public final class TextRenderer {
     return (int) Math.ceil(layout.getAdvance() + 2 * HALO * scale);
   }
 
+  /**
+   * The halo also fills the gaps between words (and between a Latin and a
+   * Chinese run), so a wall line under a label does not show through them
+   * like a strike-through: each gap between the ink of two neighbouring
+   * characters is covered at the height both of them share.
+   */
+  static void fillWordGaps(Graphics2D g, TextLayout layout, float x, float y, float halo) {
+    java.awt.geom.Rectangle2D previous = null;
+    for (int i = 0; i < layout.getCharacterCount(); i++) {
+      java.awt.geom.Rectangle2D ink = layout.getBlackBoxBounds(i, i + 1).getBounds2D();
+      if (ink.getWidth() <= 0 || ink.getHeight() <= 0) continue;
+      if (previous != null && ink.getMinX() - previous.getMaxX() > halo / 2) {
+        double top = Math.max(previous.getMinY(), ink.getMinY()) - halo / 2;
+        double bottom = Math.min(previous.getMaxY(), ink.getMaxY()) + halo / 2;
+        if (bottom > top) {
+          g.fill(new java.awt.geom.Rectangle2D.Double(x + previous.getMaxX(), y + top,
+              ink.getMinX() - previous.getMaxX(), bottom - top));
+        }
+      }
+      previous = ink;
+    }
+  }
+
   /** Draws the text with its halo, vertically centred in the row at (x, top). */
   static void draw(Graphics2D g, TextLayout layout, float x, float top, int rowHeight, float scale,
       int argb) {
@@ -215,6 +238,7 @@ public final class TextRenderer {
     g.setColor(new Color(255, 255, 255, 235));
     g.setStroke(new BasicStroke(HALO * scale, BasicStroke.CAP_ROUND, BasicStroke.JOIN_ROUND));
     g.draw(outline);
+    fillWordGaps(g, layout, x + HALO * scale, y, HALO * scale);
     g.setColor(new Color(argb | 0xFF000000, false));
     g.fill(outline);
   }

@@ -216,6 +216,27 @@ class LabelsTest {
     assertEquals(-1, IMJniWrapper.jniSelectFeatures("nothing;" + STORE));
   }
 
+  // The demo's selected view: centred on the store and zoomed in until the
+  // store's label shows its name, the store stays centred (a zoom step does
+  // not frame the whole floor again) and its name lies inside it.
+  @Test
+  void theDemosSelectedViewIsCentredOnTheStoreWithItsName() throws Exception {
+    IMJniWrapper.jniSetMapRotate(0.35f);
+    IMJniWrapper.jniSetMapIncline(-0.75f);
+    settle();
+    IMJniWrapper.jniResetMap();
+    IMJniWrapper.jniSelectFeature(STORE);
+    IMJniWrapper.jniSetFeatureCenter(STORE);
+    float fitted = IMJniWrapper.jniGetMapScale();
+    onGl(() -> Demo.zoomUntilNamed(gl, texts));
+    assertTrue(IMJniWrapper.jniGetMapScale() > fitted * 1.5f, "zoomed in");
+    double[] store = screenOf(STORE);
+    assertEquals(WIDTH / 2.0, store[0], 2.0);
+    assertEquals(HEIGHT / 2.0, store[1], 2.0);
+    assertTrue(Framing.namedAtCentre(WIDTH, HEIGHT), "the store's label shows its name");
+    IMJniWrapper.jniClearSelected();
+  }
+
   @Test
   void aColourOverrideRecoloursTheShopUntilCleared() throws Exception {
     IMJniWrapper.jniSetFeatureCenter(STORE);

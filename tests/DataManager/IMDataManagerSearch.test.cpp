@@ -204,3 +204,74 @@ TEST(DataManagerSearch, QueriesWithoutABuildingAnswerEmpty) {
 }
 
 }  // namespace
+
+// Every text of the building fills its field, so no field ends in a NUL:
+// the index must take each one at its width, never reading on into the
+// next field (the sanitizer build runs this too).
+TEST(DataManagerSearch, FullWidthTextsAreIndexedAtTheirWidth) {
+  auto fill = [](const std::string& head, size_t width, char with) {
+    return head + std::string(width - head.size(), with);
+  };
+  // Three-byte characters up to 63 bytes, then one more byte.
+  std::string building;
+  for (int i = 0; i < 21; ++i) building += "\xE5\xA4\xA7";  // 大
+  building += "M";
+  imbwriter::BuildingRecord b = imtest::mallBuilding("FULLWIDTHID1", 1);
+  b.sourceId = fill("SRC", 12, 's');
+  b.name = building;
+  b.altName = fill("Alt", 64, 'a');
+  imbwriter::FloorRecord& f = b.floors[0];
+  f.floorId = fill("FLOOR", 40, 'f');
+  f.name = fill("Floorname", 32, 'l');
+  f.shortName = fill("F", 8, 'h');
+  imbwriter::ShopRecord& shop = f.shops[0];
+  shop.name = fill("Widest ", 64, 'w');
+  shop.cmsId = fill("CMS", 12, 'c');
+  shop.sourceId = fill("SHOP", 24, 'i');
+  shop.brandId = std::string(15, '7');
+  shop.category = std::string(8, '3');
+  shop.typeCode = fill("T", 8, 't');
+  imbwriter::PubConRecord& pub = f.pubs[0];
+  pub.sourceId = fill("PUB", 24, 'p');
+  pub.name = fill("Broadest ", 24, 'b');
+  pub.cmsId = fill("PCMS", 12, 'q');
+  pub.category = std::string(8, '5');
+  pub.typeCode = fill("P", 8, 'y');
+
+  IMData::IMDataManager manager;
+  ASSERT_TRUE(imtest::adopt(manager, b));
+  manager.setupSearch("");
+  const std::string addr = building + f.name + "\xE5\xB1\x82";  // 层 ends every address
+
+  const vector<IMSearchResultItem>* hits = manager.searchByName("widest", 0);
+  ASSERT_EQ(hits->size(), 1u);
+  const IMSearchResultItem& s = (*hits)[0];
+  EXPECT_EQ(std::string(s.mName.text()), shop.name);
+  EXPECT_EQ(std::string(s.mSourceId.text()), shop.sourceId);
+  EXPECT_EQ(std::string(s.mType.text()), shop.typeCode);
+  EXPECT_EQ(std::string(s.mCategory.text()), shop.category);
+  EXPECT_EQ(std::string(s.mBrandId.text()), shop.brandId);
+  EXPECT_EQ(std::string(s.mAddr.text()), addr);
+  EXPECT_EQ(s.mFloor, f.number);
+
+  hits = manager.searchByName("broadest", 0);
+  ASSERT_EQ(hits->size(), 1u);
+  const IMSearchResultItem& p = (*hits)[0];
+  EXPECT_EQ(std::string(p.mName.text()), pub.name);
+  EXPECT_EQ(std::string(p.mSourceId.text()), pub.sourceId);
+  EXPECT_EQ(std::string(p.mType.text()), pub.typeCode);
+  EXPECT_EQ(std::string(p.mCategory.text()), pub.category);
+  EXPECT_EQ(std::string(p.mAddr.text()), addr);
+
+  // The same rows by identifier and by type.
+  hits = manager.searchByID(string(("'" + shop.sourceId + "'").c_str()));
+  ASSERT_EQ(hits->size(), 1u);
+  EXPECT_EQ(std::string((*hits)[0].mName.text()), shop.name);
+  hits = manager.searchByType(string(("'" + pub.typeCode + "'").c_str()), 0);
+  ASSERT_EQ(hits->size(), 1u);
+  EXPECT_EQ(std::string((*hits)[0].mSourceId.text()), pub.sourceId);
+  // The building queries read the same fields at their width.
+  IMData::IMBuildingInfo info = manager.getBuildingInfo("FULLWIDTHID1");
+  EXPECT_EQ(std::string(info.name.text()), building);
+  EXPECT_EQ(std::string(info.altName.text()), b.altName);
+}

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -360,6 +361,279 @@ TEST(IMWayfinder, ConnectorUnitsLinkTheFloorsTheyOverlapOn) {
   ASSERT_EQ(r.status, IMWayfinder::kOk) << r.message;
   EXPECT_EQ(r.legs.size(), 4u);
 }
+
+// The clinic of tests/fixtures/buildings/nested-rooms.json: offices behind
+// a department's reception (the archive two rooms deep), wards drawn inside
+// a suite, a pharmacy on the corridor; every door inside is an unnamed
+// door (category 704, type code DOOR), as imdf2imb writes interior openings.
+const char* const kClinicRooms[] = {"D-REC", "D-OF1", "D-OF2", "D-ARC", "S-SUI",
+                                    "S-W1",  "S-W2",  "P-PHA", "E-MAIN"};
+
+// The shops a door at p opens into: those whose outline is within the
+// planner's door distance, and those that hold it.
+std::vector<int> roomsAtDoor(const IMData::IMWalkableFloor& floor, IMWayPoint p) {
+  std::vector<int> rooms;
+  for (size_t s = 0; s < floor.shopCount(); ++s) {
+    const std::vector<IMWayPoint>& ring = floor.shopRing(static_cast<int>(s));
+    if (toRing(ring, p) <= IMWayfinder::kDoorMatch || insideRing(ring, p)) {
+      rooms.push_back(static_cast<int>(s));
+    }
+  }
+  return rooms;
+}
+
+// Every 5 cm of the route lies in a region and enters no shop but the two
+// ends' and those the route passes a door of: a room is crossed only from
+// one of its doors to another.
+void expectOnlyRoomsWithDoorsCrossed(const IMWayfinder& w, const IMRouteResult& r) {
+  for (const IMData::IMRouteLeg& leg : r.legs) {
+    const IMData::IMWalkableFloor& floor = w.walkable(w.floorIndex(leg.floor));
+    std::vector<int> allowed = {shopHolding(floor, leg.points.front()),
+                                shopHolding(floor, leg.points.back())};
+    for (const IMWayPoint& v : leg.points) {
+      for (const IMWayfinder::Facility& f : w.facilities()) {
+        if (f.category != IMWayfinder::kDoor) continue;
+        if (std::hypot(f.at.x - v.x, f.at.y - v.y) > 1e-6) continue;
+        for (int room : roomsAtDoor(floor, v)) allowed.push_back(room);
+      }
+    }
+    for (size_t i = 1; i < leg.points.size(); ++i) {
+      const IMWayPoint a = leg.points[i - 1], b = leg.points[i];
+      const int steps = std::max(1, static_cast<int>(std::hypot(b.x - a.x, b.y - a.y) / 0.05));
+      for (int k = 0; k <= steps; ++k) {
+        const IMWayPoint p{a.x + (b.x - a.x) * k / steps, a.y + (b.y - a.y) * k / steps};
+        bool inRegion = false;
+        for (const std::vector<IMWayPoint>& region : floor.regions()) {
+          inRegion = inRegion || insideRing(region, p) || toRing(region, p) < 1e-3;
+        }
+        ASSERT_TRUE(inRegion) << p.x << "," << p.y;
+        for (size_t s = 0; s < floor.shopCount(); ++s) {
+          const std::vector<IMWayPoint>& shop = floor.shopRing(static_cast<int>(s));
+          if (std::find(allowed.begin(), allowed.end(), static_cast<int>(s)) != allowed.end()) {
+            continue;
+          }
+          ASSERT_FALSE(insideRing(shop, p) && toRing(shop, p) > 1e-3)
+              << p.x << "," << p.y << " in shop " << s;
+        }
+      }
+    }
+  }
+}
+
+TEST(IMWayfinder, EveryRoomOfTheClinicIsRoutableToEveryOther) {
+  std::unique_ptr<IMWayfinder> w = plannerFromFile("nested-rooms.json");
+  ASSERT_TRUE(w && w->built());
+  for (const char* from : kClinicRooms) {
+    for (const char* to : kClinicRooms) {
+      if (std::string(from) == to) continue;
+      SCOPED_TRACE(std::string(from) + " to " + to);
+      const IMRouteResult r = w->plan(from, to, IMRouteOptions());
+      ASSERT_EQ(r.status, IMWayfinder::kOk) << r.message;
+      expectOnlyRoomsWithDoorsCrossed(*w, r);
+      expectRouteJson(r);
+    }
+  }
+}
+
+// Rooms of one department or suite are joined inside it, not by going out
+// to the corridor and back in.
+TEST(IMWayfinder, RoomsOfOneSuiteAreJoinedInsideIt) {
+  std::unique_ptr<IMWayfinder> w = plannerFromFile("nested-rooms.json");
+  ASSERT_TRUE(w && w->built());
+  const struct {
+    const char* from;
+    const char* to;
+    double metres;                      // door to door through the rooms between
+  } cases[] = {{"S-W1", "S-W2", 16},    // along the suite between the wards' doors
+               {"D-ARC", "D-OF1", 20},  // down the office, along the reception
+               {"D-ARC", "D-REC", 5}};  // the archive's door to the office's door
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.from) + " to " + c.to);
+    const IMRouteResult r = w->plan(c.from, c.to, IMRouteOptions());
+    ASSERT_EQ(r.status, IMWayfinder::kOk) << r.message;
+    EXPECT_NEAR(r.length, c.metres, 0.2);
+  }
+  // A point in a ward is left through the ward's door and the suite.
+  IMRouteResult r = w->plan(point(*w, 47, 26, 1), "P-PHA", IMRouteOptions());
+  ASSERT_EQ(r.status, IMWayfinder::kOk) << r.message;
+  expectOnlyRoomsWithDoorsCrossed(*w, r);
+}
+
+// A connector found on floors 1 and 3 at one place but missing on floor 2:
+// escalators and stairs join neighbouring floors only, so they link
+// nothing; a lift joins any floors it is found on.
+struct SkippedFloorCase {
+  const char* name;
+  int category;
+  int status;
+};
+
+const SkippedFloorCase kSkippedFloorCases[] = {
+    {"Escalator", IMWayfinder::kEscalator, IMWayfinder::kNoFloorLink},
+    {"Stairs", IMWayfinder::kStairs, IMWayfinder::kNoFloorLink},
+    {"Lift", IMWayfinder::kLift, IMWayfinder::kOk},
+};
+
+class SkippedFloor : public ::testing::TestWithParam<SkippedFloorCase> {};
+
+TEST_P(SkippedFloor, ConnectorsOnFloorsOneAndThreeOnly) {
+  const SkippedFloorCase& c = GetParam();
+  imbwriter::BuildingRecord b;
+  b.buildingId = "SKIP";
+  b.sourceId = "SKIP";
+  b.defaultFloor = 1;
+  b.outline = box(0, 0, 40, 20);
+  for (int n = 1; n <= 3; ++n) {
+    imbwriter::FloorRecord f = floorOf(n, {box(0, 0, 40, 20)});
+    if (n != 2) f.cons.push_back(facility("X" + std::to_string(n), c.category, 2, 18));
+    b.floors.push_back(f);
+  }
+  std::unique_ptr<IMWayfinder> w = plannerFor(b);
+  const IMRouteResult r = w->plan(point(*w, 30, 5, 1), point(*w, 30, 5, 3), IMRouteOptions());
+  EXPECT_EQ(r.status, c.status) << r.message;
+  if (c.status == IMWayfinder::kNoFloorLink) {
+    EXPECT_NE(r.message.find("links floor 1 with floor 3"), std::string::npos) << r.message;
+  } else {
+    ASSERT_EQ(r.legs.size(), 2u);
+    EXPECT_EQ(r.legs[0].viaId, "X1");
+    EXPECT_EQ(r.legs[0].nextFloor, 3);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(IMWayfinder, SkippedFloor, ::testing::ValuesIn(kSkippedFloorCases),
+                         [](const ::testing::TestParamInfo<SkippedFloorCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// A shop without doors is entered at points of its outline: the middles of
+// equal pieces of each side, 2 m long or longer on a large shop so that it
+// gets about 64 of them. Every outline point a route can start at is found
+// by routes to targets all around the shop.
+struct EntryCase {
+  const char* name;
+  double width, height;      // metres
+  size_t entries;            // the pieces of its four sides
+  double nearest, farthest;  // metres between neighbouring entries of a side
+};
+
+const EntryCase kEntryCases[] = {
+    // 9.5 m sides in 5 pieces of 1.9 m, 5.5 m sides in 3 of 1.83 m (the
+    // fixture's grid moves them by a few centimetres).
+    {"SmallShopEveryTwoMetres", 9.5, 5.5, 16, 1.75, 2.0},
+    // Perimeter 400 m: pieces of at least 6.25 m, 20 on the long sides
+    // (6.0 m) and 13 on the short ones (6.15 m).
+    {"LargeShopAboutSixtyFour", 120, 80, 66, 5.9, 6.3},
+};
+
+class DoorlessEntries : public ::testing::TestWithParam<EntryCase> {};
+
+TEST_P(DoorlessEntries, SpacedAlongEverySide) {
+  const EntryCase& c = GetParam();
+  const double x0 = 20, y0 = 20, x1 = x0 + c.width, y1 = y0 + c.height;
+  imbwriter::BuildingRecord b;
+  b.buildingId = "ENTRIES";
+  b.sourceId = "ENTRIES";
+  b.defaultFloor = 1;
+  b.outline = box(0, 0, x1 + 20, y1 + 20);
+  imbwriter::FloorRecord f = floorOf(1, {b.outline});
+  f.shops.push_back(imtest::shop("SHOP", "Shop", box(x0, y0, x1, y1)));
+  b.floors.push_back(f);
+  std::unique_ptr<IMWayfinder> w = plannerFor(b);
+
+  // Targets 3 m outside the outline, every half metre along it.
+  std::vector<IMWayPoint> targets;
+  for (double x = x0; x <= x1; x += 0.5) {
+    targets.push_back({x, y0 - 3});
+    targets.push_back({x, y1 + 3});
+  }
+  for (double y = y0; y <= y1; y += 0.5) {
+    targets.push_back({x0 - 3, y});
+    targets.push_back({x1 + 3, y});
+  }
+  std::vector<IMWayPoint> starts;
+  for (const IMWayPoint& t : targets) {
+    const IMRouteResult r = w->plan("SHOP", point(*w, t.x, t.y, 1), IMRouteOptions());
+    ASSERT_EQ(r.status, IMWayfinder::kOk) << r.message;
+    const IMWayPoint s = r.legs.front().points.front();
+    bool known = false;
+    for (const IMWayPoint& k : starts) known = known || std::hypot(k.x - s.x, k.y - s.y) < 0.05;
+    if (!known) starts.push_back(s);
+  }
+  EXPECT_EQ(starts.size(), c.entries);
+  // Each start lies on the outline, and its nearest fellow on the same side
+  // is one piece away.
+  const double tolerance = 0.25;  // the fixture's grid is 0.11 m
+  for (const IMWayPoint& s : starts) {
+    const bool onX = std::fabs(s.x - x0) < tolerance || std::fabs(s.x - x1) < tolerance;
+    const bool onY = std::fabs(s.y - y0) < tolerance || std::fabs(s.y - y1) < tolerance;
+    EXPECT_TRUE(onX || onY) << s.x << "," << s.y;
+    double nearest = 1e9;
+    for (const IMWayPoint& o : starts) {
+      const bool sameSide =
+          (onY && std::fabs(o.y - s.y) < tolerance) || (onX && std::fabs(o.x - s.x) < tolerance);
+      const double d = std::hypot(o.x - s.x, o.y - s.y);
+      if (sameSide && d > 0.05) nearest = std::min(nearest, d);
+    }
+    EXPECT_GT(nearest, c.nearest) << s.x << "," << s.y;
+    EXPECT_LT(nearest, c.farthest) << s.x << "," << s.y;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(IMWayfinder, DoorlessEntries, ::testing::ValuesIn(kEntryCases),
+                         [](const ::testing::TestParamInfo<EntryCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// A shop without doors between two neighbours and the floor's wall: only
+// its front faces the corridor. A front shorter than two clearances
+// (0.6 m) is no way in, however free the space before it; a wider one is.
+struct NarrowFrontCase {
+  const char* name;
+  double front;  // metres
+  int status;
+};
+
+const NarrowFrontCase kNarrowFrontCases[] = {
+    {"ThirtyCentimetres", 0.33, IMWayfinder::kNoEntry},
+    {"FortyFiveCentimetres", 0.45, IMWayfinder::kNoEntry},
+    {"FiftyFiveCentimetres", 0.55, IMWayfinder::kNoEntry},
+    {"SeventyCentimetres", 0.70, IMWayfinder::kOk},
+};
+
+class NarrowFront : public ::testing::TestWithParam<NarrowFrontCase> {};
+
+TEST_P(NarrowFront, OnlyAFrontOfTwoClearancesLetsOneIn) {
+  const NarrowFrontCase& c = GetParam();
+  imbwriter::BuildingRecord b;
+  b.buildingId = "NARROW";
+  b.sourceId = "NARROW";
+  b.defaultFloor = 1;
+  b.outline = box(0, 0, 20, 10);
+  imbwriter::FloorRecord f = floorOf(1, {b.outline});
+  const double left = 5, right = left + c.front;
+  f.shops.push_back(imtest::shop("L", "Left", box(0, 0, left, 4)));
+  f.shops.push_back(imtest::shop("X", "Narrow", box(left, 0, right, 4)));
+  f.shops.push_back(imtest::shop("R", "Right", box(right, 0, 12, 4)));
+  b.floors.push_back(f);
+  std::unique_ptr<IMWayfinder> w = plannerFor(b);
+  const IMRouteResult r = w->plan("X", point(*w, 10, 8, 1), IMRouteOptions());
+  EXPECT_EQ(r.status, c.status) << r.message;
+  if (c.status == IMWayfinder::kNoEntry) {
+    EXPECT_NE(r.message.find("shop 'X' has no door or side that faces walkable space"),
+              std::string::npos)
+        << r.message;
+  } else {
+    // In through the front: the route starts at its middle.
+    const IMWayPoint s = r.legs.front().points.front();
+    EXPECT_NEAR(s.x, (left + right) / 2, 0.15);
+    EXPECT_NEAR(s.y, 4, 0.15);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(IMWayfinder, NarrowFront, ::testing::ValuesIn(kNarrowFrontCases),
+                         [](const ::testing::TestParamInfo<NarrowFrontCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST(IMWayfinder, AvoidedCategoriesAreNotTaken) {
   std::unique_ptr<IMWayfinder> w = plannerFor(hallBuilding());

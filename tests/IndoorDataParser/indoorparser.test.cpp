@@ -17,10 +17,10 @@
 #include <random>
 #include <string>
 
+#include "CaseName.h"
 #include "IndoorLog.h"
 #include "LogCapture.h"
 #include "imbwriter.h"
-#include "CaseName.h"
 
 namespace {
 
@@ -778,6 +778,99 @@ const BombCase kBombs[] = {
 
 INSTANTIATE_TEST_SUITE_P(IndoorParser, DecompressionBound, testing::ValuesIn(kBombs),
                          [](const testing::TestParamInfo<BombCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// Bytes that LZMA cannot shrink.
+Bytes noise(size_t n, uint32_t seed) {
+  std::mt19937 random(seed);
+  Bytes bytes(n);
+  for (uint8_t& b : bytes) b = static_cast<uint8_t>(random());
+  return bytes;
+}
+
+// The largest decompressed size accepted is exactly kMaxDecompressedSize:
+// a real stream of that size decodes, and the same stream announcing one
+// byte more is refused before anything is reserved for it. Its first skipped
+// bytes are noise, so that the stream never runs ahead of the ratio bound
+// while it is decoded; zeros fill it up to the limit.
+TEST(IndoorParser, AnnouncedSizeAtTheLimitDecodesOneByteMoreDoesNot) {
+  const size_t kNoise = 320 << 10;  // 64 MiB needs (64 - 1) MiB / 256 = 252 KiB of stream
+  BuildingRecord record = corruptionBuilding();
+  record.headerSkip = noise(kNoise, 5);
+  const size_t base = encodeRecords(record).size();
+  ASSERT_LT(base, indoor_parser::kMaxDecompressedSize);
+  record.headerSkip.resize(kNoise + (indoor_parser::kMaxDecompressedSize - base), 0);
+  Bytes records = encodeRecords(record);
+  ASSERT_EQ(records.size(), indoor_parser::kMaxDecompressedSize);
+  Bytes body = compress(records);
+  records = Bytes();
+  {
+    BuildingPtr building = parse(wrap(body));
+    ASSERT_NE(building, nullptr) << body.size() << " compressed bytes";
+    expectBuilding(*building, record);
+  }
+  writeU64(body, 5, indoor_parser::kMaxDecompressedSize + 1);
+  imtest::LogCapture capture;
+  IndoorLog::setDebug(true);
+  BuildingPtr building = parse(wrap(body));
+  IndoorLog::setDebug(false);
+  EXPECT_EQ(building, nullptr);
+  EXPECT_TRUE(capture.contains("out of range"));
+}
+
+// A short stream that expands a thousandfold, followed by padding: the
+// padding makes the announced size look plausible for the body's length,
+// but the decoder only ever reads the stream, so the bound must be measured
+// on the stream bytes it consumed, not on the bytes it was given.
+struct PaddingCase {
+  const char* name;
+  size_t zeros;    // skipped bytes after the data header
+  size_t padding;  // bytes after the stream
+  bool decodes;
+};
+
+void PrintTo(const PaddingCase& c, std::ostream* os) { *os << c.name; }
+
+const PaddingCase kPaddingCases[] = {
+    // Within the allowance: padding or not, it decodes.
+    {"SmallStreamWithPadding", 256 << 10, 32 << 10, true},
+    // 8 MiB from about 2 KB of stream behind 40 KB of padding (all of it in
+    // the decoder's first input step).
+    {"CompressibleStreamBehindPadding", 8 << 20, 40 << 10, false},
+    // The same spread over several input steps.
+    {"CompressibleStreamBehindMorePadding", 16 << 20, 200 << 10, false},
+};
+
+class StreamRatio : public testing::TestWithParam<PaddingCase> {};
+
+TEST_P(StreamRatio, IsMeasuredOnTheStreamNotThePadding) {
+  const PaddingCase& c = GetParam();
+  BuildingRecord record = corruptionBuilding();
+  record.headerSkip.assign(c.zeros, 0);
+  Bytes body = compress(encodeRecords(record));
+  const size_t stream = body.size();
+  Bytes pad = noise(c.padding, 9);
+  body.insert(body.end(), pad.begin(), pad.end());
+  // The announced size passes the check made before decoding.
+  ASSERT_LE(
+      encodeRecords(record).size(),
+      indoor_parser::kRatioAllowance + indoor_parser::kMaxCompressionRatio * (body.size() - 13));
+  imtest::LogCapture capture;
+  IndoorLog::setDebug(true);
+  BuildingPtr building = parse(wrap(body));
+  IndoorLog::setDebug(false);
+  if (c.decodes) {
+    ASSERT_NE(building, nullptr) << stream << " stream bytes";
+    expectBuilding(*building, record);
+  } else {
+    EXPECT_EQ(building, nullptr) << stream << " stream bytes";
+    EXPECT_TRUE(capture.contains("stream bytes, beyond the ratio bound"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(IndoorParser, StreamRatio, testing::ValuesIn(kPaddingCases),
+                         [](const testing::TestParamInfo<PaddingCase>& info) {
                            return std::string(info.param.name);
                          });
 

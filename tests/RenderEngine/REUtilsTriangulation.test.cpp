@@ -9,6 +9,7 @@
 #include <cmath>
 #include <list>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -761,6 +762,73 @@ TEST(REUtilsTriangulation, EitherWindingDropsA5CentimetreSquare) {
   EXPECT_EQ(REUtils::triangulationAnyWinding(v.data(), 4, out), 0);
   std::vector<IMVertex> back = reversed(v);
   EXPECT_EQ(REUtils::triangulationAnyWinding(back.data(), 4, out), 0);
+}
+
+// A fill splits the triangle whose edge runs past a vertex the walk dropped
+// after using it (the base of a comb once its teeth are cut, the points
+// along the sides of a dense outline): no edge of the fill passes through a
+// vertex of it, the fill still lies inside the ring and covers it, and the
+// walk's other triangles stay as they are. Either winding.
+TEST(REUtilsTriangulation, FillLeavesNoVertexOnAnotherTrianglesEdge) {
+  std::mt19937 rng(5);
+  std::vector<std::pair<std::string, std::vector<Pt>>> rings = {
+      {"comb", kRings[8].ring},
+      {"dense rectangle", denseRectangleRing(rng, 60, 40, 25, 0, 0, 0)},
+      {"far dense rectangle", denseRectangleRing(rng, 40, 30, 12, 5000, 2000, 0)}};
+  std::vector<Pt> longComb = {{0, 0}};
+  for (int t = 0; t < 300; ++t) {
+    longComb.push_back({3.0f * t, 20});
+    longComb.push_back({3.0f * t + 2, 20});
+    longComb.push_back({3.0f * t + 2, 2});
+    longComb.push_back({3.0f * t + 3, 2});
+  }
+  longComb.back() = {900, 0};
+  rings.push_back({"long comb", longComb});
+  for (const auto& named : rings) {
+    const std::vector<Pt>& ring = named.second;
+    std::vector<IMVertex> v = makeRing(ring, 7);
+    std::vector<Dropped> dropped;
+    std::vector<unsigned short> walk = referenceTriangulation(v, &dropped);
+    for (int turn = 0; turn < 2; ++turn) {
+      SCOPED_TRACE(named.first + (turn == 0 ? "" : ", counter-clockwise"));
+      std::vector<IMVertex> given = turn == 0 ? v : reversed(v);
+      std::vector<unsigned short> fill(3 * given.size());
+      fill.resize(
+          REUtils::triangulationFill(given.data(), static_cast<int>(given.size()), fill.data()));
+      expectInsideRing(ring, fill, 7, dropped);
+      std::set<int> corners(fill.begin(), fill.end());
+      for (size_t t = 0; t < fill.size(); t += 3) {
+        for (int e = 0; e < 3; ++e) {
+          const Pt& a = ring[fill[t + e] - 7];
+          const Pt& b = ring[fill[t + (e + 1) % 3] - 7];
+          for (int c : corners) {
+            const Pt& m = ring[c - 7];
+            if ((m.x == a.x && m.y == a.y) || (m.x == b.x && m.y == b.y)) continue;
+            double along = (double(m.x) - a.x) * (double(b.x) - a.x) +
+                           (double(m.y) - a.y) * (double(b.y) - a.y);
+            double length2 = (double(b.x) - a.x) * (double(b.x) - a.x) +
+                             (double(b.y) - a.y) * (double(b.y) - a.y);
+            EXPECT_FALSE(triangleArea(a, m, b) == 0 && along > 0 && along < length2)
+                << "vertex (" << m.x << ", " << m.y << ") lies on the edge (" << a.x << ", " << a.y
+                << ") - (" << b.x << ", " << b.y << ")";
+          }
+        }
+      }
+      // Every triangle of the walk is kept but those split, one for each
+      // vertex the walk dropped.
+      std::multiset<std::vector<unsigned short>> kept;
+      for (size_t t = 0; t < fill.size(); t += 3) kept.insert({fill[t], fill[t + 1], fill[t + 2]});
+      size_t unchanged = 0;
+      for (size_t t = 0; t < walk.size(); t += 3) {
+        unchanged += kept.count({walk[t], walk[t + 1], walk[t + 2]}) > 0;
+      }
+      EXPECT_GE(unchanged + dropped.size(), walk.size() / 3);
+      if (named.first.find("comb") != std::string::npos) {
+        EXPECT_GT(fill.size(), walk.size()) << "the comb's base has junctions to split";
+      }
+      EXPECT_LE(fill.size(), 3 * (ring.size() - 2));
+    }
+  }
 }
 
 TEST(REUtilsTriangulation, MatchesPlainWalkOnRandomRings) {

@@ -162,7 +162,9 @@ void IMWalkableFloor::finish() {
   mEdges.clear();
   for (const std::vector<IMWayPoint>& r : mRegions) addEdgesOf(r);
   mRegionEdges = mEdges.size();
+  mShopAreas.clear();
   for (const std::vector<IMWayPoint>& s : mShops) {
+    mShopAreas.push_back(signedArea(s));
     mGrown.push_back(grown(s, kClearance));
     mGrownBoxes.push_back(boxOf(mGrown.back()));
     addEdgesOf(mGrown.back());
@@ -316,10 +318,70 @@ bool IMWalkableFloor::isClear(IMWayPoint a, IMWayPoint b) const {
 
 int IMWalkableFloor::shopAt(IMWayPoint p) const {
   if (mCellShops.empty()) return -1;
+  int best = -1;
   for (int s : mCellShops[cellIndex(cellX(p.x), cellY(p.y))]) {
-    if (windingInside(mShops[s], p)) return s;
+    if (!windingInside(mShops[s], p)) continue;
+    if (best < 0 || mShopAreas[s] < mShopAreas[best]) best = s;
   }
-  return -1;
+  return best;
+}
+
+bool IMWalkableFloor::pathInShop(int shop, IMWayPoint a, IMWayPoint b, std::vector<IMWayPoint>& via,
+                                 double& length) const {
+  via.clear();
+  length = 0;
+  const std::vector<IMWayPoint>& ring = mShops[shop];
+  // Ends just off the outline step onto it first.
+  auto onto = [&](IMWayPoint p) {
+    if (windingInside(ring, p)) return p;
+    IMWayPoint best = p;
+    double bestDistance = 1e300;
+    for (size_t i = 0, n = ring.size(); i < n; ++i) {
+      const IMWayPoint q = closestOnSegment(p, ring[i], ring[(i + 1) % n]);
+      const double d = distance(p, q);
+      if (d < bestDistance) bestDistance = d, best = q;
+    }
+    return best;
+  };
+  const IMWayPoint a2 = onto(a), b2 = onto(b);
+  // Nodes: the two ends, then the inner corners (reflex vertices) moved a
+  // little into the shop, where a shortest way inside bends.
+  std::vector<IMWayPoint> nodes = {a2, b2};
+  for (size_t i = 0, n = ring.size(); i < n; ++i) {
+    if (cross(ring[(i + n - 1) % n], ring[i], ring[(i + 1) % n]) >= 0) continue;
+    const IMWayPoint out = miter(ring, i, 0.05);
+    nodes.push_back(IMWayPoint{2 * ring[i].x - out.x, 2 * ring[i].y - out.y});
+  }
+  // Dijkstra from a2 over the links that stay inside.
+  const size_t count = nodes.size();
+  std::vector<double> dist(count, 1e300);
+  std::vector<int> previous(count, -1);
+  std::vector<char> done(count, 0);
+  dist[0] = 0;
+  for (size_t round = 0; round < count; ++round) {
+    int u = -1;
+    for (size_t k = 0; k < count; ++k) {
+      if (!done[k] && dist[k] < 1e300 && (u < 0 || dist[k] < dist[u])) u = static_cast<int>(k);
+    }
+    if (u < 0 || u == 1) break;
+    done[u] = 1;
+    for (size_t v = 0; v < count; ++v) {
+      if (done[v]) continue;
+      const double d = dist[u] + distance(nodes[u], nodes[v]);
+      if (d < dist[v] && insideShop(shop, nodes[u], nodes[v])) {
+        dist[v] = d;
+        previous[v] = u;
+      }
+    }
+  }
+  if (dist[1] >= 1e300) return false;
+  std::vector<IMWayPoint> middle;
+  for (int v = previous[1]; v > 0; v = previous[v]) middle.push_back(nodes[v]);
+  if (a2.x != a.x || a2.y != a.y) via.push_back(a2);
+  via.insert(via.end(), middle.rbegin(), middle.rend());
+  if (b2.x != b.x || b2.y != b.y) via.push_back(b2);
+  length = dist[1] + distance(a, a2) + distance(b, b2);
+  return true;
 }
 
 bool IMWalkableFloor::insideShop(int shop, IMWayPoint a, IMWayPoint b) const {

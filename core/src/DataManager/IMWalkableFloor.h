@@ -45,7 +45,8 @@ class IMWalkableFloor {
   bool inRegions(IMWayPoint p) const;
   // The straight segment from a to b lies in walkable space all along.
   bool isClear(IMWayPoint a, IMWayPoint b) const;
-  // The shop whose own outline holds p strictly inside, or -1.
+  // The shop whose own outline holds p strictly inside, or -1; of shops
+  // drawn inside others (a ward inside its suite) the innermost.
   int shopAt(IMWayPoint p) const;
   // The segment from a to b stays within shop i's own outline.
   bool insideShop(int shop, IMWayPoint a, IMWayPoint b) const;
@@ -62,8 +63,16 @@ class IMWalkableFloor {
                    std::vector<IMWayPoint>& outside) const;
   // Distance from p to shop i's own outline.
   double distanceToShop(int shop, IMWayPoint p) const;
+  // The shortest way from a to b within shop i's own outline, bending at its
+  // inner corners: the points between a and b (none for a straight way) and
+  // the length. An end outside the outline (a door drawn a little off the
+  // wall) first steps onto it. False when the outline allows no way.
+  bool pathInShop(int shop, IMWayPoint a, IMWayPoint b, std::vector<IMWayPoint>& via,
+                  double& length) const;
 
   size_t shopCount() const { return mShops.size(); }
+  // Area of shop i's own outline (after finish).
+  double shopArea(int shop) const { return mShopAreas[shop]; }
   const std::vector<IMWayPoint>& shopRing(int shop) const { return mShops[shop]; }
   const std::vector<std::vector<IMWayPoint> >& regions() const { return mRegions; }
   // Left, bottom, right, top of the regions.
@@ -94,8 +103,9 @@ class IMWalkableFloor {
   std::vector<std::vector<IMWayPoint> > mShops;  // own outlines, counter-clockwise
   std::vector<std::vector<IMWayPoint> > mGrown;  // grown by kClearance
   std::vector<Box> mGrownBoxes;
-  std::vector<Edge> mEdges;  // region edges, then grown shop edges
-  size_t mRegionEdges = 0;   // how many of mEdges are region edges
+  std::vector<double> mShopAreas;  // of the own outlines
+  std::vector<Edge> mEdges;        // region edges, then grown shop edges
+  size_t mRegionEdges = 0;         // how many of mEdges are region edges
   // Grid over the regions' bounds: per cell the edges and grown shops that
   // touch it.
   double mLeft = 0, mBottom = 0, mCell = 1;

@@ -21,6 +21,9 @@ namespace {
 double hypotFast(double x, double y) { return std::sqrt(x * x + y * y); }
 
 const double kInfinity = std::numeric_limits<double>::infinity();
+// The type code of a door inside the building (category 704): imdf2imb
+// writes openings away from the outside wall so.
+const char kRoomDoorType[] = "DOOR";
 // Outline points of a shop without doors are tried this far apart; a large
 // shop gets at most kMaxEntries of them.
 const double kEntrySpacing = 2.0;
@@ -308,6 +311,8 @@ void IMWayfinder::readFloor(const indoor_parser::Building* b, int index) {
       f.id = fieldText(list[i].sourceId, sizeof list[i].sourceId);
       f.name = fieldText(list[i].name, sizeof list[i].name);
       f.category = categoryOf(list[i].category, sizeof list[i].category);
+      f.roomDoor = f.category == kDoor &&
+                   fieldText(list[i].typeCode, sizeof list[i].typeCode) == kRoomDoorType;
       f.floor = floorIdx;
       f.at = toPlane(lon0 + list[i].location.dx * 1e-6, lat0 + list[i].location.dy * 1e-6);
       if (!f.id.empty() && !mPlaces.count(f.id)) {
@@ -339,12 +344,19 @@ void IMWayfinder::addUnitConnectors(int floor) {
   }
 }
 
-// A door facility near a shop's outline belongs to the nearest such shop.
+// A door that faces walkable space, and any entrance, belongs to the nearest
+// shop whose outline is within kDoorMatch: the shop it lets one into. A door
+// inside the building (type code "DOOR") that does not (on the wall between two rooms, or inside a
+// suite that holds the room) opens into every shop whose outline is that near and the innermost
+// shop that holds it: walking through it crosses from one room into the other.
 void IMWayfinder::matchDoors(int floor) {
   Floor& fl = mFloors[floor];
   for (size_t i = 0; i < mFacilities.size(); ++i) {
     const Facility& f = mFacilities[i];
     if (f.floor != floor || f.category != kDoor) continue;
+    Door door;
+    door.free = fl.walk.nearestFree(f.at, door.beside);
+    const bool linksRooms = !door.free && f.roomDoor;
     int best = -1;
     double bestDistance = kDoorMatch;
     for (size_t s = 0; s < fl.shops.size(); ++s) {
@@ -353,8 +365,29 @@ void IMWayfinder::matchDoors(int floor) {
         bestDistance = d;
         best = static_cast<int>(s);
       }
+      if (linksRooms && d <= kDoorMatch) door.rooms.push_back(static_cast<int>(s));
     }
-    if (best >= 0) fl.shops[best].doors.push_back(static_cast<int>(i));
+    if (!linksRooms) {
+      if (best >= 0) door.rooms.push_back(best);
+    } else {
+      // The innermost other shop that holds the door: the suite a ward's
+      // door opens into.
+      int holder = -1;
+      for (size_t s = 0; s < fl.shops.size(); ++s) {
+        const int w = fl.shops[s].walkIndex;
+        if (std::find(door.rooms.begin(), door.rooms.end(), static_cast<int>(s)) !=
+                door.rooms.end() ||
+            !fl.walk.insideShop(w, f.at, f.at)) {
+          continue;
+        }
+        if (holder < 0 || fl.walk.shopArea(w) < fl.walk.shopArea(fl.shops[holder].walkIndex)) {
+          holder = static_cast<int>(s);
+        }
+      }
+      if (holder >= 0) door.rooms.push_back(holder);
+    }
+    for (int room : door.rooms) fl.shops[room].doors.push_back(static_cast<int>(i));
+    if (!door.rooms.empty()) mDoors[static_cast<int>(i)] = door;
   }
 }
 
@@ -511,42 +544,155 @@ bool IMWayfinder::allowed(int category, const IMRouteOptions& options) const {
          options.avoidCategories.end();
 }
 
-// A shop is entered through its doors; a shop without (usable) doors
-// through any point of its outline whose outside is walkable.
-bool IMWayfinder::shopAttaches(int floor, int shop, const IMRouteOptions& options,
-                               std::vector<Attach>& out) const {
-  const Floor& fl = mFloors[floor];
-  const ShopInfo& info = fl.shops[shop];
-  std::vector<IMWayPoint> on, beside;
-  for (int d : info.doors) {
-    if (!allowed(mFacilities[d].category, options)) continue;
-    IMWayPoint q;
-    if (fl.walk.nearestFree(mFacilities[d].at, q)) {
-      on.push_back(mFacilities[d].at);
-      beside.push_back(q);
+// A shop is entered through its doors; a room whose doors all open into
+// other rooms through the rooms behind them (an office inside a department,
+// a ward inside a suite; reachRooms, roomAttaches); a shop without (usable)
+// doors through any point of its outline whose outside is walkable.
+bool IMWayfinder::hasFreeDoor(int floor, int shop, const IMRouteOptions& options) const {
+  for (int d : mFloors[floor].shops[shop].doors) {
+    auto door = mDoors.find(d);
+    if (door != mDoors.end() && door->second.free && allowed(mFacilities[d].category, options)) {
+      return true;
     }
   }
-  if (on.empty()) {
-    const std::vector<IMWayPoint>& ring = fl.walk.shopRing(info.walkIndex);
+  return false;
+}
+
+// Dijkstra over doors in metres walked inside rooms. From the place's own
+// room (its doors at no cost, or the ways from the point inside it), and
+// through a door that faces no walkable space into the rooms it opens into,
+// but never out of a room that has a door to walkable space: rooms are
+// crossed only to reach the ones behind them.
+void IMWayfinder::reachRooms(int floor, int shop, const IMWayPoint* start,
+                             const IMRouteOptions& options, RoomReach& reach) const {
+  const Floor& fl = mFloors[floor];
+  reach = RoomReach();
+  reach.room = shop;
+  reach.fromPoint = start != nullptr;
+  if (start) reach.start = *start;
+  typedef std::pair<double, int> Entry;
+  std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry> > open;
+  std::vector<char> entered(fl.shops.size(), 0);
+  auto enter = [&](int room, int by, IMWayPoint from, double metres) {
+    entered[room] = 1;
+    reach.entered.push_back(std::make_pair(room, by));
+    for (int d : fl.shops[room].doors) {
+      if (d == by || !allowed(mFacilities[d].category, options)) continue;
+      RoomStep step;
+      step.from = by;
+      step.room = room;
+      double length = 0;
+      if (by < 0 && !start) {
+        length = 0;  // the room itself is the place: its doors are where it is
+      } else if (!fl.walk.pathInShop(fl.shops[room].walkIndex, from, mFacilities[d].at, step.via,
+                                     length)) {
+        continue;
+      }
+      step.metres = metres + length;
+      auto known = reach.doors.find(d);
+      if (known != reach.doors.end() && known->second.metres <= step.metres) continue;
+      reach.doors[d] = step;
+      open.push(Entry(step.metres, d));
+    }
+  };
+  enter(shop, -1, start ? *start : IMWayPoint(), 0);
+  while (!open.empty()) {
+    const Entry e = open.top();
+    open.pop();
+    const RoomStep& step = reach.doors[e.second];
+    if (e.first > step.metres) continue;
+    auto door = mDoors.find(e.second);
+    if (door == mDoors.end() || door->second.free) continue;
+    if (hasFreeDoor(floor, step.room, options)) continue;
+    const double metres = step.metres;
+    for (int room : door->second.rooms) {
+      if (!entered[room]) enter(room, e.second, mFacilities[e.second].at, metres);
+    }
+  }
+}
+
+// The way from a reached door back to the place: the door first.
+void IMWayfinder::wayBack(const RoomReach& reach, int door, std::vector<IMWayPoint>& out) const {
+  out.clear();
+  for (int d = door; d >= 0;) {
+    const RoomStep& step = reach.doors.at(d);
+    out.push_back(mFacilities[d].at);
+    out.insert(out.end(), step.via.rbegin(), step.via.rend());
+    d = step.from;
+  }
+  if (reach.fromPoint) out.push_back(reach.start);
+}
+
+// The way from point p of a reached room (entered by door enteredBy, or -1
+// for the place's own room) back to the place, p first.
+bool IMWayfinder::wayFrom(int floor, const RoomReach& reach, int room, int enteredBy, IMWayPoint p,
+                          std::vector<IMWayPoint>& out, double& metres) const {
+  const Floor& fl = mFloors[floor];
+  out.assign(1, p);
+  metres = 0;
+  if (enteredBy < 0 && !reach.fromPoint) return true;
+  const IMWayPoint to = enteredBy < 0 ? reach.start : mFacilities[enteredBy].at;
+  std::vector<IMWayPoint> via;
+  double length = 0;
+  if (!fl.walk.pathInShop(fl.shops[room].walkIndex, p, to, via, length)) return false;
+  out.insert(out.end(), via.begin(), via.end());
+  metres = length;
+  if (enteredBy < 0) {
+    out.push_back(to);
+    return true;
+  }
+  std::vector<IMWayPoint> back;
+  wayBack(reach, enteredBy, back);
+  out.insert(out.end(), back.begin(), back.end());
+  metres += reach.doors.at(enteredBy).metres;
+  return true;
+}
+
+// Ways into walkable space: every reached door that faces it; failing
+// those, the points of the reached rooms' outlines whose outside is
+// walkable, the place's own room first.
+void IMWayfinder::roomAttaches(int floor, const RoomReach& reach, const IMRouteOptions& options,
+                               std::vector<Attach>& out) const {
+  const Floor& fl = mFloors[floor];
+  std::vector<std::pair<int, RoomStep> > doors(reach.doors.begin(), reach.doors.end());
+  std::sort(doors.begin(), doors.end(),
+            [](const std::pair<int, RoomStep>& a, const std::pair<int, RoomStep>& b) {
+              return a.first < b.first;
+            });
+  for (const std::pair<int, RoomStep>& d : doors) {
+    auto door = mDoors.find(d.first);
+    if (door == mDoors.end() || !door->second.free) continue;
+    if (!allowed(mFacilities[d.first].category, options)) continue;
+    Attach a;
+    a.q = door->second.beside;
+    wayBack(reach, d.first, a.tail);
+    a.tailLength = distance(a.q, a.tail.front()) + d.second.metres;
+    out.push_back(a);
+  }
+  for (size_t r = 0; r < reach.entered.size() && out.empty(); ++r) {
+    const int room = reach.entered[r].first;
+    std::vector<IMWayPoint> on, beside;
+    const int walkIndex = fl.shops[room].walkIndex;
+    const std::vector<IMWayPoint>& ring = fl.walk.shopRing(walkIndex);
     double perimeter = 0;
     for (size_t i = 0; i < ring.size(); ++i)
       perimeter += distance(ring[i], ring[(i + 1) % ring.size()]);
     const double spacing = std::max(kEntrySpacing, perimeter / kMaxEntries);
-    fl.walk.shopEntries(info.walkIndex, spacing, on, beside);
+    fl.walk.shopEntries(walkIndex, spacing, on, beside);
+    for (size_t i = 0; i < on.size(); ++i) {
+      Attach a;
+      a.q = beside[i];
+      double metres = 0;
+      if (!wayFrom(floor, reach, room, reach.entered[r].second, on[i], a.tail, metres)) continue;
+      a.tailLength = distance(beside[i], on[i]) + metres;
+      out.push_back(a);
+    }
   }
-  for (size_t i = 0; i < on.size(); ++i) {
-    Attach a;
-    a.q = beside[i];
-    a.tail.push_back(on[i]);
-    a.tailLength = distance(beside[i], on[i]);
-    out.push_back(a);
-  }
-  return !out.empty();
 }
 
 // A point in walkable space is its own attach; one inside a shop is reached
-// through the shop's entries when the way from them stays in the shop; one
-// in a shop's clearance steps to the nearest walkable point.
+// through the shop's entries (and the rooms behind) by a way inside the
+// shop; one in a shop's clearance steps to the nearest walkable point.
 bool IMWayfinder::pointAttaches(int floor, IMWayPoint p, const IMRouteOptions& options,
                                 std::vector<Attach>& out, std::string& why) const {
   const Floor& fl = mFloors[floor];
@@ -558,15 +704,10 @@ bool IMWayfinder::pointAttaches(int floor, IMWayPoint p, const IMRouteOptions& o
   if (walkShop >= 0) {
     for (size_t s = 0; s < fl.shops.size(); ++s) {
       if (fl.shops[s].walkIndex != walkShop) continue;
-      std::vector<Attach> entries;
-      shopAttaches(floor, static_cast<int>(s), options, entries);
-      for (Attach& a : entries) {
-        if (!fl.walk.insideShop(walkShop, a.tail.back(), p)) continue;
-        a.tailLength += distance(a.tail.back(), p);
-        a.tail.push_back(p);
-        out.push_back(a);
-      }
-      if (out.empty()) why = "it lies in a shop that no entry leads to in a straight line";
+      RoomReach reach;
+      reachRooms(floor, static_cast<int>(s), &p, options, reach);
+      roomAttaches(floor, reach, options, out);
+      if (out.empty()) why = "it lies in a shop that no entry leads to";
       return !out.empty();
     }
   }
@@ -596,7 +737,9 @@ int IMWayfinder::resolve(const std::string& text, const IMRouteOptions& options,
       const ShopInfo& s = mFloors[place.floor].shops[place.shop];
       place.name = s.name;
       place.idType = 1;
-      if (!shopAttaches(place.floor, place.shop, options, place.attaches)) {
+      reachRooms(place.floor, place.shop, nullptr, options, place.reach);
+      roomAttaches(place.floor, place.reach, options, place.attaches);
+      if (place.attaches.empty()) {
         why = "shop " + quotedPlace(text) + " has no door or side that faces walkable space";
         return kNoEntry;
       }
@@ -625,6 +768,14 @@ int IMWayfinder::resolve(const std::string& text, const IMRouteOptions& options,
   }
   if (!pointAttaches(place.floor, place.at, options, place.attaches, why)) {
     return why.find("outside") != std::string::npos ? kOutside : kNoEntry;
+  }
+  // A point inside a room may also be reached through the rooms alone.
+  const Floor& fl = mFloors[place.floor];
+  const int walkShop = fl.walk.isFree(place.at) ? -1 : fl.walk.shopAt(place.at);
+  for (size_t s = 0; s < fl.shops.size() && walkShop >= 0; ++s) {
+    if (fl.shops[s].walkIndex != walkShop) continue;
+    reachRooms(place.floor, static_cast<int>(s), &place.at, options, place.reach);
+    break;
   }
   return kOk;
 }
@@ -783,6 +934,15 @@ bool IMWayfinder::search(const Place& from, const Place& to, const IMRouteOption
       }
     }
   }
+  // Two places in rooms that reach a common door (wards of one suite,
+  // offices of one department) may be best joined inside the rooms.
+  std::vector<IMWayPoint> inside;
+  double insideMetres = 0;
+  if (from.floor == to.floor && throughRooms(from, to, inside, insideMetres) &&
+      insideMetres / kWalkSpeed < best) {
+    best = insideMetres / kWalkSpeed;
+    found.inside = inside;
+  }
   std::vector<char> done(n, 0);
   while (!open.empty()) {
     const Entry e = open.top();
@@ -796,6 +956,7 @@ bool IMWayfinder::search(const Place& from, const Place& to, const IMRouteOption
       best = dist[u] + it->second.first;
       bestNode = u;
       found.toAttach = it->second.second;
+      found.inside.clear();
     }
     for (const Arc& arc : mArcs[u]) {
       if (arc.category != 0 && !allowed(arc.category, options)) continue;
@@ -810,21 +971,66 @@ bool IMWayfinder::search(const Place& from, const Place& to, const IMRouteOption
   }
   if (best == kInfinity) return false;
   found.chain.clear();
+  if (!found.inside.empty()) return true;
   for (int v = bestNode; v >= 0; v = previous[v]) found.chain.push_back(v);
   std::reverse(found.chain.begin(), found.chain.end());
   if (bestNode >= 0) found.fromAttach = sourceOf[found.chain.front()];
   return true;
 }
 
+// The way between two places of one floor that reach a common door
+// through rooms: from the place to the door, then on to the other place.
+bool IMWayfinder::throughRooms(const Place& from, const Place& to, std::vector<IMWayPoint>& way,
+                               double& metres) const {
+  if (from.reach.room < 0 || to.reach.room < 0) return false;
+  metres = kInfinity;
+  if (from.reach.room == to.reach.room && from.reach.fromPoint && to.reach.fromPoint) {
+    // Two points of one room: the way inside it.
+    std::vector<IMWayPoint> via;
+    double length = 0;
+    const int walkIndex = mFloors[from.floor].shops[from.reach.room].walkIndex;
+    if (mFloors[from.floor].walk.pathInShop(walkIndex, from.at, to.at, via, length)) {
+      metres = length;
+      way.assign(1, from.at);
+      way.insert(way.end(), via.begin(), via.end());
+      way.push_back(to.at);
+    }
+  }
+  int meet = -1;
+  for (const auto& d : from.reach.doors) {
+    auto other = to.reach.doors.find(d.first);
+    if (other == to.reach.doors.end()) continue;
+    const double total = d.second.metres + other->second.metres;
+    if (total < metres || (total == metres && meet >= 0 && d.first < meet)) {
+      metres = total;
+      meet = d.first;
+    }
+  }
+  if (meet >= 0) {
+    std::vector<IMWayPoint> there, back;
+    wayBack(from.reach, meet, there);
+    wayBack(to.reach, meet, back);
+    way.assign(there.rbegin(), there.rend());
+    way.insert(way.end(), back.begin() + 1, back.end());
+  }
+  return metres < kInfinity;
+}
+
 // The route's legs from the corners found: a change of floor ends a leg at
 // the facility left by and starts the next at the one arrived at.
 void IMWayfinder::assemble(const Place& from, const Place& to, const Found& found,
                            IMRouteResult& r) const {
-  const Attach& start = from.attaches[found.fromAttach];
-  const Attach& end = to.attaches[found.toAttach];
   IMRouteLeg leg;
   leg.floor = mFloors[from.floor].number;
   leg.floorName = mFloors[from.floor].name;
+  if (!found.inside.empty()) {
+    leg.points = found.inside;
+    r.legs.push_back(leg);
+    finishLegs(r);
+    return;
+  }
+  const Attach& start = from.attaches[found.fromAttach];
+  const Attach& end = to.attaches[found.toAttach];
   for (auto it = start.tail.rbegin(); it != start.tail.rend(); ++it) leg.points.push_back(*it);
   leg.points.push_back(start.q);
   for (size_t k = 0; k < found.chain.size(); ++k) {
@@ -848,7 +1054,11 @@ void IMWayfinder::assemble(const Place& from, const Place& to, const Found& foun
   leg.points.push_back(end.q);
   for (const IMWayPoint& p : end.tail) leg.points.push_back(p);
   r.legs.push_back(leg);
+  finishLegs(r);
+}
 
+// Repeated points dropped, lengths and the time added up.
+void IMWayfinder::finishLegs(IMRouteResult& r) const {
   for (IMRouteLeg& l : r.legs) {
     std::vector<IMWayPoint> kept;
     for (const IMWayPoint& p : l.points) {

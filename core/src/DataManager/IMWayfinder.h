@@ -128,6 +128,9 @@ class IMWayfinder {
     // floor's IMWalkableFloor (at is a point inside it); -1 for a facility
     // point. Such units link floors where they overlap.
     int unit = -1;
+    // A door of category 704 with the type code "DOOR": a door inside the
+    // building (between two rooms, or a room and a corridor), no entrance.
+    bool roomDoor = false;
   };
   const std::vector<Facility>& facilities() const { return mFacilities; }
 
@@ -169,6 +172,29 @@ class IMWayfinder {
     std::vector<IMWayPoint> tail;
     double tailLength = 0;
   };
+  // A door: the shops it opens into, and the walkable point beside it when
+  // it faces walkable space (a door between two rooms does not).
+  struct Door {
+    std::vector<int> rooms;  // indices in Floor::shops
+    bool free = false;
+    IMWayPoint beside;
+  };
+  // How far a place reaches through the doors of the rooms it is in: its
+  // own room's doors, and through doors that open into no walkable space
+  // the rooms behind them, up to rooms that do have such a door.
+  struct RoomStep {
+    double metres = 0;
+    int from = -1;                // the door before this one, or -1 from the place itself
+    int room = -1;                // the room crossed to get here (index in Floor::shops)
+    std::vector<IMWayPoint> via;  // bends inside that room, from `from` to here
+  };
+  struct RoomReach {
+    int room = -1;           // the place's own room, or -1
+    bool fromPoint = false;  // the place is a point in the room, not the room
+    IMWayPoint start;
+    std::unordered_map<int, RoomStep> doors;    // by facility index
+    std::vector<std::pair<int, int> > entered;  // room, door it was entered by (-1: own)
+  };
   struct Place {
     int floor = -1;  // index
     int shop = -1;   // index in Floor::shops for a shop
@@ -177,12 +203,14 @@ class IMWayfinder {
     std::string id, name;
     int idType = 0;  // 1 shop, 2 facility, 0 point
     std::vector<Attach> attaches;
+    RoomReach reach;  // for a room, or a point inside one
   };
 
   // The corners a route passes, in order, and the attaches it uses.
   struct Found {
     std::vector<int> chain;
     int fromAttach = -1, toAttach = -1;
+    std::vector<IMWayPoint> inside;  // a way through rooms alone, when that is best
   };
 
   void readFloor(const indoor_parser::Building* b, int index);
@@ -195,8 +223,16 @@ class IMWayfinder {
   void indexNodes(int floor);
   bool taut(const Node& n, IMWayPoint other) const;
   void nodesNear(int floor, IMWayPoint p, std::vector<int>& out) const;
-  bool shopAttaches(int floor, int shop, const IMRouteOptions& options,
+  void reachRooms(int floor, int shop, const IMWayPoint* start, const IMRouteOptions& options,
+                  RoomReach& reach) const;
+  bool hasFreeDoor(int floor, int shop, const IMRouteOptions& options) const;
+  void roomAttaches(int floor, const RoomReach& reach, const IMRouteOptions& options,
                     std::vector<Attach>& out) const;
+  void wayBack(const RoomReach& reach, int door, std::vector<IMWayPoint>& out) const;
+  bool wayFrom(int floor, const RoomReach& reach, int room, int enteredBy, IMWayPoint p,
+               std::vector<IMWayPoint>& out, double& metres) const;
+  bool throughRooms(const Place& from, const Place& to, std::vector<IMWayPoint>& way,
+                    double& metres) const;
   bool pointAttaches(int floor, IMWayPoint p, const IMRouteOptions& options,
                      std::vector<Attach>& out, std::string& why) const;
   int resolve(const std::string& text, const IMRouteOptions& options, Place& place,
@@ -207,6 +243,7 @@ class IMWayfinder {
   bool search(const Place& from, const Place& to, const IMRouteOptions& options,
               Found& found) const;
   void assemble(const Place& from, const Place& to, const Found& found, IMRouteResult& r) const;
+  void finishLegs(IMRouteResult& r) const;
   void fail(IMRouteResult& r, int status, const std::string& why) const;
   std::string writeJson(const IMRouteResult& r, const Place& from, const Place& to) const;
 
@@ -214,6 +251,7 @@ class IMWayfinder {
   std::vector<Node> mNodes;
   std::vector<std::vector<Arc> > mArcs;
   std::vector<Facility> mFacilities;
+  std::unordered_map<int, Door> mDoors;  // by facility index
   // Which connectors join which floors, for telling "no link" apart.
   struct FloorLink {
     int category, a, b;

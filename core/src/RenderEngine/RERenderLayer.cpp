@@ -301,7 +301,7 @@ void RERenderLayer::addPart(IMFeature* part) {
   int number = mRenderData->placeVertices(n);
   IMVertex* dest = mRenderData->mVertices + mRenderData->mVertexCount;
   mRenderData->mVertexCount += REUtils::vertex(part, dest, number, 0);
-  triangulation(RERenderData::kPartFills, REUtils::triangulationAnyWinding, dest, n);
+  triangulation(RERenderData::kPartFills, REUtils::triangulationFill, dest, n);
   triangulation(RERenderData::kPartLines, REUtils::line, dest, n);
   mRenderData->mIndexCount += partIndexTotal(n);
 }
@@ -362,8 +362,7 @@ void RERenderLayer::addHollow(IMFeature* feature, int group) {
   hollow.mPartIndex = group < 2 * parts ? group / 2 : group - 2 * parts;
   hollow.mHollowIndex = static_cast<int>(mHollowRanges.size());
   hollow.mStart = rangeEnd(mRenderData->getRenderIndex(RERenderData::kHollowCaps));
-  hollow.mCount =
-      triangulation(RERenderData::kHollowCaps, REUtils::triangulationAnyWinding, dest, n);
+  hollow.mCount = triangulation(RERenderData::kHollowCaps, REUtils::triangulationFill, dest, n);
   mHollowRanges.push_back(hollow);
 
   triangulation(RERenderData::kWalls, REUtils::triangulationWall, dest, n);
@@ -380,7 +379,7 @@ void RERenderLayer::addExtrudedShop(IMFeature* feature) {
   mRenderData->mVertexCount += written;
   addHighlightEntry(feature, first, written);
   IMVertex* top = dest + n;
-  triangulation(RERenderData::kShopTops, REUtils::triangulationAnyWinding, top, n);
+  triangulation(RERenderData::kShopTops, REUtils::triangulationFill, top, n);
   triangulation(RERenderData::kWalls, REUtils::triangulationWall, dest, n);
   triangulation(RERenderData::kShopLines, REUtils::line, top, n);
   triangulation(RERenderData::kShopLines, REUtils::lineWall, dest, n);
@@ -395,7 +394,7 @@ void RERenderLayer::addFlatShop(IMFeature* feature) {
   int written = REUtils::vertexFlat(feature, dest, number);
   mRenderData->mVertexCount += written;
   addHighlightEntry(feature, first, written);
-  triangulation(RERenderData::kShopTops, REUtils::triangulationAnyWinding, dest, n);
+  triangulation(RERenderData::kShopTops, REUtils::triangulationFill, dest, n);
   triangulation(RERenderData::kShopLines, REUtils::line, dest, n);
   mRenderData->mIndexCount += flatIndexTotal(n);
 }

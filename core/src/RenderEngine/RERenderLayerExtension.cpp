@@ -187,8 +187,8 @@ void RERenderLayer::fillExtension() {
       mExtVertexCount += REUtils::vertex(f, dest, mExtVertexCount, 1);
       RERenderIndex* tops = mExtIndexMap.find_value(kExtAreaTops);
       int topStart = tops->mStart + tops->mCount;
-      int topCount = triangulationExtension(kExtAreaTops, REUtils::triangulationAnyWinding,
-                                            dest + n, n, mExtIndices);
+      int topCount = triangulationExtension(kExtAreaTops, REUtils::triangulationFill, dest + n, n,
+                                            mExtIndices);
       if (topCount > 0 &&
           !REUtils::pointInPoly(f->mGeometry.mPoints, n, f->mCenter.x, f->mCenter.y)) {
         _GLKVector3f c =

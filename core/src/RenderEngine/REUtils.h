@@ -41,6 +41,14 @@ class REUtils {
   // either way round; given to `triangulation` counter-clockwise, a concave
   // one would be filled outside its outline.
   static int triangulationAnyWinding(IMVertex* v, int n, unsigned short* out);
+  // The triangles a fill draws: those of triangulationAnyWinding, but where
+  // the walk dropped a corner whose vertex already was a corner of a
+  // triangle (a point left collinear once its neighbours were cut, say), the
+  // triangle that later takes the edge past that vertex is split at it, so
+  // that no seam of the mesh has a vertex on one side only (a T-junction,
+  // which rasterises with pinholes). Triangles elsewhere are the walk's. At
+  // most 3n - 6 indices, as the walk alone.
+  static int triangulationFill(IMVertex* v, int n, unsigned short* out);
   // Two triangles per edge between the base ring v[0..n-1] and the top ring
   // v[n..2n-1]; returns 6n.
   static int triangulationWall(IMVertex* v, int n, unsigned short* out);

@@ -855,8 +855,11 @@ bool anyInsideLarge(Ring& r, const EarTriangle& t, double margin, const Corners&
   return inside;
 }
 
-// The clipping walk over a prepared large ring.
-int clipLarge(Ring& r, unsigned short* out) {
+// The clipping walk over a prepared large ring; with kSeal it lists the
+// vertices it drops, and those still in the ring when it ends, in `dropped`
+// (ring indices) and counts them in `drops`.
+template <bool kSeal>
+int clipLarge(Ring& r, unsigned short* out, int* dropped, int* drops) {
   int size = r.n;
   int lastSize = size;
   int stall = 0;
@@ -877,6 +880,7 @@ int clipLarge(Ring& r, unsigned short* out) {
     float cx = r.x[nx], cy = r.y[nx];
     double w = turnOf(ax, ay, bx, by, cx, cy);
     bool cut = fabs(w) < kDegenerateArea;  // a spike or a repeated point: no triangle
+    if (kSeal && cut) dropped[(*drops)++] = cur;
     if (!cut && w < 0) {
       EarTriangle t(ax, ay, bx, by, cx, cy);
       Corners corners = {{prev, cur, nx}};
@@ -898,6 +902,10 @@ int clipLarge(Ring& r, unsigned short* out) {
       prev = cur;
     }
     cur = nx;
+  }
+  // The vertices left in the ring end on the same edges as dropped ones.
+  if (kSeal) {
+    for (int i = 0, p = prev; i < size; ++i, p = r.next[p]) dropped[(*drops)++] = p;
   }
   return k;
 }
@@ -941,7 +949,10 @@ struct CompactRing {
   }
 };
 
-int clipCompact(CompactRing& r, unsigned short* out) {
+// The walk over a shop-sized ring; with kSeal as in clipLarge, listing the
+// vertex numbers it drops.
+template <bool kSeal>
+int clipCompact(CompactRing& r, unsigned short* out, int* dropped, int* drops) {
   int lastSize = r.size;
   int stall = 0;
   int k = 0;
@@ -959,6 +970,7 @@ int clipCompact(CompactRing& r, unsigned short* out) {
     lastSize = r.size;
     double w = turnOf(r.x[prev], r.y[prev], r.x[cur], r.y[cur], r.x[nx], r.y[nx]);
     bool cut = fabs(w) < kDegenerateArea;  // a spike or a repeated point: no triangle
+    if (kSeal && cut) dropped[(*drops)++] = r.number[cur];
     if (!cut && w < 0) {
       EarTriangle t(r.x[prev], r.y[prev], r.x[cur], r.y[cur], r.x[nx], r.y[nx]);
       if (!r.anyInside(t)) {
@@ -979,6 +991,10 @@ int clipCompact(CompactRing& r, unsigned short* out) {
     r.remove(cur);
     if (prev > cur) --prev;
     if (cur == r.size) cur = 0;
+  }
+  // The vertices left in the ring end on the same edges as dropped ones.
+  if (kSeal) {
+    for (int i = 0; i < r.size; ++i) dropped[(*drops)++] = r.number[i];
   }
   return k;
 }
@@ -1009,8 +1025,129 @@ void* takeScratch(size_t bytes, bool& kept) {
   return scratch.block;
 }
 
+// ---- T-junctions of a fill ------------------------------------------------
+//
+// When the walk drops a degenerate corner whose vertex is already a corner of
+// written triangles (a point left collinear once its neighbours were cut,
+// say), that vertex stays in the mesh but lies on, or within the drop's
+// area bound of, an edge of another triangle that runs past it: a
+// T-junction. Rasterised, the seam between the triangles that end at the
+// vertex and the one that runs past it misses pixels now and then. A fill
+// splits each triangle whose edge runs past such a vertex there, into two
+// of the same turn: its own area, with edges that match its neighbours'
+// exactly. The walk's other triangles stay as they are.
+
+// A dropped vertex near a triangle edge, by x for the search.
+struct Junction {
+  double x, y;
+  int vertex;
+  bool taken;
+};
+
+inline double cross2(double ax, double ay, double bx, double by, double cx, double cy) {
+  return (bx - ax) * (cy - ay) - (cx - ax) * (by - ay);
+}
+
+// The first untaken junction strictly inside edge (a, b) of the triangle
+// (a, b, c) whose split keeps both halves turning as the triangle does, or
+// -1. `list` is sorted by x.
+int junctionOnEdge(const Junction* list, int count, const double* px, const double* py, int a,
+                   int b, int c) {
+  double ex = px[b] - px[a], ey = py[b] - py[a];
+  double length2 = ex * ex + ey * ey;
+  if (!(length2 > 0)) return -1;
+  // Twice the area of (a, m, b) below the degenerate bound: m lies within
+  // this distance of the edge's line.
+  double reach = kDegenerateArea / sqrt(length2);
+  double x0 = minD(px[a], px[b]) - reach, x1 = maxD(px[a], px[b]) + reach;
+  double y0 = minD(py[a], py[b]) - reach, y1 = maxD(py[a], py[b]) + reach;
+  int lo = 0, hi = count;
+  while (lo < hi) {
+    int mid = (lo + hi) / 2;
+    if (list[mid].x < x0) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  double turn = cross2(px[a], py[a], px[b], py[b], px[c], py[c]);
+  for (int j = lo; j < count && list[j].x <= x1; ++j) {
+    const Junction& m = list[j];
+    if (m.taken || m.y < y0 || m.y > y1 || m.vertex == a || m.vertex == b || m.vertex == c) {
+      continue;
+    }
+    if (!(fabs(cross2(px[a], py[a], m.x, m.y, px[b], py[b])) < kDegenerateArea)) continue;
+    double along = ((m.x - px[a]) * ex + (m.y - py[a]) * ey) / length2;
+    if (!(along > 0 && along < 1)) continue;
+    double first = cross2(px[a], py[a], m.x, m.y, px[c], py[c]);
+    double second = cross2(m.x, m.y, px[b], py[b], px[c], py[c]);
+    if (!(first * turn > 0 && second * turn > 0)) continue;
+    return j;
+  }
+  return -1;
+}
+
+// Splits the triangles the walk wrote at out[0, k) (ring positions, the
+// ring read as `step` says) at the T-junctions of the `drops` vertices it
+// dropped or left, then turns positions into vertex numbers. The result
+// stays within 3n - 6 indices, as the walk's.
+int finishFill(const IMVertex* v, int n, int step, unsigned short* out, int k, const int* dropped,
+               int drops) {
+  const IMVertex* first = step > 0 ? v : v + n - 1;
+  if (drops > 0 && k > 0) {
+    double* px = static_cast<double*>(malloc(static_cast<size_t>(n) * 2 * sizeof(double)));
+    unsigned char* used = static_cast<unsigned char*>(calloc(static_cast<size_t>(n), 1));
+    Junction* list = static_cast<Junction*>(malloc(static_cast<size_t>(drops) * sizeof(Junction)));
+    if (px != nullptr && used != nullptr && list != nullptr) {
+      double* py = px + n;
+      for (int i = 0; i < n; ++i) {
+        px[i] = first[i * step].position.x;
+        py[i] = first[i * step].position.y;
+      }
+      for (int i = 0; i < k; ++i) used[out[i]] = 1;
+      int count = 0;
+      for (int d = 0; d < drops; ++d) {
+        int m = dropped[d];
+        if (used[m]) list[count++] = Junction{px[m], py[m], m, false};
+      }
+      qsort(list, static_cast<size_t>(count), sizeof(Junction), [](const void* l, const void* r) {
+        double a = static_cast<const Junction*>(l)->x, b = static_cast<const Junction*>(r)->x;
+        return (a > b) - (a < b);
+      });
+      // Room for n - 2 triangles, what the callers reserve. Splits take
+      // dropped vertices (removed without a triangle) and the two left at
+      // the end, so a mesh needing more than that many is one whose walk
+      // stalled; it keeps its last junctions.
+      const int room = 3 * (n - 2);
+      for (int t = 0; t < k && count > 0 && k + 3 <= room; t += 3) {
+        for (int e = 0; e < 3 && k + 3 <= room; ++e) {
+          int a = out[t + e], b = out[t + (e + 1) % 3], c = out[t + (e + 2) % 3];
+          int j = junctionOnEdge(list, count, px, py, a, b, c);
+          if (j < 0) continue;
+          // (a, b, c) becomes (a, m, c) here and (m, b, c) at the end; both
+          // are looked at again for further junctions.
+          int m = list[j].vertex;
+          list[j].taken = true;
+          out[t + (e + 1) % 3] = static_cast<unsigned short>(m);
+          out[k] = static_cast<unsigned short>(m);
+          out[k + 1] = static_cast<unsigned short>(b);
+          out[k + 2] = static_cast<unsigned short>(c);
+          k += 3;
+          e = -1;
+        }
+      }
+    }
+    free(px);
+    free(used);
+    free(list);
+  }
+  for (int i = 0; i < k; ++i) out[i] = first[out[i] * step].index;
+  return k;
+}
+
 // The walk over the ring v read forwards (step 1) or backwards from its
-// last vertex (step -1).
+// last vertex (step -1), with or without sealing its T-junctions.
+template <bool kSeal>
 int triangulateRing(const IMVertex* v, int n, int step, unsigned short* out) {
   if (n <= kSmallRing) {
     CompactRing r;
@@ -1022,7 +1159,14 @@ int triangulateRing(const IMVertex* v, int n, int step, unsigned short* out) {
       r.y[i] = p.position.y;
       r.number[i] = p.index;
     }
-    return clipCompact(r, out);
+    if (!kSeal) return clipCompact<false>(r, out, nullptr, nullptr);
+    // Sealing: the walk writes ring positions, mapped to vertex numbers
+    // once the junctions are split.
+    int dropped[kSmallRing];
+    int drops = 0;
+    for (int i = 0; i < n; ++i) r.number[i] = static_cast<unsigned short>(i);
+    int k = clipCompact<true>(r, out, dropped, &drops);
+    return finishFill(v, n, step, out, k, dropped, drops);
   }
 
   // One block for every array of the ring and its grid.
@@ -1066,7 +1210,19 @@ int triangulateRing(const IMVertex* v, int n, int step, unsigned short* out) {
   r.binState = kBinsLater;
   r.convex = strictlyConvex(r);
   r.treeWork = 64;
-  int k = clipLarge(r, out);
+  int k = 0;
+  if (!kSeal) {
+    k = clipLarge<false>(r, out, nullptr, nullptr);
+  } else {
+    int* dropped = static_cast<int*>(malloc(static_cast<size_t>(n) * sizeof(int)));
+    if (dropped != nullptr) {
+      int drops = 0;
+      for (int i = 0; i < n; ++i) r.number[i] = static_cast<unsigned short>(i);
+      k = clipLarge<true>(r, out, dropped, &drops);
+      k = finishFill(v, n, step, out, k, dropped, drops);
+      free(dropped);
+    }
+  }
   if (!kept) free(block);
   return k;
 }
@@ -1085,12 +1241,20 @@ double signedArea2(const IMVertex* v, int n) {
 
 int REUtils::triangulation(IMVertex* v, int n, unsigned short* out) {
   if (v == nullptr || out == nullptr || n < 3) return 0;
-  return triangulateRing(v, n, 1, out);
+  return triangulateRing<false>(v, n, 1, out);
 }
 
 int REUtils::triangulationAnyWinding(IMVertex* v, int n, unsigned short* out) {
   if (v == nullptr || out == nullptr || n < 3) return 0;
-  return triangulateRing(v, n, signedArea2(v, n) > 0 ? -1 : 1, out);
+  return triangulateRing<false>(v, n, signedArea2(v, n) > 0 ? -1 : 1, out);
+}
+
+int REUtils::triangulationFill(IMVertex* v, int n, unsigned short* out) {
+  if (v == nullptr || out == nullptr || n < 3) return 0;
+  int step = signedArea2(v, n) > 0 ? -1 : 1;
+  // The splits work on ring positions held in the index list.
+  if (n > 65536) return triangulateRing<false>(v, n, step, out);
+  return triangulateRing<true>(v, n, step, out);
 }
 
 }  // namespace IndoorMap

@@ -26,8 +26,8 @@ libzip_version=1.7.3-1
 
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 emcc_version=$(emcc -dumpversion)
-jobs=$(nproc 2>/dev/null || echo 2)
-if [ "$jobs" -gt 6 ]; then jobs=6; fi
+# Every script builds on every core unless IM_JOBS says how many.
+jobs=${IM_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 # A version without its epoch ("1:"), as file and directory names carry it.
 plain() { echo "${1#*:}"; }
@@ -235,17 +235,25 @@ ZIPCONF
   cp "$src/lib/zip.h" "$work/gen/zipconf.h" "$out/include/"
 }
 
-# SQLite's amalgamation and libzip's configure checks take longest; they run
-# beside the others.
-build_sqlite &
-sqlite_job=$!
-build_zlib
-build_libzip &
-libzip_job=$!
-build_cjson
-build_lzma
-wait "$sqlite_job"
-wait "$libzip_job"
+# SQLite's amalgamation and libzip take longest; they run beside the others
+# unless IM_JOBS allows one job only.
+if [ "$jobs" -gt 1 ]; then
+  build_sqlite &
+  sqlite_job=$!
+  build_zlib
+  build_libzip &
+  libzip_job=$!
+  build_cjson
+  build_lzma
+  wait "$sqlite_job"
+  wait "$libzip_job"
+else
+  build_sqlite
+  build_zlib
+  build_libzip
+  build_cjson
+  build_lzma
+fi
 
 # What the engine's web build reads: one include path and one library path
 # per library.

@@ -25,6 +25,7 @@
 #include "IMSearch.h"
 #include "IMString.h"
 #include "IndoorLog.h"
+#include "WebEngine.h"
 #include "customVector.h"
 
 using emscripten::val;
@@ -633,6 +634,8 @@ int jniSetIconByInterface(const std::string& rgba, int width, int height, const 
 }
 
 }  // namespace
+
+IMData::IMDataManager* webDataManager() { return gDataManager; }
 
 EMSCRIPTEN_BINDINGS(indoormap_natives) {
   using emscripten::function;

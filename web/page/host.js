@@ -1,12 +1,16 @@
 // The page's host of the engine, what the Java host is for a phone: it opens
-// a building (the sample, a blob or an IMDF archive dropped on the page),
+// a building (the sample, a blob or an IMDF archive given by the visitor),
 // draws frames only while something changes, answers the engine's text
-// requests (TextRenderer), gives it the icons (IconPainter), turns mouse and
-// touch into the gestures, and offers floors, search and a route.
+// requests (TextRenderer), gives it the icons (IconPainter), and ties the
+// map to the page's parts: floors, search (SearchBox), the selected place
+// (PlacePanel), routes (RoutePanel), input (MapInput), messages (Notice)
+// and the address (DeepLink).
 //
-// Page parameters: ?blob=URL opens another blob, ?width=W&height=H fixes the
-// canvas size in pixels, ?bare=1 leaves out icons and label texts (the
-// floor geometry only, as the native render tests draw it).
+// Page parameters: ?blob=URL opens another blob; ?floor=N, ?place=ID,
+// ?from=ID&to=ID[&stepfree=1] open a floor, a place or a route (DeepLink);
+// ?width=W&height=H fixes the canvas size in pixels; ?bare=1 leaves out
+// icons and label texts and keeps the engine's first view (the floor
+// geometry only, as the native render tests draw it).
 //
 // window.mapHost exposes the state (`status`) for tests and benchmarks.
 'use strict';
@@ -17,13 +21,19 @@ class MapHost {
     this.bare = params.get('bare') === '1';
     this.canvas = document.getElementById('map');
     this.status = { ready: false, error: '', frames: 0, labelsDelivered: 0, settled: false,
-      moduleMs: 0, firstFrameMs: 0, settledMs: 0, selected: '', selectedName: '', floor: 0, building: '' };
+      moduleMs: 0, firstFrameMs: 0, settledMs: 0, selected: '', selectedName: '', floor: 0, building: '',
+      route: null };
     this.quiet = 0;
     this.pending = false;
     this.loadStart = 0;
+    this.current = null;
+    this.viewTouched = false;
+    this.link = new DeepLink(params);
   }
 
   async start() {
+    this.notice = new Notice();
+    this.showHint();
     this.engine = await createIndoorMap({ locateFile: (file) => file });
     this.status.moduleMs = performance.now();
     const e = this.engine;
@@ -32,18 +42,81 @@ class MapHost {
     e.jniSetLogOpen(false);
     e.FS.mkdirTree('/cache');
     e.jniSetAppDataPath('/cache');
-    const [typemap, style] = await Promise.all([fetchText('data/typemap.txt'), fetchText('data/style.json')]);
+    const [typemap, style, sampleRoute] = await Promise.all([fetchText('data/typemap.txt'),
+      fetchText('data/style.json'), fetchText('data/route.json').catch(() => '')]);
     this.typemap = typemap;
     this.style = style;
-    this.texts = new TextRenderer(e);
-    if (!this.bare) this.icons = IconPainter.sampleAtlas();
-    this.installGestures();
+    this.sampleRoute = sampleRoute;
+    this.texts = new TextRenderer(e, this.ratio);
+    if (!this.bare) this.icons = IconPainter.sampleAtlas(this.ratio);
+    this.input = new MapInput(this);
     this.installControls();
     window.addEventListener('resize', () => this.resized());
-    const blob = await fetchBytes(this.params.get('blob') || 'data/sample.imb');
-    this.openBlob(blob, 0);
+    await this.openFirst();
     this.status.ready = true;
   }
+
+  // The building of ?blob= (or the sample), then what the address asks for.
+  async openFirst() {
+    const url = this.params.get('blob') || 'data/sample.imb';
+    let bytes;
+    try {
+      bytes = await fetchBytes(url);
+    } catch (error) {
+      this.noBuilding(`The building at ${url} could not be loaded: ${error.message}.`);
+      return;
+    }
+    try {
+      // An IMDF venue's zip published beside the page opens as a dropped one.
+      const drop = await ImdfImport.classify([{ name: url.split(/[?#]/)[0], bytes }]);
+      if (drop.kind === 'imdf') {
+        const result = ImdfImport.convert(this.engine, drop.files);
+        this.lastImport = result;
+        if (result.status !== 'ok') throw new Error(`the IMDF venue was ${result.status}\n${result.report}`);
+        bytes = result.blob;
+      }
+      this.openBytes(bytes, 0);
+    } catch (error) {
+      this.noBuilding(`The building at ${url} could not be opened: ${error.message}.`);
+      return;
+    }
+    this.applyLink();
+  }
+
+  noBuilding(text) {
+    this.report(text);
+    this.notice.showEmpty(!this.hasBuilding());
+    document.getElementById('title').textContent = 'No building open';
+  }
+
+  applyLink() {
+    const link = this.link;
+    const problems = [];
+    if (link.floor !== null) {
+      this.switchFloor(link.floor);
+      if (this.status.floor !== link.floor) problems.push(`the building has no floor ${link.floor}`);
+    }
+    if (link.from && link.to) {
+      // An identifier the building lacks still goes to the planner, whose
+      // answer names it.
+      const end = (id) => {
+        const place = this.placeOf(id);
+        return place ? { id, name: place.name } : { id, name: id };
+      };
+      const panel = this.routePanel;
+      panel.stepFree.checked = link.stepFree;
+      panel.from = end(link.from);
+      panel.to = end(link.to);
+      panel.open(true);
+      panel.update();
+    } else if (link.place) {
+      if (!this.showPlace(link.place)) problems.push(`no place of this building has the identifier ${link.place}`);
+    }
+    if (problems.length > 0) this.report(`The link asks for what is not there: ${problems.join('; ')}.`);
+    this.updateLink();
+  }
+
+  hasBuilding() { return this.status.building !== ''; }
 
   sizeCanvas() {
     const w = parseInt(this.params.get('width') || '0', 10);
@@ -60,22 +133,43 @@ class MapHost {
   }
 
   // A new canvas size rebuilds the floor for it (jniSurfaceChanged), which
-  // starts the text exchange again.
+  // starts the text exchange again; an untouched view is framed anew.
   resized() {
     if (this.params.get('width') || !this.status.ready) return;
     this.sizeCanvas();
+    if (!this.hasBuilding()) return;
     this.engine.jniSurfaceChanged(this.canvas.width, this.canvas.height);
     this.floorLoaded();
+    if (!this.viewTouched) this.frameFloor();
   }
 
-  // Makes the blob the current building and shows its default floor; the
-  // load time counts from `since` (0: the page's start).
+  // --- Buildings ----------------------------------------------------------------
+
+  // Makes the bytes the current building, or throws with what is wrong and
+  // leaves the building on screen as it was. The load time counts from
+  // `since` (0: the page's start).
+  openBytes(bytes, since) {
+    const problem = this.engine.checkBuildingData(bytes);
+    if (problem !== '') throw new Error(problem);
+    const previous = this.current;
+    try {
+      this.openBlob(bytes, since);
+    } catch (error) {
+      // The engine let go of the old building: it is opened again as it was.
+      if (previous) this.openBlob(previous.bytes, performance.now());
+      else this.forgetBuilding();
+      throw error;
+    }
+    this.current = { bytes };
+  }
+
   openBlob(bytes, since) {
     const e = this.engine;
     this.loadStart = since;
     this.status.settled = false;
     this.status.firstFrameMs = 0;
     this.status.settledMs = 0;
+    this.forgetBuilding();
     e.jniParseBuildingData(bytes, true);
     const id = e.jniGetCurrentBuildingId();
     if (id === '') throw new Error('the data holds no building the engine can read');
@@ -86,34 +180,90 @@ class MapHost {
     e.jniSurfaceChanged(this.canvas.width, this.canvas.height);
     const info = e.jniGetBuildingInfosString(id).split(',');
     const floors = e.jniGetBuildingFloorIndexesString(id).split(';').filter((f) => f !== '').map(Number);
+    if (floors.length === 0) throw new Error(`building ${id} has no floors`);
     const preferred = Number(info[info.length - 1]);
     const floor = floors.includes(1) ? 1 : floors.includes(preferred) ? preferred : floors[0];
     const rc = e.jniLoadBuildingData(id, floor);
     if (rc !== 0) throw new Error(`building ${id} floor ${floor} did not load (${rc})`);
-    // The search tables are built after the first frame (a phone builds them
-    // on another thread); a search before that builds them first.
+    // The search tables and the route planner's graph are built after the
+    // first frame (a phone builds them on another thread); a search or a
+    // route asked for before that builds them first.
     this.searchReady = false;
+    this.routesReady = false;
     this.status.building = id;
     this.buildingName = info.length > 1 ? info[1] : id;
-    this.showFloors(id);
+    this.floorNames = this.readFloorNames(id);
+    this.showFloors();
+    this.routePanel.offerExample(this.sampleRouteBuilding() === id);
+    this.notice.showEmpty(false);
     this.floorLoaded();
+    this.viewTouched = false;
+    this.frameFloor();
+  }
+
+  // Everything that belonged to the building on screen: the selection, the
+  // search's hits, the route and the floors.
+  forgetBuilding() {
+    this.clearSelection(false);
+    this.searchBox.clear();
+    this.routePanel.reset();
+    this.status.building = '';
+    this.status.route = null;
+    document.getElementById('floors').replaceChildren();
+  }
+
+  readFloorNames(id) {
+    const names = new Map();
+    for (const entry of this.engine.jniGetBuildingFloorInfosString(id).split(';')) {
+      if (entry === '') continue;
+      const [number, shortName, longName] = entry.split(',');
+      names.set(Number(number), { shortName: shortName || number, longName: longName || shortName || number });
+    }
+    return names;
+  }
+
+  floorName(floor) {
+    const names = this.floorNames && this.floorNames.get(floor);
+    return names ? names.longName : String(floor);
   }
 
   floorLoaded() {
     this.texts.loadFloor();
     this.status.floor = this.engine.jniGetCurrentFloorNo();
     for (const b of document.querySelectorAll('#floors button')) {
-      b.classList.toggle('current', Number(b.dataset.floor) === this.status.floor);
+      const current = Number(b.dataset.floor) === this.status.floor;
+      b.classList.toggle('current', current);
+      b.setAttribute('aria-pressed', current ? 'true' : 'false');
     }
-    document.getElementById('title').textContent = `${this.buildingName} · floor ${this.status.floor}`;
+    document.getElementById('title').textContent = `${this.buildingName} · ${this.floorName(this.status.floor)}`;
     this.redraw();
   }
 
+  // 0 when the floor is shown. The selected place stays selected only on
+  // its own floor.
   switchFloor(floor) {
     const rc = this.engine.jniSwitchFloor(floor);
-    if (rc === 0) this.floorLoaded();
+    if (rc !== 0) return rc;
+    this.floorLoaded();
+    const place = this.placePanel.place;
+    if (place && place.floor !== this.status.floor) this.clearSelection(true);
+    else if (place) this.markSelected(place.id);
+    this.updateLink();
     return rc;
   }
+
+  floorNumbers() {
+    return [...this.floorNames.keys()].sort((a, b) => a - b);
+  }
+
+  stepFloor(direction) {
+    const floors = this.floorNumbers();
+    const at = floors.indexOf(this.status.floor);
+    const next = floors[at + direction];
+    if (next !== undefined) this.switchFloor(next);
+  }
+
+  // --- Frames and the camera -----------------------------------------------------
 
   // Frames are drawn while the camera moves or the engine still asks for
   // texts, then stop after a few quiet frames, as the Java host settles.
@@ -125,9 +275,15 @@ class MapHost {
     }
   }
 
+  viewChanged() {
+    this.viewTouched = true;
+    this.redraw();
+  }
+
   frame() {
     this.pending = false;
     const e = this.engine;
+    if (!this.hasBuilding()) return;
     e.jniOperateBeforDraw();
     const requests = e.jniDrawFrame();
     const delivered = this.bare ? 0 : this.texts.answer(requests);
@@ -135,7 +291,7 @@ class MapHost {
     this.status.frames++;
     if (this.status.firstFrameMs === 0) {
       this.status.firstFrameMs = performance.now() - this.loadStart;
-      setTimeout(() => this.ensureSearch(), 0);
+      setTimeout(() => this.prepare(), 0);
     }
     const still = requests.length === 0 && e.jniGetAnimationDistance() === 0;
     this.quiet = still ? this.quiet + 1 : 0;
@@ -150,128 +306,307 @@ class MapHost {
     requestAnimationFrame(() => this.frame());
   }
 
-  // --- Selection and search ---------------------------------------------------
+  prepare() {
+    if (!this.hasBuilding()) return;
+    this.ensureSearch();
+    this.ensureRoutes();
+  }
 
-  // What jniSelectXY finds under a canvas pixel becomes the selection; its
-  // name is the floor feature's of the same identifier (the two lists of
-  // the floor's features share their order).
-  selectAt(x, y) {
+  zoom(factor) {
+    this.engine.jniMapScale(this.canvas.width / 2, this.canvas.height / 2, factor);
+    this.viewChanged();
+  }
+
+  // Flat, unturned, the whole floor in view.
+  resetView() {
+    this.engine.jniResetMap();
+    this.frameFloor();
+    this.viewTouched = false;
+    this.redraw();
+  }
+
+  // The part of the canvas no control covers, in canvas pixels.
+  freeArea() {
+    const r = this.ratio;
+    const box = this.canvas.getBoundingClientRect();
+    let left = 0, top = 0, right = box.width, bottom = box.height;
+    const margin = 12;
+    const shown = (el) => el.offsetParent !== null && el.getBoundingClientRect().height > 0;
+    for (const el of document.querySelectorAll('#bar > *')) {
+      if (shown(el)) top = Math.max(top, el.getBoundingClientRect().bottom - box.top);
+    }
+    for (const el of document.querySelectorAll('#floors, #zoom')) {
+      if (shown(el)) right = Math.min(right, el.getBoundingClientRect().left - box.left);
+    }
+    const hint = document.getElementById('hint');
+    if (shown(hint)) bottom = Math.min(bottom, hint.getBoundingClientRect().top - box.top);
+    // The panels: beside the map on a wide screen, below it on a phone.
+    const sheet = document.getElementById('sheet');
+    if (shown(sheet)) {
+      const s = sheet.getBoundingClientRect();
+      if (s.width < box.width / 2) left = Math.max(left, s.right - box.left);
+      else bottom = Math.min(bottom, s.top - box.top);
+    }
+    return { left: (left + margin) * r, top: (top + margin) * r, right: (right - margin) * r, bottom: (bottom - margin) * r };
+  }
+
+  // Screen box of the current floor's outline, in canvas pixels. The
+  // outline is in spherical Mercator metres (not the floor's own metres
+  // that jniMeterToLngLat takes).
+  floorBox() {
     const e = this.engine;
-    const id = e.jniSelectXY(x, y);
+    const values = e.jniGetFloorOutline().split(';').filter((v) => v !== '').map(Number);
+    const R = 6378137, deg = 180 / Math.PI;
+    let x0 = Infinity, y0 = Infinity, x1 = -Infinity, y1 = -Infinity;
+    for (let i = 0; i + 1 < values.length; i += 2) {
+      const lon = (values[i] / R) * deg;
+      const lat = (2 * Math.atan(Math.exp(values[i + 1] / R)) - Math.PI / 2) * deg;
+      const [x, y] = e.jniConvertWorldToScreen(lon, lat).split(',').map(Number);
+      x0 = Math.min(x0, x); y0 = Math.min(y0, y); x1 = Math.max(x1, x); y1 = Math.max(y1, y);
+    }
+    return x0 < x1 && y0 < y1 ? { x0, y0, x1, y1 } : null;
+  }
+
+  // Scales and moves the map so the floor fills the free area, centred in
+  // it; the engine's camera may not take the whole factor at once, so the
+  // box is measured again after each step.
+  frameFloor() {
+    // Bare frames keep the engine's own first view, as the native render
+    // tests draw it.
+    if (this.bare) return;
+    const e = this.engine;
+    const free = this.freeArea();
+    const fw = free.right - free.left, fh = free.bottom - free.top;
+    if (fw <= 0 || fh <= 0) return;
+    for (let round = 0; round < 3; round++) {
+      const b = this.floorBox();
+      if (!b) return;
+      const factor = Math.min(fw / (b.x1 - b.x0), fh / (b.y1 - b.y0));
+      if (Math.abs(factor - 1) > 0.01) e.jniMapScale((b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2, factor);
+      const c = this.floorBox();
+      if (!c) return;
+      const dx = (free.left + free.right) / 2 - (c.x0 + c.x1) / 2;
+      const dy = (free.top + free.bottom) / 2 - (c.y0 + c.y1) / 2;
+      e.jniMapTranslate(dx, -dy);
+      if (Math.abs(factor - 1) <= 0.01 && Math.abs(dx) < 1 && Math.abs(dy) < 1) break;
+    }
+    this.redraw();
+  }
+
+  // --- Places, selection and search ----------------------------------------------
+
+  ensureSearch() {
+    if (this.searchReady || !this.hasBuilding()) return;
+    this.engine.jniSetupBuildingSearch();
+    this.searchReady = true;
+  }
+
+  ensureRoutes() {
+    if (this.routesReady || !this.hasBuilding()) return;
+    this.engine.jniPrepareRoutes();
+    this.routesReady = true;
+  }
+
+  // What the data holds about a shop or facility of the building: {id,
+  // name, category, floor, floorName, address, brandId}, or null.
+  placeOf(id) {
+    this.ensureSearch();
+    const quoted = `'${id.replace(/'/g, "''")}'`;
+    const hit = this.engine.jniSearchByID(quoted)[0];
+    if (!hit) return null;
+    const type = hit.type ? hit.type.charAt(0) + hit.type.slice(1).toLowerCase() : '';
+    const category = [type, hit.category ? `category ${hit.category}` : ''].filter(Boolean).join(' · ');
+    return { id, name: hit.name || id, category, floor: hit.floor, floorName: this.floorName(hit.floor),
+      address: hit.address, brandId: hit.brandId };
+  }
+
+  // A place of the current floor without a search row: its name from the
+  // floor's features (the two lists of the floor's features share their order).
+  floorPlace(id) {
+    const e = this.engine;
+    const ids = e.jniGetAllFeaturePropertyOnFloor().ids.split(';');
+    const names = e.jniGetAllFeatureNameOnFloor().split(';');
+    const at = ids.indexOf(id);
+    return { id, name: at >= 0 && names[at] ? names[at] : id, category: '', floor: this.status.floor,
+      floorName: this.floorName(this.status.floor) };
+  }
+
+  // What jniSelectXY finds under a canvas pixel becomes the selection.
+  selectAt(x, y) {
+    const id = this.engine.jniSelectXY(x, y);
     if (!id || id.endsWith(';')) {
-      e.jniClearSelected();
-      this.showSelection('', '');
+      this.clearSelection(true);
     } else {
-      e.jniSelectFeature(id);
-      const ids = e.jniGetAllFeaturePropertyOnFloor().ids.split(';');
-      const names = e.jniGetAllFeatureNameOnFloor().split(';');
-      const at = ids.indexOf(id);
-      this.showSelection(id, at >= 0 && names[at] ? names[at] : id);
+      this.select(this.placeOf(id) || this.floorPlace(id));
     }
     this.redraw();
     return id;
   }
 
-  showSelection(id, name) {
-    this.status.selected = id;
-    this.status.selectedName = name;
-    const panel = document.getElementById('selection');
-    panel.textContent = name;
-    panel.hidden = name === '';
+  // Marks the place as selected in the engine (pin and colour, as the
+  // native demo does) and shows its details.
+  select(place) {
+    this.clearSelection(false);
+    this.markSelected(place.id);
+    this.placePanel.show(place);
+    this.status.selected = place.id;
+    this.status.selectedName = place.name;
+    this.updateLink();
+    this.redraw();
   }
 
-  ensureSearch() {
-    if (this.searchReady) return;
-    this.engine.jniSetupBuildingSearch();
-    this.searchReady = true;
+  markSelected(id) {
+    this.engine.jniSelectFeature(id);
+    this.engine.jniSetFeatureColor(id, MapHost.SELECTED_COLOUR);
   }
 
-  search(words) {
-    this.ensureSearch();
-    const hits = words.trim() === '' ? [] : this.engine.jniSearchByName(words, 0);
-    const list = document.getElementById('results');
-    list.replaceChildren();
-    for (const hit of hits) {
-      const item = document.createElement('li');
-      item.textContent = `${hit.name} · floor ${hit.floor}`;
-      item.addEventListener('click', () => this.showResult(hit));
-      list.append(item);
+  clearSelection(updateLink) {
+    const place = this.placePanel.place;
+    if (place) this.engine.jniClearFeatureColor(place.id);
+    if (this.engine && this.hasBuilding()) {
+      this.engine.jniClearSelected();
+      this.engine.jniClearSearchResult();
     }
-    list.hidden = hits.length === 0;
+    this.placePanel.show(null);
+    this.status.selected = '';
+    this.status.selectedName = '';
+    if (updateLink) this.updateLink();
+    this.redraw();
+  }
+
+  // Goes to the place's floor, centres the map on it and selects it; false
+  // when the building has no such place.
+  showPlace(id) {
+    const place = this.placeOf(id);
+    if (!place) return false;
+    if (place.floor !== this.status.floor) this.switchFloor(place.floor);
+    this.select(place);
+    this.engine.jniSelectSearch(id);
+    this.engine.jniSetFeatureCenter(id);
+    this.viewTouched = true;
+    this.redraw();
+    return true;
+  }
+
+  search(words) { return this.searchBox.update(words); }
+
+  searchHits(words) {
+    this.ensureSearch();
+    const hits = this.engine.jniSearchByName(words, 0);
+    for (const hit of hits) hit.floorName = this.floorName(hit.floor);
     return hits;
   }
 
   // Goes to the hit's floor, centres the map on it and marks it.
   showResult(hit) {
-    const e = this.engine;
-    if (hit.floor !== this.status.floor) this.switchFloor(hit.floor);
-    e.jniSelectSearch(hit.sourceId);
-    e.jniSelectFeature(hit.sourceId);
-    e.jniSetFeatureCenter(hit.sourceId);
-    this.showSelection(hit.sourceId, hit.name);
-    document.getElementById('results').hidden = true;
-    this.redraw();
+    this.showPlace(hit.sourceId);
   }
 
-  // --- Route -------------------------------------------------------------------
+  // --- Routes --------------------------------------------------------------------
 
-  setRoute(json) {
+  // Plans between two places and draws the route from its first floor; the
+  // answer (with the reason when there is no route) goes to the panel.
+  planRoute(from, to, stepFree) {
     const e = this.engine;
-    e.jniSetRouteData(json);
-    // The pins of the route's ends, from its first leg.
-    const legs = JSON.parse(json).route || [];
-    const path = legs.length > 0 ? legs[0].path || {} : {};
-    if (path.start && path.start.id) e.jniSetRouteStart(path.start.id);
-    if (path.end && path.end.id) e.jniSetRouteStop(path.end.id);
-    this.switchFloor(this.status.floor);
+    this.ensureRoutes();
+    const r = e.planRoute(from, to, stepFree, []);
+    r.stepFree = stepFree;
+    this.status.route = { status: r.status, length: r.length, seconds: r.seconds, message: r.message };
+    if (r.status !== 0) {
+      this.clearRoute();
+      this.status.route = { status: r.status, length: 0, seconds: 0, message: r.message };
+    } else {
+      e.jniSetRouteData(r.json);
+      e.jniSetRouteStart(from);
+      e.jniSetRouteStop(to);
+      this.routeEnds = { from, to, stepFree };
+      this.switchFloor(r.legs[0].floor);
+    }
+    this.updateLink();
+    return r;
   }
 
   clearRoute() {
     const e = this.engine;
+    this.routeEnds = null;
+    this.status.route = null;
+    if (!e || !this.hasBuilding()) return;
     e.jniClearRouteData();
     e.jniClearRouteStart();
     e.jniClearRouteStop();
     this.switchFloor(this.status.floor);
   }
 
-  // --- Controls -----------------------------------------------------------------
+  sampleRouteBuilding() {
+    try {
+      return JSON.parse(this.sampleRoute).route[0].buildingId;
+    } catch (error) {
+      return '';
+    }
+  }
 
-  showFloors(id) {
+  // The sample's canned route, drawn as a routing service would hand it
+  // over; its summary and steps for the panel.
+  exampleRoute() {
+    if (this.sampleRouteBuilding() !== this.status.building) return null;
+    const e = this.engine;
+    const route = JSON.parse(this.sampleRoute).route[0];
+    const path = route.path;
+    e.jniSetRouteData(this.sampleRoute);
+    if (path.start && path.start.id) e.jniSetRouteStart(path.start.id);
+    if (path.end && path.end.id) e.jniSetRouteStop(path.end.id);
+    const lines = (path.naviInfoList || []).map((step) => ({ floor: Number(step.floor), walk: true,
+      text: `${step.fn}: ${step.action}` }));
+    const result = { status: 0, length: route.distance, seconds: Number(path.end.time), message: '',
+      from: { id: path.start.id, name: path.start.dsp }, to: { id: path.end.id, name: path.end.dsp }, lines };
+    this.status.route = { status: 0, length: result.length, seconds: result.seconds, message: '', example: true };
+    this.routeEnds = null;
+    this.switchFloor(lines.length > 0 ? lines[0].floor : this.status.floor);
+    return result;
+  }
+
+  // --- Controls ------------------------------------------------------------------
+
+  showFloors() {
     const box = document.getElementById('floors');
     box.replaceChildren();
-    const floors = this.engine.jniGetBuildingFloorInfosString(id).split(';').filter((f) => f !== '');
     // Highest floor on top, as in a lift.
-    for (const entry of floors.reverse()) {
-      const [number, shortName] = entry.split(',');
+    for (const number of this.floorNumbers().reverse()) {
+      const names = this.floorNames.get(number);
       const b = document.createElement('button');
-      b.textContent = shortName || number;
-      b.dataset.floor = number;
-      b.addEventListener('click', () => this.switchFloor(Number(number)));
+      b.type = 'button';
+      b.textContent = names.shortName;
+      b.dataset.floor = String(number);
+      b.setAttribute('aria-label', `Floor ${names.longName}`);
+      b.addEventListener('click', () => this.switchFloor(number));
       box.append(b);
     }
   }
 
   installControls() {
-    const input = document.getElementById('search');
-    input.addEventListener('input', () => this.search(input.value));
-    input.addEventListener('keydown', (event) => {
-      if (event.key !== 'Enter') return;
-      const hits = this.search(input.value);
-      if (hits.length > 0) this.showResult(hits[0]);
+    this.searchBox = new SearchBox(document.getElementById('search'), document.getElementById('results'),
+      (words) => this.searchHits(words), (hit) => this.showResult(hit));
+    this.placePanel = new PlacePanel((end, place) => this.routePanel.set(end, { id: place.id, name: place.name }),
+      () => this.clearSelection(true));
+    this.routePanel = new RoutePanel({
+      plan: (from, to, stepFree) => this.planRoute(from, to, stepFree),
+      clear: () => { this.clearRoute(); this.updateLink(); },
+      goFloor: (floor) => this.switchFloor(floor),
+      example: () => this.exampleRoute(),
+      // A route shown is framed with the panel in its final size.
+      shown: () => this.frameFloor(),
     });
-    document.getElementById('route').addEventListener('click', async (event) => {
-      if (event.target.dataset.on === '1') {
-        this.clearRoute();
-        event.target.dataset.on = '0';
-        event.target.textContent = 'Route';
-        return;
-      }
-      this.setRoute(await fetchText('data/route.json'));
-      event.target.dataset.on = '1';
-      event.target.textContent = 'Clear route';
-    });
-    document.getElementById('open').addEventListener('change', async (event) => {
-      this.openDrop(await ImdfImport.readFiles(Array.from(event.target.files)));
+    document.getElementById('zoom-in').addEventListener('click', () => this.hasBuilding() && this.zoom(MapInput.ZOOM_STEP));
+    document.getElementById('zoom-out').addEventListener('click', () => this.hasBuilding() && this.zoom(1 / MapInput.ZOOM_STEP));
+    document.getElementById('reset-view').addEventListener('click', () => this.hasBuilding() && this.resetView());
+    const open = document.getElementById('open');
+    document.getElementById('open-button').addEventListener('click', () => open.click());
+    open.addEventListener('change', async () => {
+      const files = Array.from(open.files);
+      // Cleared so that choosing the same file again is a change too.
+      open.value = '';
+      if (files.length === 0) return;
+      await this.openFiles(() => ImdfImport.readFiles(files), 'The chosen file');
     });
     window.addEventListener('dragover', (event) => {
       event.preventDefault();
@@ -281,131 +616,78 @@ class MapHost {
     window.addEventListener('drop', async (event) => {
       event.preventDefault();
       document.body.classList.remove('dropping');
-      try {
-        this.openDrop(await ImdfImport.readDrop(event.dataTransfer));
-      } catch (error) {
-        this.report(`The dropped data could not be read: ${error.message}`);
-      }
+      const data = event.dataTransfer;
+      await this.openFiles(() => ImdfImport.readDrop(data), 'The dropped data');
     });
   }
 
-  // A dropped blob or IMDF venue becomes the current building.
-  openDrop(drop) {
+  async openFiles(read, what) {
+    let drop;
+    try {
+      drop = await read();
+    } catch (error) {
+      this.report(`${what} could not be read: ${error.message}.${this.keptNote()}`);
+      return null;
+    }
+    return this.openDrop(drop, what);
+  }
+
+  keptNote() {
+    return this.hasBuilding() ? ` ${this.buildingName} stays open.` : '';
+  }
+
+  // A dropped blob or IMDF venue becomes the current building; what cannot
+  // be opened leaves the building on screen as it was.
+  openDrop(drop, what = 'The dropped data') {
     const since = performance.now();
     let bytes = drop.bytes;
     if (drop.kind === 'imdf') {
-      const result = ImdfImport.convert(this.engine, drop.files);
+      let result;
+      try {
+        result = ImdfImport.convert(this.engine, drop.files);
+      } catch (error) {
+        result = { status: 'unreadable', blob: new Uint8Array(0), report: error.message };
+      }
       this.lastImport = result;
       if (result.status !== 'ok') {
-        this.report(`The IMDF venue was ${result.status}:\n${result.report}`);
+        this.report(`The IMDF venue was ${result.status}.${this.keptNote()}\n${result.report}`);
         return result;
       }
       bytes = result.blob;
     }
     try {
-      this.showSelection('', '');
-      this.openBlob(bytes, since);
+      this.openBytes(bytes, since);
       this.report('');
+      this.link.update({ dropBlob: true, floor: this.status.floor });
     } catch (error) {
-      this.report(error.message);
+      this.report(`${what} is not a building: ${error.message}.${this.keptNote()}`);
+      this.notice.showEmpty(!this.hasBuilding());
     }
     return this.lastImport;
   }
 
   report(text) {
-    const box = document.getElementById('message');
-    box.textContent = text;
-    box.hidden = text === '';
+    this.notice.show(text);
     this.status.error = text;
   }
 
-  // --- Gestures ---------------------------------------------------------------
-
-  // Canvas pixels of a pointer position.
-  point(event) {
-    const box = this.canvas.getBoundingClientRect();
-    return [(event.clientX - box.left) * (this.canvas.width / box.width),
-      (event.clientY - box.top) * (this.canvas.height / box.height)];
+  updateLink() {
+    if (!this.hasBuilding()) return;
+    const ends = this.routeEnds;
+    this.link.update({ floor: this.status.floor, place: this.status.selected,
+      from: ends ? ends.from : '', to: ends ? ends.to : '', stepFree: ends ? ends.stepFree : false });
   }
 
-  installGestures() {
-    const c = this.canvas;
-    const e = () => this.engine;
-    let drag = null;
-    c.addEventListener('contextmenu', (event) => event.preventDefault());
-    c.addEventListener('mousedown', (event) => {
-      drag = { button: event.button, last: this.point(event), start: this.point(event), moved: false };
-    });
-    window.addEventListener('mousemove', (event) => {
-      if (!drag) return;
-      const p = this.point(event);
-      const dx = p[0] - drag.last[0], dy = p[1] - drag.last[1];
-      if (Math.hypot(p[0] - drag.start[0], p[1] - drag.start[1]) > 4) drag.moved = true;
-      drag.last = p;
-      if (drag.button === 0) {
-        e().jniMapTranslate(dx, -dy);
-      } else {
-        // Right drag: across turns, upwards tilts the far side away (the
-        // engine's incline runs from 0, flat, to negative).
-        e().jniMapRotate(c.width / 2, c.height / 2, dx * 0.01);
-        e().jniMapIncline(c.width / 2, c.height / 2, dy * 0.01);
-      }
-      this.redraw();
-    });
-    window.addEventListener('mouseup', (event) => {
-      if (drag && !drag.moved && drag.button === 0) this.selectAt(...this.point(event));
-      drag = null;
-    });
-    c.addEventListener('wheel', (event) => {
-      event.preventDefault();
-      const [x, y] = this.point(event);
-      e().jniMapScale(x, y, Math.exp(-event.deltaY * 0.002));
-      this.redraw();
-    }, { passive: false });
-
-    // Touch: one finger pans (a tap selects), two fingers pinch to zoom, turn
-    // by their angle and tilt when they move up or down together.
-    let touches = null;
-    const read = (event) => Array.from(event.touches).map((t) => this.point(t));
-    c.addEventListener('touchstart', (event) => {
-      event.preventDefault();
-      const now = read(event);
-      touches = { last: now, start: now, moved: touches ? true : false };
-    }, { passive: false });
-    c.addEventListener('touchmove', (event) => {
-      event.preventDefault();
-      if (!touches) return;
-      const now = read(event);
-      const was = touches.last;
-      if (now.length === 1 && was.length === 1) {
-        const dx = now[0][0] - was[0][0], dy = now[0][1] - was[0][1];
-        if (Math.hypot(now[0][0] - touches.start[0][0], now[0][1] - touches.start[0][1]) > 6) touches.moved = true;
-        e().jniMapTranslate(dx, -dy);
-      } else if (now.length >= 2 && was.length >= 2) {
-        touches.moved = true;
-        const mid = [(now[0][0] + now[1][0]) / 2, (now[0][1] + now[1][1]) / 2];
-        const wasMid = [(was[0][0] + was[1][0]) / 2, (was[0][1] + was[1][1]) / 2];
-        const span = Math.hypot(now[1][0] - now[0][0], now[1][1] - now[0][1]);
-        const wasSpan = Math.hypot(was[1][0] - was[0][0], was[1][1] - was[0][1]);
-        const angle = Math.atan2(now[1][1] - now[0][1], now[1][0] - now[0][0]);
-        const wasAngle = Math.atan2(was[1][1] - was[0][1], was[1][0] - was[0][0]);
-        if (wasSpan > 0 && span > 0) e().jniMapScale(mid[0], mid[1], span / wasSpan);
-        e().jniMapRotate(mid[0], mid[1], wasAngle - angle);
-        e().jniMapIncline(mid[0], mid[1], (mid[1] - wasMid[1]) * 0.01);
-      }
-      touches.last = now;
-      this.redraw();
-    }, { passive: false });
-    c.addEventListener('touchend', (event) => {
-      event.preventDefault();
-      if (touches && !touches.moved && event.touches.length === 0 && touches.last.length === 1) {
-        this.selectAt(...touches.last[0]);
-      }
-      if (event.touches.length === 0) touches = null;
-      else touches.last = read(event);
-    }, { passive: false });
+  // The hint speaks of what the visitor's screen offers.
+  showHint() {
+    const touch = window.matchMedia('(pointer: coarse)').matches || navigator.maxTouchPoints > 0;
+    document.getElementById('hint').textContent = touch ? MapHost.TOUCH_HINT : MapHost.MOUSE_HINT;
   }
 }
+
+MapHost.SELECTED_COLOUR = 'FFFFB300';
+MapHost.MOUSE_HINT = 'Drag to pan, wheel to zoom, right-drag to turn and tilt · arrow keys pan, + and - zoom, Page Up and Page Down change floors · drop a building blob or an IMDF folder or zip to open it';
+MapHost.TOUCH_HINT = 'Swipe to pan, pinch to zoom, turn with two fingers, move two fingers up or down to tilt · tap a shop for its details';
 
 async function fetchText(url) {
   const r = await fetch(url);
@@ -413,17 +695,20 @@ async function fetchText(url) {
   return r.text();
 }
 
+// The bytes at url; a failure says what went wrong in a visitor's words.
 async function fetchBytes(url) {
-  const r = await fetch(url);
-  if (!r.ok) throw new Error(`${url}: ${r.status}`);
+  let r;
+  try {
+    r = await fetch(url);
+  } catch (error) {
+    throw new Error('the server did not answer, or it is on another site that does not let this page read it');
+  }
+  if (!r.ok) throw new Error(`the server answered ${r.status}${r.statusText ? ` ${r.statusText}` : ''}`);
   return new Uint8Array(await r.arrayBuffer());
 }
 
 window.addEventListener('load', () => {
   const host = new MapHost(new URLSearchParams(location.search));
   window.mapHost = host;
-  host.start().catch((error) => {
-    host.report(error.message);
-    host.status.error = error.message;
-  });
+  host.start().catch((error) => host.report(error.message));
 });

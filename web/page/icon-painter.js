@@ -39,12 +39,18 @@ const IconPainter = (() => {
     return '#757575';
   }
 
+  // The drawings are in the icons' own pixels; on a screen of pixel ratio
+  // above 1 they are drawn that many times larger, so an icon is as large
+  // in CSS pixels as on a desktop.
+  let drawScale = 1;
+
   // Canvases kept in memory rather than on the GPU: the atlas reads every
   // icon back, and a read from a GPU canvas costs milliseconds each.
   function canvas(w, h) {
     const c = document.createElement('canvas');
-    c.width = w;
-    c.height = h;
+    c.width = Math.round(w * drawScale);
+    c.height = Math.round(h * drawScale);
+    if (drawScale !== 1) c.getContext('2d', { willReadFrequently: true }).scale(drawScale, drawScale);
     return c;
   }
 
@@ -347,8 +353,14 @@ const IconPainter = (() => {
     return { pixels, widths, heights, names, count: images.length };
   }
 
-  function sampleAtlas() {
-    return pack(SAMPLE_NAMES.map(paint), SAMPLE_NAMES.join(';'));
+  // The sample's icons at scale times their size (the pixel ratio).
+  function sampleAtlas(scale = 1) {
+    drawScale = scale > 0 ? scale : 1;
+    try {
+      return pack(SAMPLE_NAMES.map(paint), SAMPLE_NAMES.join(';'));
+    } finally {
+      drawScale = 1;
+    }
   }
 
   return { ICON_SIZE, SAMPLE_NAMES, paint, pack, sampleAtlas };

@@ -6,18 +6,28 @@
 // Each label is one line: Latin and Cyrillic runs in DejaVu Sans, Chinese
 // runs in WenQuanYi Micro Hei, in the style's text colour with a white halo.
 // Call loadFloor() after every floor load and answer() after every frame.
+//
+// On a screen of pixel ratio above 1 the texts are drawn that many times
+// larger (rows, fonts and halo), so a label is as large in CSS pixels as on
+// a desktop; the text texture grows to 4096 pixels to hold them.
 'use strict';
 
 class TextRenderer {
-  constructor(engine) {
+  constructor(engine, scale = 1) {
     this.engine = engine;
+    this.scale = scale > 0 ? scale : 1;
+    this.lineHeight = Math.round(TextRenderer.LINE_HEIGHT * this.scale);
+    this.halo = TextRenderer.HALO * this.scale;
+    this.latin = TextRenderer.font(TextRenderer.LATIN, this.scale);
+    this.chinese = TextRenderer.font(TextRenderer.CHINESE, this.scale);
+    this.textureSide = this.scale > 1 ? TextRenderer.LARGE_TEXTURE : TextRenderer.TEXTURE_WIDTH;
     this.texts = [];
     this.colours = new Uint32Array(0);
     this.cursorX = 0;
     this.cursorY = 0;
     this.delivered = 0;
     this.scratch = document.createElement('canvas');
-    this.scratch.height = TextRenderer.LINE_HEIGHT;
+    this.scratch.height = this.lineHeight;
     this.context = this.scratch.getContext('2d', { willReadFrequently: true });
   }
 
@@ -38,8 +48,7 @@ class TextRenderer {
     const e = this.engine;
     this.texts = TextRenderer.parseNames(e.jniLoadFeatureNames());
     this.colours = new Uint32Array(e.jniLoadFeatureAttrib().colours);
-    e.jniSetTextureParas(TextRenderer.LINE_HEIGHT, TextRenderer.TEXTURE_WIDTH,
-      TextRenderer.TEXTURE_HEIGHT);
+    e.jniSetTextureParas(this.lineHeight, this.textureSide, this.textureSide);
     this.cursorX = 0;
     this.cursorY = 0;
     this.delivered = 0;
@@ -52,8 +61,13 @@ class TextRenderer {
       (codePoint >= 0x20000 && codePoint <= 0x3FFFF); // supplementary ideographs
   }
 
+  // A font of the base size times scale.
+  static font(base, scale) {
+    return base.replace(/(\d+)px/, (m, size) => `${Number(size) * scale}px`);
+  }
+
   // The text cut into runs, each with the font that has its glyphs.
-  static runs(text) {
+  static runs(text, fonts = { latin: TextRenderer.LATIN, chinese: TextRenderer.CHINESE }) {
     const runs = [];
     for (const ch of text) {
       const chinese = TextRenderer.isChinese(ch.codePointAt(0));
@@ -61,14 +75,14 @@ class TextRenderer {
       if (last && last.chinese === chinese) last.text += ch;
       else runs.push({ text: ch, chinese });
     }
-    return runs.map((r) => ({ text: r.text, font: r.chinese ? TextRenderer.CHINESE : TextRenderer.LATIN }));
+    return runs.map((r) => ({ text: r.text, font: r.chinese ? fonts.chinese : fonts.latin }));
   }
 
   // One block of LINE_HEIGHT rows holding the text: {width, pixels (RGBA)}.
   render(name, argb) {
     const g = this.context;
-    const halo = TextRenderer.HALO;
-    const runs = TextRenderer.runs(name === '' ? ' ' : name);
+    const halo = this.halo;
+    const runs = TextRenderer.runs(name === '' ? ' ' : name, this);
     let advance = 0, ascent = 0, descent = 0;
     for (const run of runs) {
       g.font = run.font;
@@ -79,7 +93,7 @@ class TextRenderer {
       descent = Math.max(descent, m.fontBoundingBoxDescent);
     }
     const w = Math.ceil(advance + 2 * halo);
-    const h = TextRenderer.LINE_HEIGHT;
+    const h = this.lineHeight;
     if (this.scratch.width < w) this.scratch.width = w;
     g.clearRect(0, 0, this.scratch.width, h);
     const y = (h - (ascent + descent)) / 2 + ascent;
@@ -115,9 +129,9 @@ class TextRenderer {
       const name = text >= 0 && text < this.texts.length ? this.texts[text] : '';
       const colour = text >= 0 && text < this.colours.length ? this.colours[text] : 0xFF333333;
       const block = this.render(name, colour);
-      if (this.cursorX + block.width > TextRenderer.TEXTURE_WIDTH) {
+      if (this.cursorX + block.width > this.textureSide) {
         this.cursorX = 0;
-        this.cursorY += TextRenderer.LINE_HEIGHT;
+        this.cursorY += this.lineHeight;
       }
       widths[i] = block.width;
       rects[3 * i] = this.cursorX;
@@ -144,5 +158,7 @@ TextRenderer.LINE_HEIGHT = 34;
 TextRenderer.TEXTURE_WIDTH = 2048;
 TextRenderer.TEXTURE_HEIGHT = 2048;
 TextRenderer.HALO = 4;
+// The texture side on screens of pixel ratio above 1 (the engine's limit).
+TextRenderer.LARGE_TEXTURE = 4096;
 TextRenderer.LATIN = 'bold 22px "DejaVu Sans", sans-serif';
 TextRenderer.CHINESE = 'bold 23px "WenQuanYi Micro Hei", sans-serif';

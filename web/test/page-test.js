@@ -251,16 +251,18 @@ check('a floor switch draws the other floor', async () => {
   assert(fromFloor1.fraction > 0.01, 'floor 2 looks like floor 1');
 });
 
-check('the route natives draw the sample route', async () => {
+check('the route natives draw the sample\'s example route', async () => {
   await open(`width=${WIDTH}&height=${HEIGHT}`);
   const before = await frame('page-floor-1-before-route');
+  // The sample's example route, from the route panel.
   await page("document.getElementById('route').click()");
+  await page("document.getElementById('route-example').click()");
   await b.waitFor("mapHost.engine.jniGetRouteData() !== ''", 5000);
   await settled();
   const withRoute = await frame('page-floor-1-route');
   const diff = await differingPixels(withRoute, before);
   assert(diff.differing > 500, `the route changed only ${diff.differing} pixels`);
-  await page("document.getElementById('route').click()");
+  await page("document.getElementById('route-clear').click()");
   await b.waitFor("mapHost.engine.jniGetRouteData() === ''", 5000);
 });
 

@@ -748,10 +748,19 @@ int IMDataManager::cacheData(const Building* building, const unsigned char* payl
 
 namespace {
 
+// strerror_r has the GNU form on glibc (returns the text) and the XSI form
+// on musl, which the web build uses (returns 0 and fills the buffer): the
+// overload picks whichever the C library declares.
+[[maybe_unused]] const char* strerrorText(const char* text, const char*) { return text; }
+[[maybe_unused]] const char* strerrorText(int rc, const char* buffer) {
+  return rc == 0 ? buffer : nullptr;
+}
+
 // The text of an errno, safe on any thread.
 string errorText(int error) {
   char buffer[128];
-  const char* text = strerror_r(error, buffer, sizeof buffer);
+  buffer[0] = '\0';
+  const char* text = strerrorText(strerror_r(error, buffer, sizeof buffer), buffer);
   return string(text != nullptr ? text : "unknown error");
 }
 

@@ -6,9 +6,9 @@
 // sentences back.
 //
 // The planner's graph is built on first use and kept until the current
-// building changes (another building, or a new data version of it). The
-// module has one thread: the page asks for the graph once the first frame
-// is drawn, so the first route does not wait for it.
+// building changes (IMWayfinderCache). The module has one thread: the page
+// asks for the graph once the first frame is drawn, so the first route does
+// not wait for it.
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
@@ -19,56 +19,27 @@
 #include "IMDataManager.h"
 #include "IMHostText.h"
 #include "IMWayfinder.h"
+#include "IMWayfinderCache.h"
 #include "WebEngine.h"
-#include "indoorparser.h"
 
 namespace {
 
 using emscripten::val;
 
-// The planner of the building it was read from; the building's address,
-// identifier and data version tell when the current building changed.
-struct PlannerCache {
-  std::unique_ptr<IMData::IMWayfinder> planner;
-  const void* building = nullptr;
-  std::string buildingId;
-  int dataVersion = 0;
-};
-
-PlannerCache gCache;
+// The planner's graph of the current building, kept by the engine's own
+// cache (rebuilt when the current building changes). With one thread it is
+// always built on the caller's thread, so a query never meets a build.
+IMData::IMWayfinderCache& cache() {
+  static IMData::IMWayfinderCache* c = new IMData::IMWayfinderCache(webDataManager());
+  return *c;
+}
 
 // The planner of the current building, built when missing or stale; null
 // when there is no building to plan on.
-const IMData::IMWayfinder* currentPlanner() {
-  IMData::IMDataManager* data = webDataManager();
-  pthread_mutex_lock(&data->mBuildingMutex);
-  const indoor_parser::Building* b = data->mCurrentBuilding;
-  std::string id;
-  int version = 0;
-  if (b != nullptr && b->info != nullptr && b->header != nullptr) {
-    id.assign(b->info->buildingId,
-              indoor_parser::fieldLength(b->info->buildingId, sizeof b->info->buildingId));
-    version = b->header->dataVersion;
-  }
-  const bool same = gCache.planner && b == gCache.building && id == gCache.buildingId &&
-                    version == gCache.dataVersion;
-  std::unique_ptr<IMData::IMWayfinder> fresh;
-  int read = 0;
-  if (!same) {
-    fresh.reset(new IMData::IMWayfinder);
-    std::string why;
-    read = fresh->read(b, &why);
-  }
-  pthread_mutex_unlock(&data->mBuildingMutex);
-  if (same) return gCache.planner.get();
-  gCache.planner.reset();
-  if (read != 0) return nullptr;
-  fresh->link();
-  gCache.planner = std::move(fresh);
-  gCache.building = b;
-  gCache.buildingId = id;
-  gCache.dataVersion = version;
-  return gCache.planner.get();
+std::shared_ptr<const IMData::IMWayfinder> currentPlanner() {
+  IMData::IMWayfinderCache::Readiness readiness;
+  std::string why;
+  return cache().prepare(readiness, why);
 }
 
 // Names come from the building: the same byte check as every other text
@@ -86,7 +57,7 @@ IMData::IMRouteResult plan(const std::string& from, const std::string& to, bool 
   if (!avoid.isUndefined() && !avoid.isNull()) {
     options.avoidCategories = emscripten::vecFromJSArray<int>(avoid);
   }
-  const IMData::IMWayfinder* planner = currentPlanner();
+  std::shared_ptr<const IMData::IMWayfinder> planner = currentPlanner();
   // Without a planner, an empty one writes the "no building" answer.
   if (planner == nullptr) return IMData::IMWayfinder().plan(std::string(), std::string(), options);
   return planner->plan(from, to, options);

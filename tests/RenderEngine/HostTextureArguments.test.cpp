@@ -227,6 +227,104 @@ TEST_F(EngineTextures, IconsTallerThanTheAtlasAreRefusedAndKeepLaterIconsInside)
   EXPECT_EQ(mEngine.setIconByInterface(column.data(), 1, 1024, id), 0);
 }
 
+// The texel at (x, y) of a texture, read through a framebuffer.
+uint32_t texelOf(GLuint texture, int x, int y) {
+  GLint previous = 0;
+  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+  GLuint fbo = 0;
+  glGenFramebuffers(1, &fbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+  uint32_t texel = 0;
+  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
+    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &texel);
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+  glDeleteFramebuffers(1, &fbo);
+  return texel;
+}
+
+// Texture names alive in the context among the first few hundred.
+int liveTextures() {
+  int live = 0;
+  for (GLuint name = 1; name < 512; ++name) live += glIsTexture(name) ? 1 : 0;
+  return live;
+}
+
+// The host may call jniSetIconsImage again at any time (a new theme, icons
+// that arrived later). The next frame draws the new pixels (once, the old
+// texture name was kept and the GPU never saw them), keeps no texture of
+// the old set, and points the labels at the new rectangles.
+TEST_F(EngineTextures, ANewIconSetAfterTheUploadIsDrawnWithoutLeakingATexture) {
+  const int side = 16;
+  auto iconSet = [&](uint32_t rgba, int width) {
+    std::vector<uint32_t> pixels(size_t(width) * side, rgba);
+    int widths[] = {width}, heights[] = {side};
+    return mEngine.setIconsImage(pixels.data(), widths, heights, 1, "SelectedUI");
+  };
+  auto frame = [&]() {
+    tessaryn_indoor::vector<int> requests;
+    mEngine.operationBeforeDraw();
+    mEngine.drawIndoorMap(requests);
+    glFinish();
+  };
+  const uint32_t red = 0xff0000ffu, blue = 0xffff0000u;
+  ASSERT_EQ(iconSet(red, side), 0);
+  mEngine.setTexureParams(20, 256, 256);
+  frame();
+  ASSERT_NE(mEngine.mIconImage.textureID, 0u);
+  ASSERT_EQ(texelOf(mEngine.mIconImage.textureID, 3, 3), red);
+  const int live = liveTextures();
+  // A wider image: its popup rectangle changes too.
+  ASSERT_EQ(iconSet(blue, 2 * side), 0);
+  frame();
+  frame();
+  EXPECT_EQ(texelOf(mEngine.mIconImage.textureID, 3, 3), blue);
+  EXPECT_EQ(texelOf(mEngine.mIconImage.textureID, 2 * side - 2, 3), blue);
+  EXPECT_EQ(liveTextures(), live) << "the old atlas texture is deleted";
+  EXPECT_EQ(mEngine.mRenderScene->mPopups[2].width, 2 * side);
+  // Again before any frame: only the last set reaches the GPU.
+  ASSERT_EQ(iconSet(red, side), 0);
+  ASSERT_EQ(iconSet(blue, side), 0);
+  frame();
+  EXPECT_EQ(texelOf(mEngine.mIconImage.textureID, 3, 3), blue);
+  EXPECT_EQ(liveTextures(), live);
+}
+
+// A label whose style names an icon takes that icon's place in the new set.
+TEST_F(EngineTextures, LabelsFollowTheirIconIntoANewSet) {
+  IndoorMap::RERenderScene* scene = mEngine.mRenderScene;
+  std::string iconName;
+  int label = -1;
+  for (unsigned i = 0; i < scene->mLabelFeatures.size() && label < 0; ++i) {
+    IndoorMap::IMStyle style;
+    scene->getContentType(scene->mLabelFeatures[i], style);
+    if (!style.mIconName.empty()) {
+      iconName = style.mIconName.c_str();
+      label = static_cast<int>(i);
+    }
+  }
+  ASSERT_GE(label, 0) << "the sample floor has a label with an icon";
+  std::vector<uint32_t> pixels(2 * 8 * 8, 0xff00ff00u);
+  int widths[] = {8, 8}, heights[] = {8, 8};
+  auto frame = [&]() {
+    tessaryn_indoor::vector<int> requests;
+    mEngine.operationBeforeDraw();
+    mEngine.drawIndoorMap(requests);
+  };
+  std::string second = "SelectedUI;" + iconName, first = iconName + ";SelectedUI";
+  ASSERT_EQ(mEngine.setIconsImage(pixels.data(), widths, heights, 2, second.c_str()), 0);
+  mEngine.setTexureParams(20, 256, 256);
+  frame();
+  ASSERT_EQ(scene->mRenderData.mLabelIconIndex[label], 1);
+  ASSERT_EQ(mEngine.setIconsImage(pixels.data(), widths, heights, 2, first.c_str()), 0);
+  frame();
+  EXPECT_EQ(scene->mRenderData.mLabelIconIndex[label], 0);
+  ASSERT_EQ(mEngine.setIconsImage(pixels.data(), widths, heights, 1, "SelectedUI"), 0);
+  frame();
+  EXPECT_EQ(scene->mRenderData.mLabelIconIndex[label], -1) << "its icon is gone";
+}
+
 // The binding makes sure the array covers the sizes; sizes that large cannot
 // come with a real array and are refused before anything is copied.
 TEST_F(EngineTextures, RunTimeIconsLargerThanAnyAtlasAreRefused) {

@@ -387,8 +387,22 @@ int IMRenderEngine::drawIndoorMap(vector<int>& out) {
   out.clear();
   IMAutoLock sceneGuard(&mSceneLock);
   IM_REQUIRE(mRenderScene, -1);
+  takeNewIconAtlas();
   mRenderScene->draw(mShaderProgram, out);
   return 0;
+}
+
+// A new icon set replaces the atlas while its GL texture still holds the
+// old pixels; the frame (the GL thread) hands it to the scene that draws
+// the atlas, which deletes that texture so the upload makes one of the new
+// pixels. A scene that was not given the atlas yet gets it as before, with
+// the text texture parameters.
+void IMRenderEngine::takeNewIconAtlas() {
+  if (!mIconAtlasReplaced) return;
+  if (mRenderScene->mRenderData.mIconImage != &mIconImage) return;
+  mIconAtlasReplaced = false;
+  mRenderScene->setIconParam(mIconNames, mIconImage);
+  mRenderScene->refreshLabelIcons();
 }
 
 // ---------------------------------------------------------------------------

@@ -234,12 +234,16 @@ class IMRenderEngine {
   // GL_MAX_VIEWPORT_DIMS of the context, read by setup; 0 until read.
   int mMaxViewportWidth = 0;
   int mMaxViewportHeight = 0;
+  // setIconsImage replaced the atlas after its texture was made; the next
+  // frame uploads the new one (under mSceneLock).
+  bool mIconAtlasReplaced = false;
 
  private:
   void resetFeatureStatus();
   // The viewport limit of the current context, or a common one without a
   // context.
   void readViewportLimit();
+  void takeNewIconAtlas();
   // Builds the waiting scene of floorTree, which the caller has taken from
   // the data manager (a hold that the scene hands back when it goes).
   int buildScene(IMFeature* floorTree, customVector* customShapes, customVector* routes,

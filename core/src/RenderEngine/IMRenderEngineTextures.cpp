@@ -186,10 +186,12 @@ int IMRenderEngine::setIconsImage(void* pixels, int* widths, int* heights, int c
     IMAutoLock guard(&mLock);
     IMAutoLock sceneGuard(&mSceneLock);
     old = mIconImage;
-    // The texture of the old atlas stays with the engine that made it.
+    // The texture of the old atlas stays with the engine that made it,
+    // until the next frame replaces it on the GL thread.
     atlas.textureID = old.textureID;
     mIconImage = atlas;
     mIconNames = iconNames;
+    mIconAtlasReplaced = true;
     writeIconIndices(true);
   }
   free(old.imageData);

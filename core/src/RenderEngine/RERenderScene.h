@@ -100,6 +100,9 @@ class RERenderScene {
   // Takes the icon atlas and the special images named in it (location
   // point, popup images).
   void setIconParam(tessaryn_indoor::vector<tessaryn_indoor::string> names, IMTextureImage& atlas);
+  // Labels with an icon take their style's icon number again (after a new
+  // icon set was written into the styles).
+  void refreshLabelIcons();
   // Queues an icon for the last label whose feature has identifier id; -1
   // when there is none. Any thread.
   int setIconByInterface(unsigned char* pixels, int width, int height, tessaryn_indoor::string id);

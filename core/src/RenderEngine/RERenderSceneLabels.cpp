@@ -171,6 +171,15 @@ void RERenderScene::setIconParam(vector<string> names, IMTextureImage& atlas) {
   }
 }
 
+void RERenderScene::refreshLabelIcons() {
+  for (unsigned i = 0; i < mLabelFeatures.size() && i < mRenderData.mLabelIconIndex.size(); ++i) {
+    IMStyle style;
+    int content = getContentType(mLabelFeatures[i], style);
+    bool icon = (content & kContentIcon) != 0 && style.mIconIndex >= 0;
+    mRenderData.mLabelIconIndex[i] = icon ? style.mIconIndex : -1;
+  }
+}
+
 int RERenderScene::setIconByInterface(unsigned char* pixels, int width, int height, string id) {
   int label = -1;
   for (unsigned i = 0; i < mLabelFeatures.size(); ++i) {

@@ -232,6 +232,36 @@ TEST_F(LabelPlacement, APureTranslationKeepsOverlappingLabelsAZoomDoesNot) {
   EXPECT_EQ(mData.mLabelState[1], 2);
 }
 
+// A label hidden by a collision stays hidden through a pan even where it
+// would now fit (a pan moves all labels alike, so labels do not pop in and
+// out under the finger), frames that move and still frames of the pan
+// alike; the first frame after the pan tries it again.
+TEST_F(LabelPlacement, ACollidedLabelThatWouldFitStaysHiddenUntilThePanEnds) {
+  labels({{50, 60}, {50, 60}});
+  mScreen[1] = at(10, 0);
+  refresh();
+  ASSERT_EQ(mData.mLabelState[0], 0);
+  ASSERT_EQ(mData.mLabelState[1], 2) << "it collides with the first";
+  // The pan carries it to free space: 120 pixels right of the first label.
+  mScreen[1] = at(120, 0);
+  struct Frame {
+    bool moving, translating;
+  };
+  const Frame pan[] = {{true, true}, {false, true}, {true, true}, {false, true}};
+  for (const Frame& f : pan) {
+    refresh(f.moving, f.translating);
+    EXPECT_EQ(mData.mLabelState[1], 2) << "moving " << f.moving;
+    for (unsigned i = 0; i < mData.mTextRequests.size(); ++i) {
+      EXPECT_NE(mData.mTextRequests[i], 1u) << "a hidden label asks for no text";
+    }
+  }
+  EXPECT_EQ(refresh(false, false), 2) << "the pan has ended";
+  EXPECT_EQ(mData.mLabelState[1], 0);
+  bool asked = false;
+  for (unsigned i = 0; i < mData.mTextRequests.size(); ++i) asked |= mData.mTextRequests[i] == 1u;
+  EXPECT_TRUE(asked) << "placed, its text is asked for";
+}
+
 TEST_F(LabelPlacement, ARequestedTextIsDrawnOnlyOnceTheHostAnswered) {
   labels({{50, 60}});
   refresh();

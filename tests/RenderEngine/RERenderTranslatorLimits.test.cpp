@@ -172,5 +172,49 @@ TEST(CameraLimitsAfterAHugePan, ManyTurnsKeepTheAngleBounded) {
   EXPECT_GT(back.x, 500);
 }
 
+// Pans that leave the building 1e4 to 1e9 view units away (thousands of
+// building widths) are refused, flat and tilted: tilted towards the horizon
+// such a building would still project onto the screen, a speck whose
+// matrices no longer hold its position in float precision, where labels,
+// taps and centring go astray. The view stays as it was and recoverable.
+TEST(CameraLimitsFarPans, ABuildingPannedThousandsOfWidthsAwayIsRefused) {
+  struct Direction {
+    const char* name;
+    float dx, dy;
+  };
+  const Direction directions[] = {
+      {"up", 0, 1}, {"down", 0, -1}, {"right", 1, 0}, {"diagonal", -0.6f, 0.8f}};
+  const float tilts[] = {0.0f, -0.8f, -1.35f};
+  for (float tilt : tilts) {
+    for (const Direction& d : directions) {
+      for (double reach = 1e4; reach <= 1e9; reach *= 10) {
+        std::unique_ptr<IMFeature> building = makeBuilding();
+        RERenderTranslator camera;
+        camera.setWidthHeight(1000, 500);
+        camera.clear();
+        ASSERT_EQ(camera.translateFeature(building.get()), 0);
+        ASSERT_EQ(camera.setIncline(tilt), 0);
+        camera.finishAnimation();
+        // View units per pixel on the map plane.
+        const double k = std::tan(camera.mPerspective / 2 * 3.141592653589793 / 180) *
+                         -camera.mFixedTranslation.z / 250.0;
+        const float pixels = static_cast<float>(reach * 1.5 / k);
+        const _GLKMatrix4 map = camera.mMapMatrix, target = camera.mTargetMatrix;
+        EXPECT_EQ(camera.updateTranslation(d.dx * pixels, d.dy * pixels, 0), 0);
+        std::string what = std::string(d.name) + " tilt " + std::to_string(tilt) + " reach " +
+                           std::to_string(reach);
+        EXPECT_TRUE(sameMatrix(camera.mMapMatrix, map)) << what;
+        EXPECT_TRUE(sameMatrix(camera.mTargetMatrix, target)) << what;
+        camera.setIncline(0);
+        camera.setRenderCenter(P3(0, 0, 0));
+        camera.finishAnimation();
+        const P3 centre = camera.convertRenderToScreen(P3(0, 0, 0), false);
+        EXPECT_NEAR(centre.x, 500, 0.5) << what;
+        EXPECT_NEAR(centre.y, 250, 0.5) << what;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace IndoorMap

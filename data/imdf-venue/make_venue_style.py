@@ -42,6 +42,9 @@ CATEGORIES = [
     (603, "nursing room", 2.5, "C4A7B9", "F3DCEA", "DEC3D3", "2E4A62", 15, 70, "ic_nursery"),
     (604, "service desk", 0, "", "", "", "2E4A62", 15, 78, "ic_info"),
     (605, "ATM", 0, "", "", "", "2E4A62", 15, 35, "ic_atm"),
+    # Amenities of categories without a number of their own (exhibits, phone
+    # booths, vending machines): a point with the generic marker.
+    (606, "point of interest", 0, "", "", "", "2E4A62", 15, 30, "ic_marker"),
     (701, "lift", 2.5, "8E9DB8", "C9D4EA", "B1BED6", "2E4A62", 15, 80, "ic_lift"),
     (702, "escalator", 0.5, "8E9DB8", "C9D4EA", "B1BED6", "2E4A62", 15, 80, "ic_escalator"),
     (703, "stairs", 0.5, "9B98B0", "D6D3EA", "BFBCD6", "2E4A62", 15, 65, "ic_stairs"),
@@ -60,6 +63,12 @@ CATEGORIES = [
 
 LEVELS = ((12, 0), (16, 2), (19, 4))  # scale level, added text size
 
+# Categories whose icon shows only from a scale level on. Doors (704) are the
+# entrances and every interior door, which has no name: a marker on each
+# would hide the names of the rooms behind them at the views of a floor, so
+# their icon shows only close up; named entrances keep their text.
+ICON_FROM = {704: 19}
+
 
 def records():
     areas, labels, typemap = [], [], []
@@ -72,8 +81,9 @@ def records():
                 height, outline, top, wall, wall)))
         placement = 1 if height == 0 or number in (601, 602, 603, 701, 702, 703, 705) else 0
         for level, extra in LEVELS:
+            shown = icon if level >= ICON_FROM.get(number, 0) else ""
             labels.append((label, name, str(level), "%d,FF%s,0,0,%d,1,%d,%s" % (
-                size + extra, text, placement, priority, icon)))
+                size + extra, text, placement, priority, shown)))
     return areas, labels, typemap
 
 

@@ -4,21 +4,22 @@
 #include <sys/stat.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
-#include <set>
-#include <vector>
+#include <memory>
 
 namespace imdf {
 
 namespace {
 
-// A feature collection larger than this is not a venue but a mistake (or a
-// zip bomb); refusing it keeps the import's memory bounded.
-constexpr unsigned long long kMaxFileBytes = 1ull << 30;
+// A venue's folder is a few levels deep at most (macOS archives put it six
+// deep); a tree deeper or larger than this is not a venue.
+constexpr int kMaxDepth = 16;
+constexpr size_t kMaxEntries = 100000;
+constexpr size_t kChunkBytes = 64 * 1024;
 
 std::string lowerAscii(const std::string& text) {
   std::string out = text;
@@ -31,6 +32,16 @@ bool endsWith(const std::string& text, const std::string& suffix) {
          text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
+std::string baseName(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string folderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+}
+
 bool isDirectory(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -41,38 +52,32 @@ bool isRegularFile(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// Folders that archivers add beside the content (macOS resource forks).
+// Folders that archivers add beside the content (macOS resource forks,
+// hidden folders).
 bool ignoredFolder(const std::string& name) {
   return name.empty() || name[0] == '.' || name == "__MACOSX";
 }
 
-// The folder inside an archive or directory that holds the venue: "" when
-// venue.geojson is at the top, else the folder of the one venue.geojson
-// below it, else the one top-level folder everything is in. `paths` are
-// relative, with '/' between folders.
-std::string venueFolder(const std::vector<std::string>& paths) {
-  std::set<std::string> folders;
-  std::vector<std::string> venues;
-  for (const std::string& p : paths) {
-    const size_t slash = p.rfind('/');
-    const std::string base = slash == std::string::npos ? p : p.substr(slash + 1);
-    if (lowerAscii(base) == "venue.geojson") {
-      if (slash == std::string::npos) return "";
-      if (!ignoredFolder(p.substr(0, p.find('/')))) venues.push_back(p.substr(0, slash + 1));
-    }
-    const size_t first = p.find('/');
-    if (first != std::string::npos && !ignoredFolder(p.substr(0, first))) {
-      folders.insert(p.substr(0, first));
-    }
+bool inIgnoredFolder(const std::string& path) {
+  size_t begin = 0;
+  for (size_t slash = path.find('/'); slash != std::string::npos;
+       begin = slash + 1, slash = path.find('/', begin)) {
+    if (ignoredFolder(path.substr(begin, slash - begin))) return true;
   }
-  if (venues.size() == 1) return venues.front();
-  return folders.size() == 1 ? *folders.begin() + "/" : "";
+  return false;
 }
+
+std::string bytesText(uint64_t bytes) { return std::to_string(bytes) + " bytes"; }
 
 }  // namespace
 
-ImdfArchive::Result ImdfArchive::read(const std::string& path, ImportReport& report) {
+ImdfArchive::Result ImdfArchive::read(const std::string& path,
+                                      const std::vector<std::string>& types,
+                                      const ReadLimits& limits, ImportReport& report) {
   mFiles.clear();
+  mTypes = types;
+  mLimits = limits;
+  mBytesRead = 0;
   if (isDirectory(path)) return readDirectory(path, report);
   if (isRegularFile(path)) return readZip(path, report);
   report.error(path, "",
@@ -81,78 +86,219 @@ ImdfArchive::Result ImdfArchive::read(const std::string& path, ImportReport& rep
   return Result::kUnreadable;
 }
 
-bool ImdfArchive::wanted(const std::string& entryName, const std::string& folder, std::string* key,
-                         ImportReport& report) {
-  if (entryName.compare(0, folder.size(), folder) != 0) return false;
-  const std::string name = entryName.substr(folder.size());
-  if (name.empty() || name.find('/') != std::string::npos) return false;
-  const std::string lower = lowerAscii(name);
-  if (!endsWith(lower, ".geojson") && lower != "manifest.json") return false;
-  if (mFiles.count(lower) != 0) {
-    report.changed(entryName, "",
-                   "a second file named " + lower + " without regard to case; " +
-                       mFiles[lower].name + " is read");
-    return false;
+namespace {
+
+// The folder that holds the venue: that of the shallowest venue.geojson (or
+// venue.json), else the one folder everything is in, else the top.
+std::string venueFolder(const std::vector<std::string>& paths, ImportReport& report,
+                        const std::string& where) {
+  std::vector<std::string> venues;
+  std::vector<std::string> tops;
+  for (const std::string& p : paths) {
+    if (inIgnoredFolder(p)) continue;
+    const std::string base = lowerAscii(baseName(p));
+    if (base == "venue.geojson" || base == "venue.json") venues.push_back(folderOf(p));
+    const size_t first = p.find('/');
+    if (first != std::string::npos) tops.push_back(p.substr(0, first + 1));
   }
-  if (lower != name) {
-    report.changed(entryName, "", "file name matched without regard to case: read as " + lower);
+  auto depth = [](const std::string& f) { return std::count(f.begin(), f.end(), '/'); };
+  std::sort(venues.begin(), venues.end(), [&](const std::string& a, const std::string& b) {
+    return depth(a) != depth(b) ? depth(a) < depth(b) : a < b;
+  });
+  venues.erase(std::unique(venues.begin(), venues.end()), venues.end());
+  if (!venues.empty()) {
+    if (venues.size() > 1 && depth(venues[0]) == depth(venues[1])) {
+      report.error(where, "",
+                   "the folders " + venues[0] + " and " + venues[1] +
+                       " both hold a venue; import one of them");
+    }
+    return venues.front();
+  }
+  std::sort(tops.begin(), tops.end());
+  tops.erase(std::unique(tops.begin(), tops.end()), tops.end());
+  return tops.size() == 1 ? tops.front() : "";
+}
+
+}  // namespace
+
+std::string ImdfArchive::wanted(const Entry& entry, const std::string& folder,
+                                ImportReport& report) {
+  if (entry.path.compare(0, folder.size(), folder) != 0) return "";
+  const std::string name = entry.path.substr(folder.size());
+  if (name.empty() || name.find('/') != std::string::npos) return "";
+  const std::string lower = lowerAscii(name);
+  if (lower == "manifest.json") {
+    if (lower != name) {
+      report.changed(entry.path, "", "file name matched without regard to case: read as " + lower);
+      report.count("changed", "file name case");
+    }
+    return lower;
+  }
+  const bool geojson = endsWith(lower, ".geojson");
+  if (!geojson && !endsWith(lower, ".json")) return "";
+  const std::string stem = lower.substr(0, lower.rfind('.'));
+  if (std::find(mTypes.begin(), mTypes.end(), stem) == mTypes.end()) {
+    // Never read: a file of a kind the import does not use may be anything
+    // and any size.
+    report.leftOut(
+        entry.path, "",
+        "not a feature type this tool imports; not read (" + bytesText(entry.size) + ")");
+    report.count("not imported", lower);
+    return "";
+  }
+  const std::string key = stem + ".geojson";
+  if (!geojson) {
+    report.changed(entry.path, "", "a .json file named like a feature type: read as " + key);
+    report.count("changed", "file name .json");
+  } else if (lower != name) {
+    report.changed(entry.path, "", "file name matched without regard to case: read as " + key);
     report.count("changed", "file name case");
   }
-  *key = lower;
-  return true;
+  return key;
+}
+
+std::map<std::string, size_t> ImdfArchive::choose(const std::vector<Entry>& entries,
+                                                  const std::string& folder, ImportReport& report) {
+  std::map<std::string, size_t> byKey;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const std::string key = wanted(entries[i], folder, report);
+    if (key.empty()) continue;
+    auto it = byKey.find(key);
+    if (it == byKey.end()) {
+      byKey[key] = i;
+      continue;
+    }
+    // A .geojson is the file itself; a .json of the same type a copy.
+    const bool replace = endsWith(lowerAscii(entries[it->second].path), ".json") &&
+                         endsWith(lowerAscii(entries[i].path), ".geojson");
+    const size_t kept = replace ? i : it->second;
+    const size_t other = replace ? it->second : i;
+    report.changed(entries[other].path, "",
+                   "a second file for " + key + "; " + entries[kept].path + " is read");
+    it->second = kept;
+  }
+  return byKey;
+}
+
+bool ImdfArchive::sizesFit(const std::vector<Entry>& entries,
+                           const std::map<std::string, size_t>& chosen, const std::string& where,
+                           ImportReport& report) const {
+  uint64_t total = 0;
+  bool ok = true;
+  for (const auto& c : chosen) {
+    const Entry& e = entries[c.second];
+    if (e.size > mLimits.fileBytes) {
+      report.error(e.path, "",
+                   "is " + bytesText(e.size) + "; the import reads at most " +
+                       bytesText(mLimits.fileBytes) + " of one file");
+      ok = false;
+    }
+    total += e.size;
+  }
+  if (ok && total > mLimits.totalBytes) {
+    report.error(where, "",
+                 "the venue's files come to " + bytesText(total) + "; the import reads at most " +
+                     bytesText(mLimits.totalBytes) + " in all");
+    ok = false;
+  }
+  return ok;
+}
+
+ImdfArchive::Result ImdfArchive::listDirectory(const std::string& root, std::vector<Entry>& entries,
+                                               ImportReport& report) const {
+  std::vector<std::pair<std::string, int>> pending = {{"", 0}};
+  while (!pending.empty()) {
+    const std::string relative = pending.back().first;
+    const int depth = pending.back().second;
+    pending.pop_back();
+    const std::string dir = relative.empty() ? root : root + "/" + relative;
+    DIR* d = opendir(dir.c_str());
+    if (d == nullptr) {
+      if (relative.empty()) {
+        report.error(root, "", std::string("cannot read the directory: ") + std::strerror(errno));
+        return Result::kUnreadable;
+      }
+      continue;  // a subfolder that cannot be listed holds nothing the venue needs
+    }
+    while (dirent* item = readdir(d)) {
+      const std::string name = item->d_name;
+      if (name == "." || name == "..") continue;
+      const std::string path = relative.empty() ? name : relative + "/" + name;
+      struct stat st;
+      // lstat: a link to a folder could lead round in a circle.
+      if (lstat((root + "/" + path).c_str(), &st) != 0) continue;
+      if (S_ISDIR(st.st_mode)) {
+        if (!ignoredFolder(name) && depth < kMaxDepth) pending.emplace_back(path, depth + 1);
+        // A folder is an entry too: one named like a venue file is refused.
+        entries.push_back({path, 0, false});
+      } else {
+        struct stat target;
+        const bool regular =
+            stat((root + "/" + path).c_str(), &target) == 0 && S_ISREG(target.st_mode);
+        entries.push_back({path, regular ? static_cast<uint64_t>(target.st_size) : 0, regular});
+      }
+      if (entries.size() > kMaxEntries) {
+        closedir(d);
+        report.error(
+            root, "",
+            "holds more than " + std::to_string(kMaxEntries) + " files and folders; not a venue");
+        return Result::kUnreadable;
+      }
+    }
+    closedir(d);
+  }
+  std::sort(entries.begin(), entries.end(),
+            [](const Entry& a, const Entry& b) { return a.path < b.path; });
+  return Result::kRead;
 }
 
 ImdfArchive::Result ImdfArchive::readDirectory(const std::string& path, ImportReport& report) {
-  auto list = [&](const std::string& dir, std::vector<std::string>& names) {
-    DIR* d = opendir(dir.c_str());
-    if (d == nullptr) return false;
-    while (dirent* entry = readdir(d)) {
-      const std::string name = entry->d_name;
-      if (name != "." && name != "..") names.push_back(name);
-    }
-    closedir(d);
-    return true;
-  };
-  std::vector<std::string> top;
-  if (!list(path, top)) {
-    report.error(path, "", std::string("cannot read the directory: ") + std::strerror(errno));
-    return Result::kUnreadable;
-  }
-  // The subfolders' contents only matter when the venue is not at the top.
+  std::vector<Entry> entries;
+  if (listDirectory(path, entries, report) != Result::kRead) return Result::kUnreadable;
   std::vector<std::string> paths;
-  for (const std::string& name : top) {
-    // A folder is listed too: one named like a venue file is refused below.
-    paths.push_back(name);
-    if (isDirectory(path + "/" + name) && !ignoredFolder(name)) {
-      std::vector<std::string> inner;
-      if (list(path + "/" + name, inner)) {
-        for (const std::string& i : inner) paths.push_back(name + "/" + i);
-      }
-    }
-  }
-  const std::string folder = venueFolder(paths);
+  for (const Entry& e : entries) paths.push_back(e.path);
+  const std::string folder = venueFolder(paths, report, path);
   if (!folder.empty()) {
     report.changed(path, "", "the venue's files are in the subfolder " + folder);
   }
-  for (const std::string& p : paths) {
-    std::string key;
-    if (!wanted(p, folder, &key, report)) continue;
-    const std::string full = path + "/" + p;
-    if (!isRegularFile(full)) {
-      report.error(p, "", "cannot read " + full + ": not a regular file");
+  const std::map<std::string, size_t> chosen = choose(entries, folder, report);
+  for (const auto& c : chosen) {
+    if (!entries[c.second].regular) {
+      report.error(entries[c.second].path, "",
+                   "cannot read " + path + "/" + entries[c.second].path + ": not a regular file");
       return Result::kUnreadable;
     }
-    std::ifstream in(full, std::ios::binary);
+  }
+  if (!sizesFit(entries, chosen, path, report)) return Result::kUnreadable;
+  for (const auto& c : chosen) {
+    const Entry& entry = entries[c.second];
+    const std::string full = path + "/" + entry.path;
+    std::unique_ptr<FILE, int (*)(FILE*)> in(std::fopen(full.c_str(), "rb"), std::fclose);
     if (!in) {
-      report.error(p, "", "cannot read " + full + ": " + std::strerror(errno));
+      report.error(entry.path, "", "cannot read " + full + ": " + std::strerror(errno));
       return Result::kUnreadable;
     }
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-      report.error(p, "", "error while reading " + full);
+    // The file may have grown since its size was checked: the limits hold
+    // for what is read, not for what was listed.
+    const uint64_t cap = std::min(mLimits.fileBytes, mLimits.totalBytes - mBytesRead);
+    std::string text;
+    text.reserve(static_cast<size_t>(std::min<uint64_t>(entry.size, cap)));
+    char buffer[kChunkBytes];
+    size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, in.get())) > 0) {
+      if (text.size() + got > cap) {
+        report.error(entry.path, "",
+                     "grew while it was read, past the " + bytesText(cap) + " the import reads");
+        return Result::kUnreadable;
+      }
+      text.append(buffer, got);
+    }
+    if (std::ferror(in.get())) {
+      report.error(entry.path, "", "error while reading " + full);
       return Result::kUnreadable;
     }
-    mFiles[key] = {p, std::move(text)};
+    mBytesRead += text.size();
+    mFiles[c.first] = {entry.path, std::move(text)};
   }
   return Result::kRead;
 }
@@ -169,48 +315,79 @@ ImdfArchive::Result ImdfArchive::readZip(const std::string& path, ImportReport& 
     zip_error_fini(&error);
     return Result::kUnreadable;
   }
-  Result result = Result::kRead;
+  std::unique_ptr<zip_t, void (*)(zip_t*)> owner(archive, zip_discard);
   const zip_int64_t count = zip_get_num_entries(archive, 0);
-  std::vector<std::string> paths;
-  for (zip_int64_t i = 0; i < count; ++i) {
-    const char* name = zip_get_name(archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
-    paths.push_back(name != nullptr ? name : "");
+  if (count < 0 || static_cast<uint64_t>(count) > kMaxEntries) {
+    report.error(path, "", "holds more than " + std::to_string(kMaxEntries) + " entries");
+    return Result::kUnreadable;
   }
-  const std::string folder = venueFolder(paths);
+  std::vector<Entry> entries;
+  std::vector<zip_uint64_t> indexOf;
+  for (zip_int64_t i = 0; i < count; ++i) {
+    const zip_uint64_t index = static_cast<zip_uint64_t>(i);
+    const char* name = zip_get_name(archive, index, ZIP_FL_ENC_GUESS);
+    if (name == nullptr || endsWith(name, "/")) continue;
+    zip_stat_t st;
+    zip_stat_init(&st);
+    const bool sized = zip_stat_index(archive, index, 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE);
+    entries.push_back({name, sized ? st.size : 0, true});
+    indexOf.push_back(index);
+  }
+  std::vector<std::string> paths;
+  for (const Entry& e : entries) paths.push_back(e.path);
+  const std::string folder = venueFolder(paths, report, path);
   if (!folder.empty()) {
     report.changed(path, "", "the venue's files are in the archive's folder " + folder);
   }
-  for (zip_int64_t i = 0; i < count && result == Result::kRead; ++i) {
-    std::string key;
-    if (!wanted(paths[i], folder, &key, report)) continue;
-    zip_stat_t st;
-    zip_stat_init(&st);
-    const zip_uint64_t index = static_cast<zip_uint64_t>(i);
-    if (zip_stat_index(archive, index, 0, &st) != 0 || (st.valid & ZIP_STAT_SIZE) == 0 ||
-        st.size > kMaxFileBytes) {
-      report.error(paths[i], "",
-                   "cannot read it from " + path + ": its size is unknown or over 1 GiB");
-      result = Result::kUnreadable;
-      break;
+  for (const auto& c : choose(entries, folder, report)) {
+    const Entry& entry = entries[c.second];
+    // The size field is the archive's word only: the entry is read in
+    // pieces and never past what the limits allow, whatever it claims.
+    const uint64_t cap = std::min(mLimits.fileBytes, mLimits.totalBytes - mBytesRead);
+    std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> file(
+        zip_fopen_index(archive, indexOf[c.second], 0), zip_fclose);
+    if (!file) {
+      report.error(entry.path, "", "cannot read it from " + path + ": " + zip_strerror(archive));
+      return Result::kUnreadable;
     }
-    zip_file_t* file = zip_fopen_index(archive, index, 0);
-    std::string text(static_cast<size_t>(st.size), '\0');
-    const zip_int64_t got = file != nullptr ? zip_fread(file, &text[0], st.size) : -1;
-    const char* why = file != nullptr ? zip_file_strerror(file) : zip_strerror(archive);
-    if (got < 0 || static_cast<zip_uint64_t>(got) != st.size) {
-      report.error(paths[i], "", "cannot read it from " + path + ": " + why);
-      result = Result::kUnreadable;
-    } else {
-      mFiles[key] = {paths[i], std::move(text)};
+    std::string text;
+    text.reserve(
+        static_cast<size_t>(std::min<uint64_t>(entry.size, std::min(cap, kChunkBytes * 16))));
+    char buffer[kChunkBytes];
+    zip_int64_t got = 0;
+    while ((got = zip_fread(file.get(), buffer, sizeof buffer)) > 0) {
+      if (text.size() + static_cast<uint64_t>(got) > cap) {
+        const bool lies = entry.size <= cap;
+        report.error(entry.path, "",
+                     "cannot read it from " + path + ": it holds more than " + bytesText(cap) +
+                         ", the most the import reads " +
+                         (cap == mLimits.fileBytes ? "of one file" : "in all") +
+                         (lies ? ", though its size field says " + bytesText(entry.size) : ""));
+        return Result::kUnreadable;
+      }
+      text.append(buffer, static_cast<size_t>(got));
     }
-    if (file != nullptr && zip_fclose(file) != 0 && result == Result::kRead) {
-      // The checksum is verified when the entry is closed.
-      report.error(paths[i], "", "cannot read it from " + path + ": the archive is damaged");
-      result = Result::kUnreadable;
+    if (got < 0) {
+      report.error(entry.path, "",
+                   "cannot read it from " + path + ": " + zip_file_strerror(file.get()));
+      return Result::kUnreadable;
     }
+    if (text.size() != entry.size) {
+      report.error(entry.path, "",
+                   "cannot read it from " + path + ": its size field says " +
+                       bytesText(entry.size) + " but it holds " + bytesText(text.size()) +
+                       " (a damaged or crafted archive)");
+      return Result::kUnreadable;
+    }
+    // The checksum is verified when the entry is closed.
+    if (zip_fclose(file.release()) != 0) {
+      report.error(entry.path, "", "cannot read it from " + path + ": the archive is damaged");
+      return Result::kUnreadable;
+    }
+    mBytesRead += text.size();
+    mFiles[c.first] = {entry.path, std::move(text)};
   }
-  zip_discard(archive);
-  return result;
+  return Result::kRead;
 }
 
 }  // namespace imdf

@@ -31,6 +31,10 @@ const OurCategory kOurCategories[] = {
     {603, "NURSERY", {"Nursing room", "母婴室", "Мать и дитя", "Wickelraum", "Espace bébé"}},
     {604, "INFO", {"Service desk", "服务台", "Информация", "Information", "Accueil"}},
     {605, "ATM", {"ATM", "取款机", "Банкомат", "Geldautomat", "DAB"}},
+    // Amenities of every category our table has no number for (exhibits,
+    // phone booths, vending machines): a point with a generic icon, so that
+    // what the venue marks is drawn and not only found.
+    {606, "POINT", {"Point of interest", "兴趣点", "Объект", "Ort", "Point d'intérêt"}},
     {701, "LIFT", {"Lift", "电梯", "Лифт", "Aufzug", "Ascenseur"}},
     {702, "ESCALATR", {"Escalator", "扶梯", "Эскалатор", "Rolltreppe", "Escalator"}},
     {703, "STAIRS", {"Stairs", "楼梯", "Лестница", "Treppe", "Escalier"}},
@@ -48,6 +52,8 @@ const OurCategory kOurCategories[] = {
     {808, "LOBBY", {}},
     {809, "STAFF", {}},
 };
+
+constexpr int kGenericPoint = 606;
 
 struct NumberRule {
   const char* imdf;
@@ -237,6 +243,7 @@ const NumberRule kAmenityRules[] = {
     {"concierge", 604},
     {"lostandfound", 604},
     {"ticketing", 604},
+    {"reception", 604},
     {"atm", 605},
     {"elevator", 701},
     {"escalator", 702},
@@ -330,6 +337,8 @@ const OurCategory* occupantCategory(const std::string& imdfCategory) {
 const OurCategory* amenityCategory(const std::string& imdfCategory) {
   return numberFor(kAmenityRules, imdfCategory);
 }
+
+const OurCategory* genericPointCategory() { return findOurCategory(kGenericPoint); }
 
 const OurCategory* openingCategory(const std::string& imdfCategory) {
   return numberFor(kOpeningRules, imdfCategory);

@@ -53,4 +53,8 @@ const OurCategory* occupantCategory(const std::string& imdfCategory);
 const OurCategory* amenityCategory(const std::string& imdfCategory);
 const OurCategory* openingCategory(const std::string& imdfCategory);
 
+// The point of interest (606) that amenities of categories without a number
+// of their own become.
+const OurCategory* genericPointCategory();
+
 }  // namespace imdf

@@ -29,7 +29,8 @@ struct Conversion {
 
 // Imports `directory` and encodes the building as a service response
 // scrambled with `key`. With `strict`, anything dropped counts as an error
-// (what the mapping leaves out by design does not).
+// (what the mapping leaves out by design does not). Running out of memory
+// is reported as kUnreadable, never thrown.
 Conversion convertDirectory(const std::string& directory, const ImportOptions& options,
                             uint64_t key, bool strict);
 

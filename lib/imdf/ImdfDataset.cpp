@@ -1,5 +1,6 @@
 #include "ImdfDataset.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -32,6 +33,53 @@ std::string lineAndColumn(const std::string& text, size_t offset) {
   return "line " + std::to_string(line) + ", column " + std::to_string(column);
 }
 
+// Where each element of the top-level "features" array begins in `text`
+// (byte offsets), so that a report can name a feature's line. A scan of
+// the raw text, since the parsed tree keeps no positions.
+std::vector<size_t> featureOffsets(const std::string& text) {
+  std::vector<size_t> offsets;
+  int depth = 0;
+  int featuresDepth = -1;
+  bool expectElement = false;
+  std::string lastString;
+  std::string key;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == ' ' || c == '\n' || c == '\r' || c == '\t') continue;
+    if (depth == featuresDepth && expectElement && c != ']') {
+      offsets.push_back(i);
+      expectElement = false;
+    }
+    if (c == '"') {
+      const size_t begin = i + 1;
+      for (++i; i < text.size() && text[i] != '"'; ++i) {
+        if (text[i] == '\\') ++i;
+      }
+      if (depth == 1) lastString = text.substr(begin, i - begin);
+    } else if (c == ':') {
+      if (depth == 1) key = lastString;
+    } else if (c == '{' || c == '[') {
+      ++depth;
+      if (c == '[' && depth == 2 && key == "features" && featuresDepth < 0) {
+        featuresDepth = depth;
+        expectElement = true;
+      }
+    } else if (c == '}' || c == ']') {
+      if (depth == featuresDepth) featuresDepth = -2;  // the array ended
+      --depth;
+    } else if (c == ',' && depth == featuresDepth) {
+      expectElement = true;
+    }
+  }
+  return offsets;
+}
+
+size_t lineOf(const std::string& text, size_t offset) {
+  return 1 +
+         static_cast<size_t>(std::count(
+             text.begin(), text.begin() + static_cast<long>(std::min(offset, text.size())), '\n'));
+}
+
 }  // namespace
 
 std::string stringProperty(const cJSON* properties, const char* key) {
@@ -50,44 +98,37 @@ const std::vector<std::string>& ImdfDataset::importedTypes() {
   return types;
 }
 
-const std::vector<std::string>& ImdfDataset::otherTypes() {
-  static const std::vector<std::string> types = {"section", "fixture", "geofence", "detail",
-                                                 "relationship"};
-  return types;
+bool ImdfDataset::requiredType(const std::string& featureType) {
+  return featureType == "venue" || featureType == "level";
 }
 
 ImdfDataset::LoadResult ImdfDataset::loadDirectory(const std::string& directory,
                                                    ImportReport& report) {
+  return loadDirectory(directory, ReadLimits(), report);
+}
+
+ImdfDataset::LoadResult ImdfDataset::loadDirectory(const std::string& directory,
+                                                   const ReadLimits& limits, ImportReport& report) {
   ImdfArchive archive;
-  if (archive.read(directory, report) != ImdfArchive::Result::kRead) {
+  if (archive.read(directory, importedTypes(), limits, report) != ImdfArchive::Result::kRead) {
     return LoadResult::kUnreadable;
   }
   const std::map<std::string, ImdfArchive::File>& files = archive.files();
-  bool refused = false;
+  bool refused = report.hasErrors();
   auto manifest = files.find("manifest.json");
   if (manifest == files.end()) {
     report.error("manifest.json", "",
-                 "missing; every IMDF archive has one, and it gives the venue's language");
+                 "missing; every IMDF archive has one: a JSON object with \"version\" (IMDF "
+                 "1.x, such as \"1.0.0\") and \"language\" (the venue's language tag, such as "
+                 "\"en\" or \"ru-RU\"), beside venue.geojson");
     refused = true;
   } else if (!addManifest(manifest->second.text, report)) {
     refused = true;
   }
-  std::set<std::string> known = {"manifest.json"};
-  std::vector<std::string> types = importedTypes();
-  types.insert(types.end(), otherTypes().begin(), otherTypes().end());
-  for (const std::string& type : types) {
-    const std::string file = type + ".geojson";
-    known.insert(file);
-    auto found = files.find(file);
+  for (const std::string& type : importedTypes()) {
+    auto found = files.find(type + ".geojson");
     if (found == files.end()) continue;
     if (!addCollection(type, found->second.text, report)) refused = true;
-  }
-  for (const auto& entry : files) {
-    if (known.count(entry.first) == 0) {
-      report.leftOut(entry.second.name, "",
-                     "not an IMDF feature type this tool knows; file ignored");
-      report.count("not imported", entry.first);
-    }
   }
   if (!checkComplete(report)) refused = true;
   return refused ? LoadResult::kRefused : LoadResult::kLoaded;
@@ -158,34 +199,46 @@ bool ImdfDataset::checkComplete(ImportReport& report) const {
 bool ImdfDataset::addCollection(const std::string& featureType, const std::string& text,
                                 ImportReport& report) {
   const std::string file = featureType + ".geojson";
+  // A file the venue can do without is skipped when it is broken (with
+  // --strict, which refuses anything dropped, the venue is refused).
+  auto broken = [&](const std::string& why) {
+    if (requiredType(featureType)) {
+      report.error(file, "", why);
+      return false;
+    }
+    report.dropped(file, "", why + "; the file is skipped (a venue can do without it)");
+    report.count("dropped", "broken file");
+    return true;
+  };
   const char* end = nullptr;
   cJSON* root = cJSON_ParseWithLengthOpts(text.data(), text.size(), &end, false);
   if (root == nullptr) {
     const size_t offset = end != nullptr ? static_cast<size_t>(end - text.data()) : 0;
-    report.error(file, "", "not valid JSON near " + lineAndColumn(text, offset));
-    return false;
+    return broken("not valid JSON near " + lineAndColumn(text, offset));
   }
   mDocuments.push_back(root);
   const cJSON* type = cJSON_GetObjectItemCaseSensitive(root, "type");
   const cJSON* list = cJSON_GetObjectItemCaseSensitive(root, "features");
   if (!cJSON_IsObject(root) || !cJSON_IsString(type) ||
       std::strcmp(type->valuestring, "FeatureCollection") != 0 || !cJSON_IsArray(list)) {
-    report.error(file, "",
-                 "not a GeoJSON FeatureCollection (needs \"type\": \"FeatureCollection\" and a "
-                 "\"features\" array)");
-    return false;
+    return broken(
+        "not a GeoJSON FeatureCollection (needs \"type\": \"FeatureCollection\" and a "
+        "\"features\" array)");
   }
+  const std::vector<size_t> offsets = featureOffsets(text);
   bool ok = true;
   int index = 0;
   for (const cJSON* node = list->child; node != nullptr; node = node->next, ++index) {
-    if (!addFeature(featureType, file, node, index, report)) ok = false;
+    const size_t i = static_cast<size_t>(index);
+    const size_t line = i < offsets.size() ? lineOf(text, offsets[i]) : 0;
+    if (!addFeature(featureType, file, node, index, line, report)) ok = false;
   }
   report.count("read", featureType, index);
   return ok;
 }
 
 bool ImdfDataset::addFeature(const std::string& featureType, const std::string& file,
-                             const cJSON* node, int index, ImportReport& report) {
+                             const cJSON* node, int index, size_t line, ImportReport& report) {
   const std::string where = "features[" + std::to_string(index) + "]";
   const cJSON* id = cJSON_GetObjectItemCaseSensitive(node, "id");
   const cJSON* type = cJSON_GetObjectItemCaseSensitive(node, "type");
@@ -202,6 +255,7 @@ bool ImdfDataset::addFeature(const std::string& featureType, const std::string& 
   ImdfFeature feature;
   feature.id = id->valuestring;
   feature.file = file;
+  feature.line = line;
   const cJSON* declared = cJSON_GetObjectItemCaseSensitive(node, "feature_type");
   if (cJSON_IsString(declared) && featureType != declared->valuestring) {
     report.error(file, feature.id,
@@ -210,9 +264,16 @@ bool ImdfDataset::addFeature(const std::string& featureType, const std::string& 
   }
   auto previous = mById.find(feature.id);
   if (previous != mById.end()) {
-    report.error(file, feature.id,
-                 "identifier used twice (also in " + previous->second.first + ".geojson)");
-    return false;
+    // Exporters that merge venues repeat a feature now and then; the first
+    // is the one the other features were written against.
+    const ImdfFeature& first = mFeatures.at(previous->second.first)[previous->second.second];
+    report.dropped(file, feature.id,
+                   (line > 0 ? "line " + std::to_string(line) + ": " : std::string()) +
+                       "identifier used twice (first in " + first.file +
+                       (first.line > 0 ? " at line " + std::to_string(first.line) : "") +
+                       "); this later feature is left out");
+    report.count("dropped", "feature with a used identifier");
+    return true;
   }
   const cJSON* properties = cJSON_GetObjectItemCaseSensitive(node, "properties");
   if (cJSON_IsNull(properties) || properties == nullptr) {

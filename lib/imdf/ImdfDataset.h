@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ImdfArchive.h"
 #include "ImportReport.h"
 
 namespace imdf {
@@ -19,6 +20,7 @@ struct ImdfFeature {
   std::string file;                   // "unit.geojson"
   const cJSON* properties = nullptr;  // an object (empty when the feature had null)
   const cJSON* geometry = nullptr;    // null when the feature has none
+  size_t line = 0;                    // where it begins in its file (from 1); 0 unknown
 };
 
 class ImdfDataset {
@@ -34,19 +36,26 @@ class ImdfDataset {
   ImdfDataset(const ImdfDataset&) = delete;
   ImdfDataset& operator=(const ImdfDataset&) = delete;
 
-  // The feature types read from "<type>.geojson"; the others are counted
-  // and reported as not imported.
+  // The feature types read from "<type>.geojson"; files of other types are
+  // reported and never read.
   static const std::vector<std::string>& importedTypes();
-  static const std::vector<std::string>& otherTypes();
+  // venue and level: a venue without them is refused; a broken file of any
+  // other type is skipped and reported.
+  static bool requiredType(const std::string& featureType);
 
   // Reads every known file of the venue at `directory` (a directory, one
-  // with the venue in a single subfolder, or a .zip archive of either).
-  // manifest.json, level.geojson and venue.geojson are required.
+  // with the venue in subfolders, or a .zip archive of either) within
+  // `limits` (default: ReadLimits()). manifest.json, level.geojson and
+  // venue.geojson are required.
   LoadResult loadDirectory(const std::string& directory, ImportReport& report);
+  LoadResult loadDirectory(const std::string& directory, const ReadLimits& limits,
+                           ImportReport& report);
 
   // Adds the collection `text` of `featureType` ("unit"); used by
   // loadDirectory and by tests that build a venue in memory. False when the
-  // text was refused.
+  // text was refused. A later feature with an identifier already used is
+  // left out (reported with its line), and a broken file of a type the
+  // venue can do without is skipped (reported as dropped).
   bool addCollection(const std::string& featureType, const std::string& text, ImportReport& report);
 
   // Reads and checks manifest.json: an IMDF 1.x version and the venue's
@@ -65,7 +74,7 @@ class ImdfDataset {
 
  private:
   bool addFeature(const std::string& featureType, const std::string& file, const cJSON* node,
-                  int index, ImportReport& report);
+                  int index, size_t line, ImportReport& report);
 
   std::string mLanguage;
   std::vector<cJSON*> mDocuments;

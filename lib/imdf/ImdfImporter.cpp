@@ -21,8 +21,24 @@ constexpr size_t kFloorIdWidth = imbwriter::kFloorIdWidth;
 // as lines along their middle or their outer face, doors across them.
 constexpr double kWallToleranceMetres = 1.5;
 constexpr double kMetresPerMicroDegree = 0.111195;
+// Our numbers of the categories openings are sorted into; the planner takes
+// facilities of category 704 as doors (docs/wayfinding.md).
+constexpr int kDoor = 704;
+constexpr int kCarPark = 705;
+// The type code of an interior door: a door of category 704 that is no
+// entrance, so an app reading the facilities can tell the two apart.
+const char kInteriorDoorType[] = "DOOR";
+// Farther than this from every level, a feature belongs to another place: a
+// campus spans a few kilometres at most.
+constexpr double kFarMetres = 10000.0;
 
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+
+std::string lowerAscii(const std::string& text) {
+  std::string out = text;
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
 
 std::string plural(int n, const char* word) {
   return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
@@ -98,6 +114,7 @@ bool ImdfImporter::run(imbwriter::BuildingRecord& building) {
   chooseLanguages();
   if (!selectBuildings()) return false;
   readVenue(building);
+  findFarFeatures();
   if (!chooseOrigin(building)) return false;
   readLevels();
   if (mFloors.empty()) {
@@ -291,8 +308,8 @@ void ImdfImporter::readVenue(imbwriter::BuildingRecord& b) {
     mReport.changed(venue.file, venue.id,
                     "venue has no name; the building is called " + quoted(name));
   }
-  b.name = cutUtf8(name, imbwriter::kBuildingNameWidth);
-  b.altName = cutUtf8(altName, imbwriter::kBuildingNameWidth);
+  b.name = cutAtWord(name, imbwriter::kBuildingNameWidth);
+  b.altName = cutAtWord(altName, imbwriter::kBuildingNameWidth);
   if (b.name != name) {
     mReport.changed(venue.file, venue.id,
                     "name " + quoted(name) + " shortened to " + quoted(b.name));
@@ -304,6 +321,68 @@ void ImdfImporter::readVenue(imbwriter::BuildingRecord& b) {
   mReport.count("written", "building");
 }
 
+// The box of every position of a geometry, in degrees; false when it has
+// no valid position.
+bool ImdfImporter::geometryBox(const cJSON* geometry, Box& box) {
+  box = Box();
+  bool any = false;
+  visitPositions(coordinatesOf(geometry), [&](double lon, double lat) {
+    if (!validPosition(lon, lat)) return;
+    box.minLon = std::min(box.minLon, lon);
+    box.maxLon = std::max(box.maxLon, lon);
+    box.minLat = std::min(box.minLat, lat);
+    box.maxLat = std::max(box.maxLat, lat);
+    any = true;
+  });
+  return any;
+}
+
+// Metres between two boxes (0 when they overlap), flat-earth: only used
+// to tell a few kilometres from thousands.
+double ImdfImporter::boxDistanceMetres(const Box& a, const Box& b) {
+  const double dLat = std::max({0.0, a.minLat - b.maxLat, b.minLat - a.maxLat});
+  double dLon = std::max({0.0, a.minLon - b.maxLon, b.minLon - a.maxLon});
+  dLon = std::min(dLon, 360.0 - dLon);
+  const double latitude = (std::max(a.minLat, b.minLat) + std::min(a.maxLat, b.maxLat)) / 2;
+  const double metresPerDegree = 111195.0;
+  return std::hypot(dLon * metresPerDegree * std::cos(latitude * M_PI / 180.0),
+                    dLat * metresPerDegree);
+}
+
+// Archives edited from another venue's keep its footprints and openings
+// now and then: the outline would reach thousands of kilometres and the
+// floors be drawn at kilometres per pixel. The levels say where the venue
+// is; whatever lies farther than kFarMetres from all of them is left out.
+void ImdfImporter::findFarFeatures() {
+  std::vector<Box> levels;
+  for (const ImdfFeature& level : mData.features("level")) {
+    Box box;
+    if (levelWanted(level) && level.geometry != nullptr && geometryBox(level.geometry, box)) {
+      levels.push_back(box);
+    }
+  }
+  if (levels.empty()) return;
+  for (const char* type : {"venue", "footprint", "unit", "kiosk", "opening", "amenity"}) {
+    int far = 0;
+    for (const ImdfFeature& f : mData.features(type)) {
+      Box box;
+      if (f.geometry == nullptr || !geometryBox(f.geometry, box)) continue;
+      double nearest = 1e12;
+      for (const Box& level : levels) nearest = std::min(nearest, boxDistanceMetres(box, level));
+      if (nearest <= kFarMetres) continue;
+      mFar.insert(f.id);
+      ++far;
+      char text[64];
+      std::snprintf(text, sizeof text, "%.0f km", nearest / 1000.0);
+      mReport.dropped(f.file, f.id,
+                      std::string("lies ") + text + " from the nearest level (more than " +
+                          std::to_string(static_cast<int>(kFarMetres / 1000)) +
+                          " km): stale geometry of another place; left out");
+    }
+    if (far > 0) mReport.count("dropped", std::string(type) + " far from the levels", far);
+  }
+}
+
 // The south-west corner of everything drawn, in whole millionths of a degree,
 // so that the JSON description can state it exactly.
 bool ImdfImporter::chooseOrigin(imbwriter::BuildingRecord& b) {
@@ -311,7 +390,7 @@ bool ImdfImporter::chooseOrigin(imbwriter::BuildingRecord& b) {
   double minLat = 1e9;
   for (const char* type : {"level", "footprint", "venue"}) {
     for (const ImdfFeature& f : mData.features(type)) {
-      if (f.geometry == nullptr) continue;
+      if (f.geometry == nullptr || mFar.count(f.id) != 0) continue;
       visitPositions(coordinatesOf(f.geometry), [&](double lon, double lat) {
         if (!validPosition(lon, lat)) return;
         minLon = std::min(minLon, lon);
@@ -549,12 +628,24 @@ std::string ImdfImporter::fittedName(const ImdfFeature& feature, const cJSON* la
                                      const char* field) {
   bool cut = false;
   const PickedNames names = pickNames(labels, mLanguages);
-  const std::string name = fitName(names, width, &cut);
+  // The feature's own short form, where IMDF has one, before a cut.
+  std::string shortName;
+  for (const char* key : {"short_name", "alt_name"}) {
+    if (shortName.empty()) {
+      shortName = singleName(
+          pickNames(cJSON_GetObjectItemCaseSensitive(feature.properties, key), mLanguages));
+    }
+  }
+  const std::string name = fitName(names, width, &cut, shortName);
   if (cut) {
+    const char* how = name == singleName(names) ? "the venue's language alone"
+                      : name == shortName       ? "its short name"
+                                                : "cut at a word";
     mReport.changed(feature.file, feature.id,
                     std::string(field) + " " + quoted(combinedName(names)) + " is " +
                         std::to_string(combinedName(names).size()) + " bytes, the field holds " +
-                        std::to_string(width) + ": shortened to " + quoted(name));
+                        std::to_string(width) + ": shortened to " + quoted(name) + " (" + how +
+                        ")");
     mReport.count("changed", "name shortened");
   }
   return name;
@@ -565,7 +656,7 @@ std::string ImdfImporter::defaultName(const OurCategory& category) const {
   // Our own texts: the second language only where it fits whole.
   const std::string both = combinedName(names);
   if (both.size() <= imbwriter::kPubConNameWidth) return both;
-  return cutUtf8(singleName(names), imbwriter::kPubConNameWidth);
+  return cutAtWord(singleName(names), imbwriter::kPubConNameWidth);
 }
 
 // --- Levels -----------------------------------------------------------------
@@ -600,13 +691,26 @@ void ImdfImporter::readLevels() {
     }
     addLevelToFloor(level, number);
   }
-  // Levels of several buildings (or differently named parts of one storey)
-  // on one floor: no level's name is right for all of them.
+  // Levels of several buildings on one floor: no level's name is right for
+  // all of them. Parts of one building's storey ("Ground floor West", "Ground
+  // floor East") keep what their names share, else the first one's name.
   for (const auto& merged : mLevelNamesOfFloor) {
     if (merged.second.size() < 2) continue;
     imbwriter::FloorRecord& floor = mFloors[merged.first];
     std::string names;
     for (const std::string& n : merged.second) names += (names.empty() ? "" : ", ") + quoted(n);
+    const std::set<std::string>& buildings = mLevelBuildingsOfFloor[merged.first];
+    if (buildings.size() == 1 && !buildings.begin()->empty()) {
+      const std::string shared = sharedWords(mLevelNameListOfFloor[merged.first]);
+      if (!shared.empty()) floor.name = cutAtWord(shared, imbwriter::kFloorNameWidth);
+      mReport.changed(
+          "level.geojson", floor.floorId,
+          "floor " + std::to_string(floor.number) + " merges levels of one building named " +
+              names + ": named " + quoted(floor.name) +
+              (shared.empty() ? " (the first level's name)" : " (the words they share)"));
+      mReport.count("changed", "merged floor named from its levels");
+      continue;
+    }
     floor.name = derivedShortName(floor.number);
     floor.shortName = floor.name;
     mReport.changed("level.geojson", floor.floorId,
@@ -615,6 +719,26 @@ void ImdfImporter::readLevels() {
                         " from its ordinal (--building ID imports one building with its names)");
     mReport.count("changed", "merged floor named from its ordinal");
   }
+}
+
+// The words all names begin with ("Ground floor" of "Ground floor West" and
+// "Ground floor East"), or empty.
+std::string ImdfImporter::sharedWords(const std::vector<std::string>& names) {
+  if (names.empty()) return "";
+  std::string shared = names.front();
+  for (const std::string& name : names) {
+    size_t n = 0;
+    while (n < shared.size() && n < name.size() && shared[n] == name[n]) ++n;
+    // Back to the end of a whole word of both.
+    const bool whole =
+        (n == shared.size() || shared[n] == ' ') && (n == name.size() || name[n] == ' ');
+    if (!whole) {
+      while (n > 0 && shared[n - 1] != ' ') --n;
+    }
+    shared.resize(n);
+    while (!shared.empty() && (shared.back() == ' ' || shared.back() == '-')) shared.pop_back();
+  }
+  return shared;
 }
 
 void ImdfImporter::addLevelToFloor(const ImdfFeature& level, int number) {
@@ -634,7 +758,7 @@ void ImdfImporter::addLevelToFloor(const ImdfFeature& level, int number) {
         pickNames(cJSON_GetObjectItemCaseSensitive(level.properties, "name"), mLanguages);
     std::string name = singleName(names);
     if (name.empty()) name = derivedShortName(number);
-    floor.name = cutUtf8(name, imbwriter::kFloorNameWidth);
+    floor.name = cutAtWord(name, imbwriter::kFloorNameWidth);
     if (floor.name != name) {
       mReport.changed(level.file, level.id,
                       "name " + quoted(name) + " shortened to " + quoted(floor.name));
@@ -660,7 +784,18 @@ void ImdfImporter::addLevelToFloor(const ImdfFeature& level, int number) {
   imbwriter::FloorRecord& floor = mFloors[index];
   const std::string levelName =
       singleName(pickNames(cJSON_GetObjectItemCaseSensitive(level.properties, "name"), mLanguages));
-  mLevelNamesOfFloor[index].insert(levelName.empty() ? derivedShortName(number) : levelName);
+  const std::string shownName = levelName.empty() ? derivedShortName(number) : levelName;
+  if (mLevelNamesOfFloor[index].insert(shownName).second) {
+    mLevelNameListOfFloor[index].push_back(shownName);
+  }
+  std::set<std::string> buildingIds;
+  const cJSON* ids = cJSON_GetObjectItemCaseSensitive(level.properties, "building_ids");
+  for (const cJSON* id = cJSON_IsArray(ids) ? ids->child : nullptr; id != nullptr; id = id->next) {
+    if (cJSON_IsString(id)) buildingIds.insert(id->valuestring);
+  }
+  std::string buildings;
+  for (const std::string& id : buildingIds) buildings += id + "\n";
+  mLevelBuildingsOfFloor[index].insert(buildings);
   std::vector<Polygon> polygons;
   std::string why;
   if (!readPolygons(level, polygons, why)) {
@@ -674,6 +809,10 @@ void ImdfImporter::addLevelToFloor(const ImdfFeature& level, int number) {
 ImdfImporter::Place ImdfImporter::placeOnLevel(const ImdfFeature& feature,
                                                const std::string& levelId) {
   Place place;
+  if (mFar.count(feature.id) != 0) {
+    place.far = true;
+    return place;
+  }
   auto it = mFloorByLevel.find(levelId);
   if (it != mFloorByLevel.end()) {
     place.floor = it->second;
@@ -751,7 +890,11 @@ std::string ImdfImporter::shopCategory(const ImdfFeature& unit, const ImdfFeatur
   if (occupant != nullptr) {
     const std::string imdf = stringProperty(occupant->properties, "category");
     category = occupantCategory(imdf);
-    if (category == nullptr && !imdf.empty()) {
+    // An occupant that only repeats its unit's category adds nothing to
+    // tell the reader.
+    const std::string unitImdf = stringProperty(unit.properties, "category");
+    const bool same = lowerAscii(imdf) == lowerAscii(unitImdf);
+    if (category == nullptr && !imdf.empty() && !same) {
       mReport.changed(occupant->file, occupant->id,
                       "occupant category " + quoted(imdf) +
                           " has no category number; the unit's category is used");
@@ -782,6 +925,10 @@ void ImdfImporter::readUnits() {
       mOtherUnits.insert(unit.id);
       continue;
     }
+    if (place.far) {
+      dropOccupants("far from every level");
+      continue;
+    }
     if (!place.valid) {
       mReport.count("dropped", "unit");
       dropOccupants("no level");
@@ -810,8 +957,29 @@ void ImdfImporter::readUnits() {
       dropOccupants("no usable outline");
       continue;
     }
+    if (outsideFloor(polygons, place.floor)) {
+      mReport.note(unit.file, unit.id,
+                   "lies outside its level's outline (no point of it within 1.5 m of the level's "
+                   "area): kept, but check the level and the unit");
+    }
     addShopParts(unit, polygons, place.floor, "unit", "S", shop);
   }
+}
+
+bool ImdfImporter::outsideFloor(const std::vector<Polygon>& polygons, size_t floor) const {
+  const double tolerance = kWallToleranceMetres / kMetresPerMicroDegree;
+  const std::vector<imbwriter::Ring>& regions = mFloors[floor].regions;
+  if (regions.empty()) return false;
+  for (const Polygon& polygon : polygons) {
+    for (const imbwriter::Point& p : polygon.outer) {
+      for (const imbwriter::Ring& region : regions) {
+        if (pointInRing(p, region) || distanceToBoundary(p, region, mXScale) <= tolerance) {
+          return false;
+        }
+      }
+    }
+  }
+  return true;
 }
 
 // Kiosks are small stands, usually in a corridor: shops of their own, named
@@ -819,7 +987,7 @@ void ImdfImporter::readUnits() {
 void ImdfImporter::readKiosks() {
   for (const ImdfFeature& kiosk : mData.features("kiosk")) {
     const Place place = placeOnLevel(kiosk, stringProperty(kiosk.properties, "level_id"));
-    if (place.otherBuilding) continue;
+    if (place.otherBuilding || place.far) continue;
     std::vector<Polygon> polygons;
     std::string why;
     imbwriter::ShopRecord shop;
@@ -905,6 +1073,7 @@ std::vector<size_t> ImdfImporter::floorsOfUnits(const cJSON* unitIds) const {
 
 void ImdfImporter::readAmenities() {
   for (const ImdfFeature& amenity : mData.features("amenity")) {
+    if (mFar.count(amenity.id) != 0) continue;
     const std::vector<size_t> floors =
         floorsOfUnits(cJSON_GetObjectItemCaseSensitive(amenity.properties, "unit_ids"));
     std::string why;
@@ -931,12 +1100,16 @@ void ImdfImporter::readAmenities() {
     const std::string category = stringProperty(amenity.properties, "category");
     const OurCategory* ours = amenityCategory(category);
     if (ours == nullptr) {
+      // Searchable but invisible otherwise: the style draws what it knows.
+      ours = genericPointCategory();
       mReport.changed(amenity.file, amenity.id,
-                      "amenity category " + quoted(category) + " has no category number");
-      mReport.count("changed", "category unmapped");
+                      "amenity category " + quoted(category) +
+                          " has no number of its own: drawn as a point of interest (" +
+                          std::to_string(ours->number) + ")");
+      mReport.count("changed", "amenity as a point of interest");
     }
-    pub.category = ours != nullptr ? std::to_string(ours->number) : "";
-    pub.typeCode = ours != nullptr ? ours->typeCode : "";
+    pub.category = std::to_string(ours->number);
+    pub.typeCode = ours->typeCode;
     pub.name = fittedName(amenity, cJSON_GetObjectItemCaseSensitive(amenity.properties, "name"),
                           imbwriter::kPubConNameWidth, "name");
     if (pub.name.empty() && ours != nullptr) pub.name = defaultName(*ours);
@@ -960,15 +1133,24 @@ void ImdfImporter::readAmenities() {
   }
 }
 
-// Only openings in the outside wall are entrances: every labelled interior
-// door would hide the labels of the rooms behind it.
+// Openings in the outside wall are entrances; the others are interior doors,
+// kept as doors without a name (the planner walks through them into rooms
+// entered from another room) but not labelled, since a label on every door
+// would hide the names of the rooms behind them.
 void ImdfImporter::readOpenings(const imbwriter::Ring& outline) {
+  struct Placed {
+    const ImdfFeature* opening;
+    size_t floor;
+    imbwriter::PubConRecord con;
+    const OurCategory* category;
+    bool outside;
+  };
+  std::vector<Placed> placed;
   std::map<std::string, int> categories;
   int interiorVehicle = 0;
-  int total = 0;
   for (const ImdfFeature& opening : mData.features("opening")) {
     const Place place = placeOnLevel(opening, stringProperty(opening.properties, "level_id"));
-    if (place.otherBuilding) continue;
+    if (place.otherBuilding || place.far) continue;
     std::string why;
     imbwriter::PubConRecord con;
     if (!place.valid || !readLineCentre(opening, con.location, why)) {
@@ -978,36 +1160,74 @@ void ImdfImporter::readOpenings(const imbwriter::Ring& outline) {
     }
     const std::string category = stringProperty(opening.properties, "category");
     const OurCategory* ours = openingCategory(category);
-    ++total;
     ++categories[category];
-    if (!onOutsideWall(con.location, place.floor, outline)) {
-      if (ours != nullptr && ours->number == 705) ++interiorVehicle;
-      mReport.count("left out", "interior opening");
-      continue;
-    }
-    if (ours == nullptr) {
-      mReport.changed(opening.file, opening.id,
-                      "opening category " + quoted(category) + " has no category number");
-      mReport.count("changed", "category unmapped");
-    }
-    con.category = ours != nullptr ? std::to_string(ours->number) : "";
-    con.typeCode = ours != nullptr ? ours->typeCode : "";
-    con.name = fittedName(opening, cJSON_GetObjectItemCaseSensitive(opening.properties, "name"),
-                          imbwriter::kPubConNameWidth, "name");
-    if (con.name.empty() && ours != nullptr) con.name = defaultName(*ours);
+    const bool outside = onOutsideWall(con.location, place.floor, outline);
+    if (!outside && ours != nullptr && ours->number == kCarPark) ++interiorVehicle;
+    placed.push_back({&opening, place.floor, con, ours, outside});
+  }
+  const std::string implausible = implausibleTagging(categories, static_cast<int>(placed.size()));
+  reportOpeningTagging(categories, interiorVehicle, static_cast<int>(placed.size()));
+  const OurCategory* door = findOurCategory(kDoor);
+  int interior = 0;
+  int asEntrance = 0;
+  for (Placed& p : placed) {
+    const ImdfFeature& opening = *p.opening;
+    imbwriter::PubConRecord& con = p.con;
     con.sourceId = opening.id;
+    if (!p.outside) {
+      con.category = std::to_string(door->number);
+      con.typeCode = kInteriorDoorType;
+      ++interior;
+    } else {
+      const OurCategory* ours = p.category;
+      // A venue tagged by default (nearly every door "automobile") would
+      // show car parks all over its upper floors: those are entrances.
+      if (ours != nullptr && ours->number == kCarPark && !implausible.empty() &&
+          stringProperty(opening.properties, "category") == implausible) {
+        ours = door;
+        ++asEntrance;
+      }
+      if (ours == nullptr) {
+        mReport.changed(opening.file, opening.id,
+                        "opening category " +
+                            quoted(stringProperty(opening.properties, "category")) +
+                            " has no category number; drawn as an entrance");
+        mReport.count("changed", "category unmapped");
+        ours = door;
+      }
+      con.category = std::to_string(ours->number);
+      con.typeCode = ours->typeCode;
+      con.name = fittedName(opening, cJSON_GetObjectItemCaseSensitive(opening.properties, "name"),
+                            imbwriter::kPubConNameWidth, "name");
+      if (con.name.empty()) con.name = defaultName(*ours);
+    }
     mIds.add(opening.id, "opening", "O", kFacilityIdWidth);
     mWritten.insert(opening.id);
-    mFloors[place.floor].cons.push_back(con);
+    mFloors[p.floor].cons.push_back(con);
   }
-  const int interior = mReport.counted("left out", "interior opening");
   if (interior > 0) {
-    mReport.leftOut("opening.geojson", "",
+    mReport.changed("opening.geojson", "",
                     plural(interior, "opening") +
-                        " farther than 1.5 m from the outside wall: interior doors, not "
-                        "entrances; not imported");
+                        " farther than 1.5 m from the outside wall: interior doors, kept as "
+                        "doors without a name (category 704, type code " +
+                        kInteriorDoorType + ") for routes into the rooms; not entrances");
+    mReport.count("changed", "interior opening as an unnamed door", interior);
   }
-  reportOpeningTagging(categories, interiorVehicle, total);
+  if (asEntrance > 0) {
+    mReport.changed("opening.geojson", "",
+                    plural(asEntrance, "opening") + " in the outside wall tagged " +
+                        quoted(implausible) +
+                        " (implausible for the venue, see the note) drawn as plain entrances");
+    mReport.count("changed", "implausible car park opening as an entrance", asEntrance);
+  }
+}
+
+std::string ImdfImporter::implausibleTagging(const std::map<std::string, int>& categories,
+                                             int total) {
+  for (const auto& c : categories) {
+    if (total >= 10 && c.first != "pedestrian" && c.second * 5 >= total * 4) return c.first;
+  }
+  return "";
 }
 
 bool ImdfImporter::onOutsideWall(const imbwriter::Point& point, size_t floor,
@@ -1036,13 +1256,12 @@ void ImdfImporter::reportOpeningTagging(const std::map<std::string, int>& catego
   }
   // A venue whose doors are nearly all of one category was tagged by
   // default, not by looking: say so, since the entrances depend on it.
-  for (const auto& c : categories) {
-    if (total >= 10 && c.first != "pedestrian" && c.second * 5 >= total * 4) {
-      mReport.note("opening.geojson", "",
-                   std::to_string(c.second) + " of " + std::to_string(total) +
-                       " openings are tagged " + quoted(c.first) +
-                       ": implausible for a whole venue; check the exporter's tagging");
-    }
+  const std::string implausible = implausibleTagging(categories, total);
+  if (!implausible.empty()) {
+    mReport.note("opening.geojson", "",
+                 std::to_string(categories.at(implausible)) + " of " + std::to_string(total) +
+                     " openings are tagged " + quoted(implausible) +
+                     ": implausible for a whole venue; check the exporter's tagging");
   }
 }
 
@@ -1054,11 +1273,6 @@ void ImdfImporter::countOthers() {
   static const Other kOthers[] = {
       {"address", "postal addresses have no place in a building blob"},
       {"building", "buildings give their names to --building and its list, nothing drawn"},
-      {"section", "sections are not imported"},
-      {"fixture", "fixtures are not imported"},
-      {"geofence", "geofences are not imported"},
-      {"detail", "details are not imported"},
-      {"relationship", "relationships are not imported"},
   };
   for (const Other& other : kOthers) {
     const int n = static_cast<int>(mData.features(other.type).size());
@@ -1089,7 +1303,7 @@ void ImdfImporter::buildOutline(imbwriter::BuildingRecord& b) {
   std::vector<imbwriter::Ring> rings;
   int others = 0;
   for (const ImdfFeature& footprint : mData.features("footprint")) {
-    if (!footprintWanted(footprint)) ++others;
+    if (!footprintWanted(footprint) && mFar.count(footprint.id) == 0) ++others;
   }
   if (others > 0) {
     mReport.changed("footprint.geojson", "",
@@ -1100,6 +1314,7 @@ void ImdfImporter::buildOutline(imbwriter::BuildingRecord& b) {
     for (const ImdfFeature& footprint : mData.features("footprint")) {
       const std::string category = stringProperty(footprint.properties, "category");
       if (groundOnly && category != "ground") continue;
+      if (mFar.count(footprint.id) != 0) continue;
       if (!footprintWanted(footprint)) continue;
       std::vector<Polygon> polygons;
       std::string why;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "IdentifierMap.h"
+#include "ImdfArchive.h"
 #include "ImdfDataset.h"
 #include "ImdfNames.h"
 #include "ImportReport.h"
@@ -27,6 +28,7 @@ struct ImportOptions {
   std::string buildingId;   // empty: derived from the venue's identifier
   int32_t dataVersion = 1;  // the version the disk cache compares
   std::string building;     // an IMDF building identifier: import its levels alone
+  ReadLimits readLimits;    // how much of the venue's files is read at most
 };
 
 class ImdfImporter {
@@ -61,6 +63,7 @@ class ImdfImporter {
     size_t floor = 0;  // index into mFloors
     bool valid = false;
     bool otherBuilding = false;  // on a level of a building --building leaves out
+    bool far = false;            // far from every level (left out and reported)
   };
 
   // The venue's language (manifest.json) first, and the second language its
@@ -72,11 +75,21 @@ class ImdfImporter {
   bool selectBuildings();
   bool levelWanted(const ImdfFeature& level) const;
   void readVenue(imbwriter::BuildingRecord& b);
+  struct Box {
+    double minLon = 1e9, minLat = 1e9, maxLon = -1e9, maxLat = -1e9;
+  };
+  static bool geometryBox(const cJSON* geometry, Box& box);
+  static double boxDistanceMetres(const Box& a, const Box& b);
+  // Marks (mFar) and reports the features far from every imported level.
+  void findFarFeatures();
   bool chooseOrigin(imbwriter::BuildingRecord& b);
   void readLevels();
   void addLevelToFloor(const ImdfFeature& level, int number);
+  static std::string sharedWords(const std::vector<std::string>& names);
   void readUnits();
   void readKiosks();
+  // Whether no point of the polygons lies on or near the floor's regions.
+  bool outsideFloor(const std::vector<Polygon>& polygons, size_t floor) const;
   // Names, categorises and records a unit or kiosk whose outline is read.
   void addShop(const ImdfFeature& feature, size_t floor, const char* kind, const char* prefix,
                imbwriter::ShopRecord& shop);
@@ -92,6 +105,9 @@ class ImdfImporter {
                      const imbwriter::Ring& outline) const;
   void reportOpeningTagging(const std::map<std::string, int>& categories, int interiorVehicle,
                             int total);
+  // The category that 80 % or more of the venue's openings carry (from 10
+  // on) when it is not "pedestrian": tagged by default, not by looking.
+  static std::string implausibleTagging(const std::map<std::string, int>& categories, int total);
   void countOthers();
   void buildOutline(imbwriter::BuildingRecord& b);
   bool footprintWanted(const ImdfFeature& footprint) const;
@@ -132,7 +148,10 @@ class ImdfImporter {
   NameLanguages mLanguages;
   std::map<std::string, int> mNamesByLanguage;  // base language -> names that have it
   std::set<std::string> mBuildings;             // IMDF buildings whose levels are imported
-  std::map<size_t, std::set<std::string>> mLevelNamesOfFloor;  // floor index -> level names
+  std::map<size_t, std::set<std::string>> mLevelNamesOfFloor;        // floor index -> level names
+  std::map<size_t, std::vector<std::string>> mLevelNameListOfFloor;  // the same, in file order
+  // floor index -> the building_ids of its levels, one entry per distinct set
+  std::map<size_t, std::set<std::string>> mLevelBuildingsOfFloor;
 
   std::vector<imbwriter::FloorRecord> mFloors;  // ascending floor numbers once finished
   std::map<int, size_t> mFloorByNumber;
@@ -143,6 +162,7 @@ class ImdfImporter {
   std::map<std::string, std::vector<const ImdfFeature*>> mOccupantsByUnit;
   IdentifierMap mIds;
   std::set<std::string> mWritten;  // IMDF identifiers of written features
+  std::set<std::string> mFar;      // features far from every level, left out
 };
 
 }  // namespace imdf

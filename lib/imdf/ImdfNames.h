@@ -61,18 +61,27 @@ std::string singleName(const PickedNames& names);
 
 // The combined name fitted into `width` bytes, deterministically:
 //  1. the combined name when it fits;
-//  2. else, when both languages exist and the second text takes at most
-//     half the field, the first part is shortened so that it, a blank and
-//     the whole second text fit (the second text is what the other group of
-//     visitors searches for, and half the field leaves the first readable);
-//  3. else the combined name shortened.
-// Shortening cuts at a character boundary and drops trailing blanks; no
-// ellipsis is added (it would take 3 of the few bytes). `cut` (optional)
-// says whether the text had to be shortened.
-std::string fitName(const PickedNames& names, size_t width, bool* cut);
+//  2. else the first language's text alone (singleName) when it fits;
+//  3. else `shortName` (the feature's short name in the venue's language)
+//     when there is one and it fits;
+//  4. else the first language's text cut at a word boundary (cutAtWord).
+// A name cut inside a word or a character reads wrong in every language,
+// so the second language goes first. `cut` (optional) says whether the
+// combined name had to be shortened.
+std::string fitName(const PickedNames& names, size_t width, bool* cut,
+                    const std::string& shortName = std::string());
 
 // The longest beginning of `text` that fits in `width` bytes without cutting
 // a UTF-8 character, with trailing blanks dropped. `text` must be valid UTF-8.
 std::string cutUtf8(const std::string& text, size_t width);
+
+// The longest beginning of `text` that fits in `width` bytes and ends at a
+// word boundary: before or after a blank, after a separator ("-", "/", ","),
+// or between characters of scripts written without blanks (Chinese,
+// Japanese); trailing blanks and separators are dropped. Only a first word
+// longer than the field is cut inside, and then never inside a character as
+// a reader sees it (a letter with its combining marks, a Hangul syllable of
+// conjoining jamo, an emoji sequence, a flag). `text` must be valid UTF-8.
+std::string cutAtWord(const std::string& text, size_t width);
 
 }  // namespace imdf

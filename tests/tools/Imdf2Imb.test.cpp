@@ -115,33 +115,68 @@ TEST(ImdfNames, EnglishAndSimplifiedChineseArePreferredInAnyTagCase) {
   }
 }
 
-struct FitCase {
-  const char* english;
-  const char* chinese;
-  size_t width;
-  const char* expected;
-};
-
-TEST(ImdfNames, LongNamesAreCutAtCharactersKeepingTheChineseWhole) {
+// A name that does not fit is never cut inside a word: the venue's language
+// alone, then the feature's short name, then a cut at a word boundary.
+TEST(ImdfNames, LongNamesAreNeverCutInsideAWord) {
+  struct FitCase {
+    const char* first;
+    const char* second;
+    const char* shortName;
+    size_t width;
+    const char* expected;
+  };
   const FitCase cases[] = {
-      {"Harbour Coffee", "海港咖啡", 64, "Harbour Coffee 海港咖啡"},
-      {"Harbour Coffee", "海港咖啡", 24, "Harbour Cof 海港咖啡"},  // 11 + 1 + 12 bytes
-      {"Harbour Coffee", "海港咖啡", 20, "Harbour Coffee 海"},  // Chinese over half: cut the whole
-      {"Harbour Coffee", "海港咖啡", 14, "Harbour Coffee"},
-      {"", "海港咖啡咖啡", 10, "海港咖"},          // 9 bytes: no half character
-      {"Car Park", "停车场入口", 11, "Car Park"},  // trailing blank dropped
-      {"Restroom", "洗手间", 8, "Restroom"},
+      {"Harbour Coffee", "海港咖啡", "", 64, "Harbour Coffee 海港咖啡"},
+      {"Harbour Coffee", "海港咖啡", "", 24, "Harbour Coffee"},  // not "Harbour Cof 海港咖啡"
+      {"Harbour Coffee", "海港咖啡", "", 14, "Harbour Coffee"},
+      {"Main stairs", "Главная лестница", "", 24, "Main stairs"},  // not "Main stairs Главна"
+      {"1층 엘리베이터", "1F Elevator", "", 24, "1층 엘리베이터"},  // not "1층 엘리 1F Elevator"
+      {"엘리베이터 - Level 1 North", "", "", 24, "엘리베이터 - Level"},
+      {"엘리베이터 - Level", "Lift", "", 18, "엘리베이터"},  // no dangling " -"
+      {"Главная лестница корпуса Б", "Main stairs", "", 24, "Главная"},
+      {"Главная лестница корпуса Б", "Main stairs", "Лестница", 24, "Лестница"},
+      {"Lecture Theatre Alexander Fleming", "", "", 24, "Lecture Theatre"},
+      {"", "海港咖啡咖啡", "", 10, "海港咖"},  // Chinese has no blanks: any character ends a word
+      {"Car Park", "停车场入口", "", 11, "Car Park"},
+      {"Restroom", "洗手间", "", 8, "Restroom"},
+      // One word longer than the field: cut between characters as a reader
+      // sees them, never before a combining accent.
+      {"Cafe\u0301e\u0301e\u0301e\u0301e\u0301e\u0301", "", "", 8, "Cafe\u0301"},
+      {"Nordwestbahnhofsinformationsschalter", "", "", 24, "Nordwestbahnhofsinformat"},
   };
   for (const FitCase& c : cases) {
     imdf::PickedNames names;
-    names.first = c.english;
-    names.second = c.chinese;
+    names.first = c.first;
+    names.second = c.second;
     bool cut = false;
-    const std::string fitted = imdf::fitName(names, c.width, &cut);
-    EXPECT_EQ(fitted, c.expected) << c.english << " / " << c.width;
+    const std::string fitted = imdf::fitName(names, c.width, &cut, c.shortName);
+    EXPECT_EQ(fitted, c.expected) << c.first << " / " << c.width;
     EXPECT_LE(fitted.size(), c.width);
     EXPECT_TRUE(imbjson::isValidUtf8(fitted, nullptr));
     EXPECT_EQ(cut, imdf::combinedName(names).size() > c.width);
+  }
+}
+
+// Cuts at a word of texts that fill a floor's or a building's field, and
+// where a cut inside a word must still keep characters whole.
+TEST(ImdfNames, CutsKeepCharactersWholeAsAReaderSeesThem) {
+  struct CutCase {
+    const char* text;
+    size_t width;
+    const char* expected;
+  };
+  const CutCase cases[] = {
+      {"Ground floor West wing", 16, "Ground floor"},
+      {"Hall A/B/C", 8, "Hall A/B"},
+      {"東京駅八重洲中央口", 12, "東京駅八"},
+      {"\U0001F1EF\U0001F1F5\U0001F1F0\U0001F1F7", 12, "\U0001F1EF\U0001F1F5"},  // two flags
+      {"\U0001F468\u200D\U0001F469\u200D\U0001F467 Family room", 12, ""},        // one emoji
+      {"가\u1100\u1161\u11A8abc", 8, "가"},  // conjoining jamo are one syllable
+  };
+  for (const CutCase& c : cases) {
+    const std::string cut = imdf::cutAtWord(c.text, c.width);
+    EXPECT_EQ(cut, c.expected) << c.text << " / " << c.width;
+    EXPECT_LE(cut.size(), c.width);
   }
 }
 
@@ -464,14 +499,13 @@ struct RefusalCase {
 
 TEST(ImdfImport, MalformedCollectionsAreRefusedNamingFileAndFeature) {
   const RefusalCase cases[] = {
-      {"bad JSON", "unit", "{\"type\": \"FeatureCollection\",\n \"features\": [,]}", "", "line 2"},
-      {"not a collection", "unit", R"({"type": "Feature"})", "", "FeatureCollection"},
+      // The venue cannot do without its levels: a broken level.geojson refuses it
+      // (a broken optional file is skipped; ImdfSlips tests that).
+      {"bad JSON", "level", "{\"type\": \"FeatureCollection\",\n \"features\": [,]}", "", "line 2"},
+      {"not a collection", "level", R"({"type": "Feature"})", "", "FeatureCollection"},
       {"feature without id", "unit",
        R"({"type": "FeatureCollection", "features": [{"type": "Feature", "id": "ok"}, {"type": "Feature"}]})",
        "features[1]", "no \"id\""},
-      {"id used twice", "unit",
-       R"({"type": "FeatureCollection", "features": [{"type": "Feature", "id": "venue-1"}]})",
-       "venue-1", "used twice"},
       {"wrong feature type", "unit",
        R"({"type": "FeatureCollection", "features": [{"type": "Feature", "id": "x", "feature_type": "level"}]})",
        "x", "feature_type"},
@@ -576,9 +610,10 @@ TEST_F(ImdfSample, ShopsTakeOccupantNamesAndMappedCategories) {
   const Expected expected[] = {
       {"FreshMart 鲜集超市", "110"},
       {"Harbour Coffee 海港咖啡", "202"},
-      {"福氣茶館", "202"},                                                    // zh-Hant only
-      {"Inkwell Books 墨香书店", "109"},                                      // en-GB
-      {"The Grand Imperial Harbourfront Tea House and 皇家海滨茶楼", "201"},  // cut to 64 bytes
+      {"福氣茶館", "202"},                // zh-Hant only
+      {"Inkwell Books 墨香书店", "109"},  // en-GB
+      // 83 bytes with the Chinese: the English alone fits the 64, uncut.
+      {"The Grand Imperial Harbourfront Tea House and Dim Sum Restaurant", "201"},
       {"Starlight Cinema 星光影城", "301"},
       {"Community Room 社区活动室", "807"},  // the unit's own name, category "room"
       {"Restroom 洗手间", "601"},
@@ -606,9 +641,9 @@ TEST_F(ImdfSample, ShopsTakeOccupantNamesAndMappedCategories) {
   // The lift amenity serves all three floors.
   EXPECT_EQ(report.counted("written", "pub (amenity)"), report.counted("read", "amenity") + 2);
   // The three entrances in the outside wall; the doors of shops and of the
-  // basement corridor are interior.
-  EXPECT_EQ(report.counted("written", "con (opening)"), 3);
-  EXPECT_EQ(report.counted("left out", "interior opening"), 3);
+  // basement corridor are interior doors, kept without names for routes.
+  EXPECT_EQ(report.counted("written", "con (opening)"), 6);
+  EXPECT_EQ(report.counted("changed", "interior opening as an unnamed door"), 3);
   EXPECT_EQ(report.counted("not imported", "address"), 1);
 }
 
@@ -620,9 +655,12 @@ TEST_F(ImdfSample, FacilitiesWithoutNamesGetTheirCategorysName) {
   EXPECT_EQ(pubs.count("Escalator 扶梯|702"), 1u);
   EXPECT_EQ(pubs.count("Information 服务台|604"), 1u);
   std::set<std::string> cons;
-  for (const imbwriter::PubConRecord& c : ground.cons) cons.insert(c.name + "|" + c.category);
-  EXPECT_EQ(cons, (std::set<std::string>{"Main Entrance 正门|704", "East Entrance 东门|704"}))
-      << "the unnamed shop door is an interior door";
+  for (const imbwriter::PubConRecord& c : ground.cons) {
+    cons.insert(c.name + "|" + c.category + "|" + c.typeCode);
+  }
+  EXPECT_EQ(cons, (std::set<std::string>{"Main Entrance 正门|704|ENTRANCE",
+                                         "East Entrance 东门|704|ENTRANCE", "|704|DOOR"}))
+      << "the shop door is an interior door: a door without a name, not an entrance";
 }
 
 TEST_F(ImdfSample, AnAmenityOfUnitsOnSeveralFloorsIsOnEachOfThem) {
@@ -693,7 +731,7 @@ TEST_F(ImdfSample, LoadsFloorsAndIsFoundByNameInBothLanguages) {
   EXPECT_EQ(namesFound(dm, "墨香", 0, &floors),
             (std::vector<std::string>{"Inkwell Books 墨香书店"}));
   EXPECT_EQ(floors, (std::vector<int>{2}));
-  EXPECT_EQ(namesFound(dm, "皇家海滨", 0).size(), 1u) << "the Chinese part survives the cut";
+  EXPECT_EQ(namesFound(dm, "dim sum", 0).size(), 1u) << "the whole English name, never cut";
   EXPECT_EQ(namesFound(dm, "supermarket", -1).size(), 0u) << "the occupant's name, not the unit's";
   EXPECT_EQ(namesFound(dm, "FreshMart", -1).size(), 1u);
 }
@@ -764,7 +802,13 @@ TEST(Imdf2ImbTool, ExitStatusTellsWhatWentWrongAndNothingIsWritten) {
   TempDir dir;
   const std::string broken = dir / "broken";
   std::filesystem::copy(sampleDir(), broken);
-  writeFile(broken + "/unit.geojson", "{\"type\": \"FeatureCollection\", \"features\": [\n  {]}\n");
+  writeFile(broken + "/level.geojson",
+            "{\"type\": \"FeatureCollection\", \"features\": [\n  {]}\n");
+  // A broken file the venue can do without is skipped, unless --strict.
+  const std::string brokenUnits = dir / "broken-units";
+  std::filesystem::copy(sampleDir(), brokenUnits);
+  writeFile(brokenUnits + "/unit.geojson",
+            "{\"type\": \"FeatureCollection\", \"features\": [\n  {]}\n");
   const std::string noLevels = dir / "no-levels";
   std::filesystem::copy(sampleDir(), noLevels);
   std::filesystem::remove(noLevels + "/level.geojson");
@@ -781,7 +825,10 @@ TEST(Imdf2ImbTool, ExitStatusTellsWhatWentWrongAndNothingIsWritten) {
        "--building-id"},
       {"bad key", "--key 12 " + quote(sampleDir()) + " " + out, 2, "--key"},
       {"missing directory", quote(dir / "nowhere") + " " + out, 3, "cannot read the directory"},
-      {"bad JSON", quote(broken) + " " + out, 1, "unit.geojson: error: not valid JSON near line 2"},
+      {"bad JSON", quote(broken) + " " + out, 1,
+       "level.geojson: error: not valid JSON near line 2"},
+      {"strict with a broken optional file", "--strict " + quote(brokenUnits) + " " + out, 1,
+       "unit.geojson: dropped: not valid JSON near line 2"},
       {"a directory for a file", quote(odd) + " " + out, 3, "not a regular file"},
       {"no levels", quote(noLevels) + " " + out, 1, "level.geojson: error: missing or empty"},
       {"strict with drops", "--strict " + quote(sampleDir()) + " " + out, 1, "--strict"},

@@ -77,6 +77,23 @@ std::pair<double, double> extentMetres(const imbwriter::Ring& ring, double latit
   return {(maxX - minX) * metres * std::cos(latitude * M_PI / 180.0), (maxY - minY) * metres};
 }
 
+// The openings written as entrances, and those kept as interior doors.
+std::vector<imbwriter::PubConRecord> entrancesOf(const imbwriter::FloorRecord& floor) {
+  std::vector<imbwriter::PubConRecord> out;
+  for (const imbwriter::PubConRecord& c : floor.cons) {
+    if (c.typeCode != "DOOR") out.push_back(c);
+  }
+  return out;
+}
+
+std::vector<imbwriter::PubConRecord> doorsOf(const imbwriter::FloorRecord& floor) {
+  std::vector<imbwriter::PubConRecord> out;
+  for (const imbwriter::PubConRecord& c : floor.cons) {
+    if (c.typeCode == "DOOR") out.push_back(c);
+  }
+  return out;
+}
+
 std::vector<std::string> namesFound(IMData::IMDataManager& dm, const char* words) {
   std::vector<std::string> names;
   const tessaryn_indoor::vector<IMData::IMSearchResultItem>* hits = dm.searchByName(words, 0);
@@ -189,12 +206,14 @@ TEST(ImdfParts, EntrancesAreOnTheOutsideWallAndNamedWithoutChinese) {
   imdf::Conversion c = convert(fixture("imdf-parts"));
   ASSERT_EQ(c.status, imdf::Conversion::Status::kOk);
   const imbwriter::FloorRecord& floor = c.building.floors[0];
-  ASSERT_EQ(floor.cons.size(), 2u) << "the west door and the east wing's door; not the office's";
-  for (const imbwriter::PubConRecord& con : floor.cons) {
+  const std::vector<imbwriter::PubConRecord> entrances = entrancesOf(floor);
+  ASSERT_EQ(entrances.size(), 2u) << "the west door and the east wing's door; not the office's";
+  for (const imbwriter::PubConRecord& con : entrances) {
     EXPECT_EQ(con.name, "Entrance") << "the venue has no Chinese";
     EXPECT_EQ(con.category, "704");
   }
-  EXPECT_EQ(c.report.counted("left out", "interior opening"), 1);
+  EXPECT_EQ(doorsOf(floor).size(), 1u) << "the office's door";
+  EXPECT_EQ(c.report.counted("changed", "interior opening as an unnamed door"), 1);
 }
 
 // --- Russian and English, in a subfolder --------------------------------------------
@@ -233,8 +252,16 @@ TEST_F(ImdfRussian, NamesAreInTheVenuesLanguageFirstThenEnglish) {
 
 TEST_F(ImdfRussian, InteriorDoorsTaggedAutomobileAreNotCarParksAndAreReported) {
   const imbwriter::FloorRecord& floor = mConversion.building.floors[0];
-  ASSERT_EQ(floor.cons.size(), 1u) << "only the main entrance";
-  const imbwriter::PubConRecord& main = floor.cons[0];
+  const std::vector<imbwriter::PubConRecord> entrances = entrancesOf(floor);
+  ASSERT_EQ(entrances.size(), 1u) << "only the main entrance";
+  // The twelve room doors are doors of the rooms, not car parks.
+  const std::vector<imbwriter::PubConRecord> doors = doorsOf(floor);
+  EXPECT_EQ(doors.size(), 12u);
+  for (const imbwriter::PubConRecord& door : doors) {
+    EXPECT_EQ(door.category, "704");
+    EXPECT_EQ(door.name, "");
+  }
+  const imbwriter::PubConRecord& main = entrances[0];
   EXPECT_EQ(main.category, "704");
   EXPECT_EQ(main.name, "Главный вход");
   // The MultiLineString door is placed at its display_point, 15 m up the
@@ -373,14 +400,41 @@ TEST(ImdfOpenings, MultiLineStringsAndMissingGeometriesArePlacedAndSorted) {
       R"(]}, "properties": {"category": "automobile", "level_id": "L"}})");
   ASSERT_TRUE(v.mOk) << v.mReport.format(false);
   const imbwriter::FloorRecord& floor = v.mBuilding.floors[0];
-  ASSERT_EQ(floor.cons.size(), 2u) << v.mReport.format(false);
+  ASSERT_EQ(floor.cons.size(), 3u) << v.mReport.format(false);
+  EXPECT_EQ(floor.cons[2].typeCode, "DOOR") << "the car door in the hall is an interior door";
+  EXPECT_EQ(floor.cons[2].name, "");
   int south = INT32_MAX;
   for (const imbwriter::Point& p : floor.regions[0]) south = std::min(south, p.dy);
   EXPECT_NEAR(floor.cons[0].location.dy - south, 12.0 / 0.111195, 1.0) << "west door";
   EXPECT_NEAR(floor.cons[1].location.dy - south, 10.0 / 0.111195, 1.0) << "east door";
   EXPECT_EQ(floor.cons[0].name, "Entrance");
-  EXPECT_EQ(v.mReport.counted("left out", "interior opening"), 1);
+  EXPECT_EQ(v.mReport.counted("changed", "interior opening as an unnamed door"), 1);
   EXPECT_TRUE(mentions(v.mReport, Kind::kNote, "1 opening inside the building tagged"));
+}
+
+// An opening 1.5 to 3 m inside the outer wall is an interior door, within
+// 1.5 m it is an entrance (walls are drawn along their middle or their outer
+// face): the tolerance must be neither wider nor narrower.
+TEST(ImdfOpenings, OnlyOpeningsWithinOneAndAHalfMetresOfTheOuterWallAreEntrances) {
+  struct Case {
+    double inside;  // metres east of the west wall
+    bool entrance;
+  };
+  const Case cases[] = {{0.0, true},  {0.8, true},  {1.4, true},
+                        {1.6, false}, {2.2, false}, {3.0, false}};
+  for (const Case& k : cases) {
+    OpeningVenue v(
+        R"({"id": "door", "type": "Feature", "geometry": {"type": "LineString", "coordinates": [)" +
+        OpeningVenue::at(k.inside, 9) + "," + OpeningVenue::at(k.inside, 11) +
+        R"(]}, "properties": {"category": "pedestrian", "level_id": "L"}})");
+    ASSERT_TRUE(v.mOk) << v.mReport.format(false);
+    const imbwriter::FloorRecord& floor = v.mBuilding.floors[0];
+    ASSERT_EQ(floor.cons.size(), 1u) << k.inside;
+    const imbwriter::PubConRecord& con = floor.cons[0];
+    EXPECT_EQ(con.category, "704") << k.inside << " m: a door either way";
+    EXPECT_EQ(con.typeCode, k.entrance ? "ENTRANCE" : "DOOR") << k.inside << " m";
+    EXPECT_EQ(con.name, k.entrance ? "Entrance" : "") << k.inside << " m";
+  }
 }
 
 // --- The venue style ------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdint>
 #include <iostream>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -57,7 +58,8 @@ const char kUsage[] =
     "  1  the venue was refused (errors printed, or drops with --strict);\n"
     "     nothing was written\n"
     "  2  bad command line\n"
-    "  3  the directory or a file in it could not be read, or an output not written\n";
+    "  3  the directory or a file in it could not be read (or is too large, or\n"
+    "     memory ran out), or an output not written\n";
 
 struct Options {
   std::string directory;
@@ -150,9 +152,7 @@ int parseArguments(int argc, char** argv, Options& o) {
   return -1;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   Options o;
   const int parsed = parseArguments(argc, argv, o);
   if (parsed >= 0) return parsed;
@@ -189,4 +189,16 @@ int main(int argc, char** argv) {
     return kExitIo;
   }
   return kFiles.write(o.output, c.response) ? kExitOk : kExitIo;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    // The library reports this itself; what is left is writing the outputs.
+    std::cerr << "imdf2imb: out of memory\n";
+    return kExitIo;
+  }
 }

@@ -65,9 +65,10 @@ LEVELS = ((12, 0), (16, 2), (19, 4))  # scale level, added text size
 
 # Categories whose icon shows only from a scale level on. Doors (704) are the
 # entrances and every interior door, which has no name: a marker on each
-# would hide the names of the rooms behind them at the views of a floor, so
-# their icon shows only close up; named entrances keep their text.
-ICON_FROM = {704: 19}
+# would hide the names of the rooms behind them at the views of a floor
+# (level 19 to 21 for most buildings), so their icon shows only from level 22
+# (more than 64 pixels a metre); named entrances keep their text.
+ICON_FROM = {704: 22}
 
 
 def records():
@@ -80,7 +81,10 @@ def records():
             areas.append((area, name, "12", "%g,FF%s,FF%s,FF%s,FF%s,FFFFCE5C" % (
                 height, outline, top, wall, wall)))
         placement = 1 if height == 0 or number in (601, 602, 603, 701, 702, 703, 705) else 0
-        for level, extra in LEVELS:
+        levels = LEVELS
+        if number in ICON_FROM:
+            levels = LEVELS + ((ICON_FROM[number], LEVELS[-1][1]),)
+        for level, extra in levels:
             shown = icon if level >= ICON_FROM.get(number, 0) else ""
             labels.append((label, name, str(level), "%d,FF%s,0,0,%d,1,%d,%s" % (
                 size + extra, text, placement, priority, shown)))

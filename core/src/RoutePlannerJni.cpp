@@ -60,12 +60,14 @@ jstring JniPlanRoute(JNIEnv* env, jclass, jstring from, jstring to, jboolean ste
   IMData::IMWayfinderCache::Readiness readiness;
   // A query plans on the graph of the building current when it asks; while
   // another thread builds that graph it answers "preparing" at once.
-  std::shared_ptr<const IMData::IMWayfinder> planner = cache().forQuery(readiness, why);
+  std::string preparingId;
+  std::shared_ptr<const IMData::IMWayfinder> planner =
+      cache().forQuery(readiness, why, &preparingId);
   IMData::IMRouteResult result;
   if (planner) {
     result = planner->plan(readUtf(env, from), readUtf(env, to), options);
   } else if (readiness == IMData::IMWayfinderCache::kPreparing) {
-    result = IMData::IMWayfinderCache::preparingResult(cache().preparingBuildingId());
+    result = IMData::IMWayfinderCache::preparingResult(preparingId);
   } else {
     result = IMData::IMWayfinder().plan(std::string(), std::string(), options);
   }

@@ -148,11 +148,11 @@ TEST(IMWayfinderThreads, QueriesNeverWaitForAnotherThreadsRebuild) {
   // for the rebuild fails here instead of hanging.)
   std::future<IMData::IMRouteResult> query = std::async(std::launch::async, [&] {
     IMData::IMWayfinderCache::Readiness r;
-    std::string w;
-    std::shared_ptr<const IMData::IMWayfinder> planner = cache.forQuery(r, w);
+    std::string w, preparing;
+    std::shared_ptr<const IMData::IMWayfinder> planner = cache.forQuery(r, w, &preparing);
     if (planner) return planner->plan("NEW-A", "NEW-B", IMData::IMRouteOptions());
     EXPECT_EQ(r, IMData::IMWayfinderCache::kPreparing);
-    return IMData::IMWayfinderCache::preparingResult(cache.preparingBuildingId());
+    return IMData::IMWayfinderCache::preparingResult(preparing);
   });
   bool answered = query.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
   gate.open();

@@ -29,25 +29,22 @@ class BuildingLock {
 IMWayfinderCache::IMWayfinderCache(IMDataManager* manager) : mManager(manager) {}
 
 std::shared_ptr<const IMWayfinder> IMWayfinderCache::forQuery(Readiness& readiness,
-                                                              std::string& why) {
-  return acquire(false, readiness, why);
+                                                              std::string& why,
+                                                              std::string* preparingId) {
+  return acquire(false, readiness, why, preparingId);
 }
 
 std::shared_ptr<const IMWayfinder> IMWayfinderCache::prepare(Readiness& readiness,
                                                              std::string& why) {
-  return acquire(true, readiness, why);
-}
-
-std::string IMWayfinderCache::preparingBuildingId() {
-  std::lock_guard<std::mutex> guard(mLock);
-  return mBuildingId;
+  return acquire(true, readiness, why, nullptr);
 }
 
 // One loop for both callers: take the graph when it is the current
 // building's, build it when nobody does, and otherwise answer at once (a
 // query) or wait for that build and look again (prepare).
 std::shared_ptr<const IMWayfinder> IMWayfinderCache::acquire(bool wait, Readiness& readiness,
-                                                             std::string& why) {
+                                                             std::string& why,
+                                                             std::string* preparingId) {
   std::unique_lock<std::mutex> lock(mLock);
   for (;;) {
     if (mManager == nullptr) {
@@ -63,6 +60,7 @@ std::shared_ptr<const IMWayfinder> IMWayfinderCache::acquire(bool wait, Readines
     if (!wait) {
       readiness = kPreparing;
       why = "the route graph is being prepared";
+      if (preparingId != nullptr) *preparingId = mBuildingId;
       return nullptr;
     }
     mBuilt.wait(lock);
@@ -121,7 +119,10 @@ std::shared_ptr<const IMWayfinder> IMWayfinderCache::build(unsigned& generation,
 IMRouteResult IMWayfinderCache::preparingResult(const std::string& buildingId) {
   IMRouteResult r;
   r.status = IMWayfinder::kPreparing;
-  r.message = "preparing the route graph of building " + buildingId + "; ask again shortly";
+  r.message =
+      "preparing the route graph of " +
+      (buildingId.empty() ? std::string("the current building") : "building " + buildingId) +
+      "; ask again shortly";
   cJSON* doc = cJSON_CreateObject();
   cJSON* routes = cJSON_AddArrayToObject(doc, "route");
   cJSON* route = cJSON_CreateObject();

@@ -36,24 +36,25 @@ class IMWayfinderCache {
 
   // For a query: the current building's graph when it is built; built on
   // this thread when nobody is building one; null with kPreparing when
-  // another thread is building it, at once.
-  std::shared_ptr<const IMWayfinder> forQuery(Readiness& readiness, std::string& why);
+  // another thread is building it, at once. preparingId, when given,
+  // receives the identifier of the building being prepared ("" while its
+  // builder has not read it yet).
+  std::shared_ptr<const IMWayfinder> forQuery(Readiness& readiness, std::string& why,
+                                              std::string* preparingId = nullptr);
   // For the host's prepare call: like forQuery, but waits for another
   // thread's build of the current building instead of answering kPreparing.
   std::shared_ptr<const IMWayfinder> prepare(Readiness& readiness, std::string& why);
   // A query answered while the graph is prepared: route-planning JSON with
   // status IMWayfinder::kPreparing, and a message saying so.
   static IMRouteResult preparingResult(const std::string& buildingId);
-  // Identifier of the current building, as the graph being built reads it
-  // ("" when none is being built).
-  std::string preparingBuildingId();
 
   // Runs between reading the building and linking the graph; tests hold a
   // build there to meet it with queries. Set before any thread plans.
   void setBeforeLink(std::function<void()> hook) { mBeforeLink = std::move(hook); }
 
  private:
-  std::shared_ptr<const IMWayfinder> acquire(bool wait, Readiness& readiness, std::string& why);
+  std::shared_ptr<const IMWayfinder> acquire(bool wait, Readiness& readiness, std::string& why,
+                                             std::string* preparingId);
   // Reads and links the graph of the current building on this thread;
   // called with mLock released and mBuilding set.
   std::shared_ptr<const IMWayfinder> build(unsigned& generation, std::string& buildingId,

@@ -195,7 +195,9 @@ pass "click at $hit_at: $line"
 shot
 selected=$shot_path
 read -r x y <<<"$hit_at"
-box="$((x - 15)) $((y - 15)) 30 30"
+# The shop's icon stands on its centre, where the click landed, and the pin
+# above it: the box around them is large enough for the block to show.
+box="$((x - 30)) $((y - 30)) 60 60"
 # shellcheck disable=SC2086
 before=$(measure colour "$fresh" FFCE5C 24 $box | value fraction)
 # shellcheck disable=SC2086

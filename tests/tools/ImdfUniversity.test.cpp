@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "IMDataManager.h"
+#include "IMWayfinder.h"
 #include "ImdfConversion.h"
 #include "TestPaths.h"
 #include "indoorparser.h"
@@ -156,6 +157,39 @@ TEST_F(ImdfUniversity, EveryFloorLoadsInTheEngineAndIsFoundInBothLanguages) {
     ASSERT_NE(hits, nullptr) << words;
     ASSERT_EQ(hits->size(), 1u) << words;
     EXPECT_EQ((*hits)[0].mFloor, 5) << words;
+  }
+}
+
+// The doors the import keeps are what routes into rooms take: every named
+// room of a building, the rooms behind rooms and those on the upper floors
+// (reached by the stairwell and lift units), is routable to every other.
+// The two buildings stand apart with no walkway between them in the archive.
+TEST_F(ImdfUniversity, EveryNamedRoomIsRoutableToEveryOtherOfItsBuilding) {
+  imbwriter::Bytes payload;
+  std::string error;
+  ASSERT_TRUE(imbwriter::encodePayload(mConversion.building, imbwriter::defaultScrambleKey(),
+                                       &payload, &error))
+      << error;
+  indoor_parser::Building* decoded = indoor_parser::parse_data(payload.data(), payload.size());
+  ASSERT_NE(decoded, nullptr);
+  IMData::IMWayfinder planner;
+  ASSERT_EQ(planner.build(decoded, &error), 0) << error;
+  indoor_parser::release_building_data(decoded);
+  std::vector<std::string> buildings[2];
+  for (const imbwriter::FloorRecord& floor : mConversion.building.floors) {
+    for (const imbwriter::ShopRecord& s : floor.shops) {
+      if (!s.name.empty()) buildings[south(s.outline) > 100 ? 1 : 0].push_back(s.sourceId);
+    }
+  }
+  EXPECT_EQ(buildings[0].size() + buildings[1].size(), 51u);
+  for (const std::vector<std::string>& rooms : buildings) {
+    for (const std::string& from : rooms) {
+      for (const std::string& to : rooms) {
+        if (from == to) continue;
+        const IMData::IMRouteResult r = planner.plan(from, to, IMData::IMRouteOptions());
+        EXPECT_EQ(r.status, IMData::IMWayfinder::kOk) << from << " to " << to << ": " << r.message;
+      }
+    }
   }
 }
 

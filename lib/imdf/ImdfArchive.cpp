@@ -351,8 +351,8 @@ ImdfArchive::Result ImdfArchive::readZip(const std::string& path, ImportReport& 
       return Result::kUnreadable;
     }
     std::string text;
-    text.reserve(
-        static_cast<size_t>(std::min<uint64_t>(entry.size, std::min(cap, kChunkBytes * 16))));
+    // Only a little on the size field's word: it may lie.
+    text.reserve(static_cast<size_t>(std::min<uint64_t>({entry.size, cap, kChunkBytes * 16})));
     char buffer[kChunkBytes];
     zip_int64_t got = 0;
     while ((got = zip_fread(file.get(), buffer, sizeof buffer)) > 0) {

@@ -363,11 +363,13 @@ TEST(IMWayfinder, ConnectorUnitsLinkTheFloorsTheyOverlapOn) {
 }
 
 // The clinic of tests/fixtures/buildings/nested-rooms.json: offices behind
-// a department's reception (the archive two rooms deep), wards drawn inside
-// a suite, a pharmacy on the corridor; every door inside is an unnamed
-// door (category 704, type code DOOR), as imdf2imb writes interior openings.
+// a department's reception (the archive two rooms deep), wards and a
+// nurses' station drawn inside a suite (the station in the way from ward 1
+// to the suite's door), a pharmacy on the corridor; every door inside is an
+// unnamed door (category 704, type code DOOR), as imdf2imb writes interior
+// openings.
 const char* const kClinicRooms[] = {"D-REC", "D-OF1", "D-OF2", "D-ARC", "S-SUI",
-                                    "S-W1",  "S-W2",  "P-PHA", "E-MAIN"};
+                                    "S-W1",  "S-W2",  "S-NUR", "P-PHA", "E-MAIN"};
 
 // The shops a door at p opens into: those whose outline is within the
 // planner's door distance, and those that hold it.

@@ -326,6 +326,50 @@ int IMWalkableFloor::shopAt(IMWayPoint p) const {
   return best;
 }
 
+void IMWalkableFloor::nestedShops(int shop, std::vector<int>& out) const {
+  out.clear();
+  if (mCellShops.empty()) return;
+  const std::vector<IMWayPoint>& ring = mShops[shop];
+  const Box box = boxOf(ring);
+  std::vector<int> seen;
+  for (int y = cellY(box.bottom); y <= cellY(box.top); ++y) {
+    for (int x = cellX(box.left); x <= cellX(box.right); ++x) {
+      for (int t : mCellShops[cellIndex(x, y)]) {
+        if (t == shop || std::find(seen.begin(), seen.end(), t) != seen.end()) continue;
+        seen.push_back(t);
+        const Box inner = boxOf(mShops[t]);
+        if (inner.left < box.left || inner.right > box.right || inner.bottom < box.bottom ||
+            inner.top > box.top || mShopAreas[t] >= mShopAreas[shop]) {
+          continue;
+        }
+        bool all = true;
+        for (const IMWayPoint& p : mShops[t]) {
+          all = all && (windingInside(ring, p) || distanceToShop(shop, p) < 1e-6);
+        }
+        if (all) out.push_back(t);
+      }
+    }
+  }
+}
+
+// The segment from a to b passes through the inside of shop t's own
+// outline: it properly crosses an edge, or its middle lies inside. Running
+// along the outline or ending on it does not count.
+bool IMWalkableFloor::enters(int t, IMWayPoint a, IMWayPoint b) const {
+  const std::vector<IMWayPoint>& ring = mShops[t];
+  for (size_t i = 0, n = ring.size(); i < n; ++i) {
+    const IMWayPoint& p = ring[i];
+    const IMWayPoint& q = ring[(i + 1) % n];
+    const double d1 = cross(a, b, p), d2 = cross(a, b, q);
+    const double d3 = cross(p, q, a), d4 = cross(p, q, b);
+    if (((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0))) {
+      return true;
+    }
+  }
+  const IMWayPoint mid = lerp(a, b, 0.5);
+  return windingInside(ring, mid) && distanceToShop(t, mid) > 1e-6;
+}
+
 bool IMWalkableFloor::pathInShop(int shop, IMWayPoint a, IMWayPoint b, std::vector<IMWayPoint>& via,
                                  double& length) const {
   via.clear();
@@ -344,13 +388,35 @@ bool IMWalkableFloor::pathInShop(int shop, IMWayPoint a, IMWayPoint b, std::vect
     return best;
   };
   const IMWayPoint a2 = onto(a), b2 = onto(b);
-  // Nodes: the two ends, then the inner corners (reflex vertices) moved a
-  // little into the shop, where a shortest way inside bends.
+  // Rooms drawn inside this one (offices inside a department, wards inside
+  // a suite) are walls to walk round, unless an end lies inside one.
+  std::vector<int> inner;
+  nestedShops(shop, inner);
+  inner.erase(std::remove_if(inner.begin(), inner.end(),
+                             [&](int t) { return enters(t, a2, a2) || enters(t, b2, b2); }),
+              inner.end());
+  auto clear = [&](IMWayPoint u, IMWayPoint v) {
+    if (!insideShop(shop, u, v)) return false;
+    for (int t : inner) {
+      if (enters(t, u, v)) return false;
+    }
+    return true;
+  };
+  // Nodes: the two ends, the inner corners (reflex vertices) of the shop
+  // moved a little into it and the outer corners of the rooms inside it
+  // moved a little out of them, where a shortest way inside bends.
   std::vector<IMWayPoint> nodes = {a2, b2};
   for (size_t i = 0, n = ring.size(); i < n; ++i) {
     if (cross(ring[(i + n - 1) % n], ring[i], ring[(i + 1) % n]) >= 0) continue;
     const IMWayPoint out = miter(ring, i, 0.05);
     nodes.push_back(IMWayPoint{2 * ring[i].x - out.x, 2 * ring[i].y - out.y});
+  }
+  for (int t : inner) {
+    const std::vector<IMWayPoint>& r = mShops[t];
+    for (size_t i = 0, n = r.size(); i < n; ++i) {
+      if (cross(r[(i + n - 1) % n], r[i], r[(i + 1) % n]) <= 0) continue;
+      nodes.push_back(miter(r, i, 0.05));
+    }
   }
   // Dijkstra from a2 over the links that stay inside.
   const size_t count = nodes.size();
@@ -368,7 +434,7 @@ bool IMWalkableFloor::pathInShop(int shop, IMWayPoint a, IMWayPoint b, std::vect
     for (size_t v = 0; v < count; ++v) {
       if (done[v]) continue;
       const double d = dist[u] + distance(nodes[u], nodes[v]);
-      if (d < dist[v] && insideShop(shop, nodes[u], nodes[v])) {
+      if (d < dist[v] && clear(nodes[u], nodes[v])) {
         dist[v] = d;
         previous[v] = u;
       }

@@ -64,9 +64,9 @@ class IMWalkableFloor {
   // Distance from p to shop i's own outline.
   double distanceToShop(int shop, IMWayPoint p) const;
   // The shortest way from a to b within shop i's own outline, bending at its
-  // inner corners: the points between a and b (none for a straight way) and
-  // the length. An end outside the outline (a door drawn a little off the
-  // wall) first steps onto it. False when the outline allows no way.
+  // inner corners and round the rooms drawn inside it: the points between a
+  // and b (none for a straight way) and the length. An end outside the outline (a door drawn a
+  // little off the wall) first steps onto it. False when the outline allows no way.
   bool pathInShop(int shop, IMWayPoint a, IMWayPoint b, std::vector<IMWayPoint>& via,
                   double& length) const;
 
@@ -95,6 +95,10 @@ class IMWalkableFloor {
   int cellY(double y) const;
   void addEdgesOf(const std::vector<IMWayPoint>& ring);
   bool inGrownShop(IMWayPoint p) const;
+  // The shops drawn wholly inside shop i's own outline.
+  void nestedShops(int shop, std::vector<int>& out) const;
+  // The segment from a to b passes through the inside of shop t's outline.
+  bool enters(int t, IMWayPoint a, IMWayPoint b) const;
   // Edge indices of the cells the segment's box covers, sorted, no repeats.
   void edgesNear(IMWayPoint a, IMWayPoint b, std::vector<int>& out) const;
 

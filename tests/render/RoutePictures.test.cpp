@@ -113,6 +113,31 @@ TEST_F(RoutePictures, TheConnectorAndItsMarkerAreDrawnWhereThePlannedRouteChange
   }
 }
 
+// A route set while its floor is shown draws its connector from the next
+// frame; cleared, it takes the connector's precedence and the marker with it.
+TEST_F(RoutePictures, TheMarksFollowARouteSetAndClearedOnTheFloorShown) {
+  setPlannedRoute();
+  mApp.switchFloor(1);
+  mApp.settle();
+  int marker = mApp.labelWithText("to 3F");
+  ASSERT_GE(marker, 0);
+  ASSERT_TRUE(mApp.shown(marker));
+  mApp.mData.clearRouteData();
+  mApp.settle();
+  EXPECT_FALSE(mApp.shown(marker)) << "no route, no marker";
+  int lift = mApp.labelWithText("Glass Lift 观光梯");
+  ASSERT_GE(lift, 0);
+  const tessaryn_indoor::vector<int>& first = mApp.scene()->mRenderData.mLabelBuckets[0];
+  for (unsigned k = 0; k < first.size(); ++k) EXPECT_NE(first[k], lift);
+  EXPECT_FALSE(mApp.shown(lift)) << "the lift gives way to the labels around it again";
+  // The same route again, on the floor shown: the lift is drawn at once, and
+  // the marker the floor was built with comes back.
+  setPlannedRoute();
+  mApp.settle();
+  EXPECT_TRUE(mApp.shown(lift));
+  EXPECT_TRUE(mApp.shown(marker));
+}
+
 TEST_F(RoutePictures, StartAndEndMarkersStandAtTheRoutesEnds) {
   setPlannedRoute();
   struct EndCase {

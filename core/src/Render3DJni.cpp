@@ -7,6 +7,7 @@
 // what the engine wrote reaches the host; strings handed back pass through the
 // UTF-8 correction where the result may hold building texts; the engine never
 // writes more entries into a host array than the array holds.
+#include <EGL/egl.h>
 #include <jni.h>
 
 #include <stdarg.h>
@@ -26,6 +27,9 @@
 #include "IMString.h"
 #include "IndoorLog.h"
 #include "RoutePlannerJni.h"
+#include "ScrambleKeyJni.h"
+#include "StyleStatusJni.h"
+#include "VersionJni.h"
 #include "customVector.h"
 
 using IMData::IMSearchResultItem;
@@ -253,7 +257,7 @@ void JniLoadStyle(JNIEnv* env, jclass, jstring typeMap, jstring styleTable) {
   string types = readString(env, typeMap);
   string styles = readString(env, styleTable);
   gRenderEngine->mDataManager = gDataManager;
-  gRenderEngine->loadStyle(types.text(), styles.text());
+  recordStyleLoad(gRenderEngine->loadStyle(types.text(), styles.text()));
 }
 
 // A new surface size rebuilds the floor on screen for it.
@@ -381,9 +385,17 @@ jint JniLoadBuildingData(JNIEnv* env, jclass, jstring buildingId, jint floor) {
   return rc;
 }
 
+// A floor is built into GL buffers: from a thread without a current context
+// the buffers would silently stay empty and the floor on screen would be
+// lost, so such a call is refused and changes nothing.
 jint JniSwitchFloor(JNIEnv*, jclass, jint floor) {
   IMLOG_TRACE("Time --------------  JniSwitchFloor");
   IMLOGE("#######floorIndex:%d", floor);
+  if (eglGetCurrentContext() == EGL_NO_CONTEXT) {
+    IndoorLog::printAt(ANDROID_LOG_ERROR, __FILE__, __LINE__, __func__, "\"%s\"=%d",
+                       "no GL context is current on this thread: floor not switched", floor);
+    return -1;
+  }
   if (gDataManager->loadFloor(floor) == nullptr) return -1;
   int rc = gRenderEngine->loadFloor();
   gRenderEngine->loadDraw();
@@ -1132,6 +1144,9 @@ extern "C" JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void*) {
   env->DeleteLocalRef(host);
   registerRoutePlannerNatives(env);
   registerCacheStatusNatives(env);
+  registerVersionNatives(env);
+  registerScrambleKeyNatives(env);
+  registerStyleStatusNatives(env);
   return JNI_VERSION_1_6;
 }
 

@@ -1,4 +1,4 @@
-// Natives of com.orvo.host.HeadlessGL: the desktop stand-in for the GL
+// Natives of com.orvo.indoormap.OffscreenSurface: the desktop stand-in for the GL
 // surface a phone's view system would give the app.
 #include <jni.h>
 
@@ -17,19 +17,21 @@ imgl_context* fromHandle(jlong handle) {
 
 extern "C" {
 
-JNIEXPORT jlong JNICALL Java_com_orvo_host_HeadlessGL_nativeCreate(JNIEnv*, jclass, jint width,
-                                                                   jint height) {
+JNIEXPORT jlong JNICALL Java_com_orvo_indoormap_OffscreenSurface_nativeCreate(JNIEnv*, jclass,
+                                                                              jint width,
+                                                                              jint height) {
   return static_cast<jlong>(reinterpret_cast<intptr_t>(imgl_create(width, height)));
 }
 
-JNIEXPORT jboolean JNICALL Java_com_orvo_host_HeadlessGL_nativeMakeCurrent(JNIEnv*, jclass,
-                                                                           jlong handle) {
+JNIEXPORT jboolean JNICALL
+Java_com_orvo_indoormap_OffscreenSurface_nativeMakeCurrent(JNIEnv*, jclass, jlong handle) {
   return imgl_make_current(fromHandle(handle)) == 0 ? JNI_TRUE : JNI_FALSE;
 }
 
 // Pixels as ARGB ints, top row first, the form Java images use.
-JNIEXPORT jintArray JNICALL Java_com_orvo_host_HeadlessGL_nativeReadArgb(JNIEnv* env, jclass,
-                                                                         jlong handle) {
+JNIEXPORT jintArray JNICALL Java_com_orvo_indoormap_OffscreenSurface_nativeReadArgb(JNIEnv* env,
+                                                                                    jclass,
+                                                                                    jlong handle) {
   imgl_context* context = fromHandle(handle);
   if (context == nullptr) return nullptr;
   long count = static_cast<long>(imgl_width(context)) * imgl_height(context);
@@ -52,9 +54,10 @@ JNIEXPORT jintArray JNICALL Java_com_orvo_host_HeadlessGL_nativeReadArgb(JNIEnv*
   return result;
 }
 
-JNIEXPORT jboolean JNICALL Java_com_orvo_host_HeadlessGL_nativeWritePng(JNIEnv* env, jclass,
-                                                                        jlong handle,
-                                                                        jstring path) {
+JNIEXPORT jboolean JNICALL Java_com_orvo_indoormap_OffscreenSurface_nativeWritePng(JNIEnv* env,
+                                                                                   jclass,
+                                                                                   jlong handle,
+                                                                                   jstring path) {
   if (path == nullptr) return JNI_FALSE;
   const char* text = env->GetStringUTFChars(path, nullptr);
   if (text == nullptr) return JNI_FALSE;
@@ -63,11 +66,13 @@ JNIEXPORT jboolean JNICALL Java_com_orvo_host_HeadlessGL_nativeWritePng(JNIEnv* 
   return rc == 0 ? JNI_TRUE : JNI_FALSE;
 }
 
-JNIEXPORT void JNICALL Java_com_orvo_host_HeadlessGL_nativeDestroy(JNIEnv*, jclass, jlong handle) {
+JNIEXPORT void JNICALL Java_com_orvo_indoormap_OffscreenSurface_nativeDestroy(JNIEnv*, jclass,
+                                                                              jlong handle) {
   imgl_destroy(fromHandle(handle));
 }
 
-JNIEXPORT jstring JNICALL Java_com_orvo_host_HeadlessGL_nativeLastError(JNIEnv* env, jclass) {
+JNIEXPORT jstring JNICALL Java_com_orvo_indoormap_OffscreenSurface_nativeLastError(JNIEnv* env,
+                                                                                   jclass) {
   return env->NewStringUTF(imgl_last_error());
 }
 

@@ -112,7 +112,7 @@ std::string BuildingSummary::floorTable() const {
     idWidth = std::max(idWidth, imbjson::utf8DisplayWidth(fieldText(floor->header->floorId, 40)));
   }
   std::string out = "  floor  " + padded("name", nameWidth) + "  " + padded("short", shortWidth) +
-                    "  " + padded("id", idWidth) + "  regions  shops  pubs  cons\n";
+                    "  " + padded("id", idWidth) + "  regions  shops  facilities  connectors\n";
   for (int i = 0; i < floors; ++i) {
     const indoor_parser::Floor_Header* h = mBuilding.floors[i]->header;
     std::string row = "  " + rightAligned(std::to_string(h->floorNumber), 5) + "  " +
@@ -121,8 +121,8 @@ std::string BuildingSummary::floorTable() const {
                       padded(fieldText(h->floorId, 40), idWidth) + "  " +
                       rightAligned(std::to_string(h->regionCount), 7) + "  " +
                       rightAligned(std::to_string(h->shopCount), 5) + "  " +
-                      rightAligned(std::to_string(h->pubCount), 4) + "  " +
-                      rightAligned(std::to_string(h->conCount), 4);
+                      rightAligned(std::to_string(h->pubCount), 10) + "  " +
+                      rightAligned(std::to_string(h->conCount), 10);
     if (mBuilding.info && h->floorNumber == mBuilding.info->defaultFloor) row += "  (shown first)";
     out += row + "\n";
   }
@@ -187,7 +187,10 @@ std::string BuildingSummary::text(int shopsPerFloor) const {
   out += "  floors     " + std::to_string(floorCount()) +
          ", shown first: " + std::to_string(info->defaultFloor) + " (" +
          floorLabel(info->defaultFloor) + ")\n";
-  out += "  sections   " + sectionsLine() + "\n\n";
+  // Most buildings have no extra sections; a line saying so tells nothing.
+  const std::string sections = sectionsLine();
+  if (sections != "none") out += "  sections   " + sections + "\n";
+  out += "\n";
   out += floorTable();
   if (shopsPerFloor != 0) {
     out += "\n";

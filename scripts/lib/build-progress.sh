@@ -57,3 +57,8 @@ demo_build() {
     exit 1
   fi
 }
+
+# The SDK's jar in build/java (named after the release, as scripts/sdk ships it).
+sdk_jar() {
+  ls -t build/java/indoormap-*.jar 2>/dev/null | grep -Ev -- '-(sources|javadoc)\.jar$' | head -n 1
+}

@@ -1,5 +1,5 @@
 // The icons of the sample style, drawn with canvas 2D exactly as the Java
-// host's IconPainter draws them with Java2D: white pictograms on coloured
+// host's SampleIcons draws them with Java2D: white pictograms on coloured
 // discs, and the marker images of the location point, the selection, search
 // results and route ends. No image file is read.
 //

@@ -1,5 +1,5 @@
-// Renders the engine's label texts as the Java host's TextRenderer does: the
-// engine asks for texts by number after each frame, the page draws each one
+// Renders the engine's label texts as the Java SDK's LabelTexts and
+// Java2DLabelPainter do: the engine asks for texts by number after each frame, the page draws each one
 // into a block of one text row and hands the blocks back, packed where the
 // engine packs them in its text texture.
 //

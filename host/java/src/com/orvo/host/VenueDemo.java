@@ -1,8 +1,9 @@
 package com.orvo.host;
 
-import com.orvo.api.im.mapcore.IMFrameStats;
-import com.orvo.api.im.mapcore.IMJniWrapper;
-import com.orvo.api.im.util.IMSearchResult;
+import com.orvo.indoormap.Building;
+import com.orvo.indoormap.Floor;
+import com.orvo.indoormap.IndoorMap;
+import com.orvo.indoormap.SearchHit;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.ArrayList;
@@ -31,105 +32,61 @@ final class VenueDemo {
     int width = args.length > 6 ? Integer.parseInt(args[5]) : 1280;
     int height = args.length > 6 ? Integer.parseInt(args[6]) : 960;
 
-    String building = Demo.startApp(blobPath, styleDir);
-    TextRenderer texts = new TextRenderer();
-    try (HeadlessGL gl = new HeadlessGL(width, height)) {
-      IMJniWrapper.jniSurfaceChanged(width, height);
-      String[] floors = IMJniWrapper.jniGetBuildingFloorIndexesString(building).split(";");
-      int first = Integer.parseInt(floors[0]);
-      if (IMJniWrapper.jniLoadBuildingData(building, first) != 0) {
-        System.err.println("demo: building " + building + " did not load");
-        System.exit(1);
-      }
+    try (IndoorMap map = Demo.startApp(blobPath, styleDir, width, height)) {
+      Building building = map.building();
       Path parent = out.toAbsolutePath().getParent();
       if (parent != null) Files.createDirectories(parent);
-      String[] info = IMJniWrapper.jniGetBuildingInfosString(building).split(",");
-      String name = info.length > 1 ? info[1] : building;
-      System.out.printf("demo: %s, %d floors; drawing each from above and tilted%n", name,
-          floors.length);
-      for (String number : floors) {
-        int f = Integer.parseInt(number);
-        if (IMJniWrapper.jniSwitchFloor(f) != 0) {
-          System.err.println("demo: floor " + f + " did not load");
-          System.exit(1);
-        }
-        IMJniWrapper.jniResetMap();
-        drawFloor(gl, texts, name, Demo.sibling(out, "-floor" + (f < 0 ? "B" + (-f) : "" + f)));
+      System.out.printf("demo: %s, %d floors; drawing each from above and tilted%n", building.name,
+          building.floors.size());
+      for (Floor f : building.floors) {
+        Demo.showFloor(map, f.number);
+        map.resetView();
+        Demo.drawFloor(map, Demo.sibling(out, "-floor" + Demo.floorName(f.number)));
       }
-      search(gl, texts, building, floors, words, out);
+      search(map, building.floors, words, out);
     }
-  }
-
-  // Each view framed so the floor fills it and no label is cut.
-  private static void drawFloor(HeadlessGL gl, TextRenderer texts, String name, Path out) {
-    texts.loadFloor();
-    int frames = Framing.frame(gl, texts);
-    gl.writePng(out.toString());
-    System.out.printf("demo: %s floor %d from above (%.3f m per px, %d labels, %d frames) -> %s%n",
-        name, IMJniWrapper.jniGetCurrentFloorNo(), IMJniWrapper.jniGetScaleUnit(),
-        IMFrameStats.jniGetDrawnLabelCount(), frames, out);
-    IMJniWrapper.jniSetMapRotate(0.35f);
-    IMJniWrapper.jniSetMapIncline(-0.75f);
-    frames = Framing.frame(gl, texts);
-    Path tilted = Demo.sibling(out, "-tilted");
-    gl.writePng(tilted.toString());
-    System.out.printf("demo: %s floor %d turned and tilted (%d labels, %d frames) -> %s%n", name,
-        IMJniWrapper.jniGetCurrentFloorNo(), IMFrameStats.jniGetDrawnLabelCount(), frames, tilted);
   }
 
   // The search an app runs first, the toilets nearest to its first hit
   // (which lies inside a building whatever the shape of the venue), and the
   // walking route the engine plans from the hit to one of them, preferring
   // one on another floor so the route shows a floor change.
-  private static void search(HeadlessGL gl, TextRenderer texts, String building,
-      String[] floors, String words, Path out) throws Exception {
-    IMJniWrapper.jniSetupBuildingSearch();
-    List<IMSearchResult> hits = IMJniWrapper.jniSearchByName(words, 0);
+  private static void search(IndoorMap map, List<Floor> floors, String words, Path out)
+      throws Exception {
+    map.indexSearch();
+    List<SearchHit> hits = map.search(words);
     System.out.printf("demo: search \"%s\": %d results%n", words, hits.size());
-    for (IMSearchResult r : hits) System.out.printf("        floor %2d  %s%n", r.floor, r.name);
+    for (SearchHit r : hits) System.out.printf("        floor %2d  %s%n", r.floor, r.name);
     if (hits.isEmpty()) return;
-    IMSearchResult first = hits.get(0);
-    if (IMJniWrapper.jniSwitchFloor(first.floor) != 0) return;
-    IMJniWrapper.jniResetMap();
+    SearchHit first = hits.get(0);
+    if (!map.showFloor(first.floor).ok()) return;
+    map.resetView();
     // The map centred on the hit: the middle of the screen is then the room.
-    texts.loadFloor();
-    IMJniWrapper.jniSetFeatureCenter(first.sourceId);
-    texts.drawUntilSettled(200);
-    String[] at =
-        IMJniWrapper.jniConvertScreenToWorld(gl.width() / 2.0, gl.height() / 2.0).split(",");
-    double lon = Double.parseDouble(at[0]);
-    double lat = Double.parseDouble(at[1]);
-    List<IMSearchResult> toilets = new ArrayList<>();
-    for (String number : floors) {
-      toilets.addAll(IMJniWrapper.jniSearchByDistanceAndCat(
-          lon, lat, Integer.parseInt(number), 500, "'601';'602'", 5));
-    }
+    map.centreOn(first.id);
+    map.drawUntilSettled(IndoorMap.SETTLE_FRAMES);
+    double[] at = map.screenToLonLat(map.width() / 2.0, map.height() / 2.0);
+    List<SearchHit> toilets = new ArrayList<>();
+    for (Floor f : floors) toilets.addAll(map.near(at[0], at[1], f.number, 500, 5, 601, 602));
     toilets.sort(Comparator.comparingDouble(r -> r.score));
     if (toilets.size() > 5) toilets = toilets.subList(0, 5);
     System.out.printf("demo: the %d toilets nearest to %s:%n", toilets.size(), first.name);
-    for (IMSearchResult r : toilets) {
+    for (SearchHit r : toilets) {
       System.out.printf("        %6.1f m  %s (floor %d)%n", r.score, r.name, r.floor);
     }
-    IMSearchResult to = routeDestination(lon, lat, first, floors);
-    if (to != null
-        && Demo.drawPlannedRoute(gl, texts, building, first.sourceId, to.sourceId, out)) {
-      return;
-    }
-    if (!toilets.isEmpty()) {
-      Demo.drawPlannedRoute(gl, texts, building, first.sourceId, toilets.get(0).sourceId, out);
-    }
+    SearchHit to = routeDestination(map, at[0], at[1], first, floors);
+    if (to != null && Demo.drawPlannedRoute(map, first.id, to.id, out)) return;
+    if (!toilets.isEmpty()) Demo.drawPlannedRoute(map, first.id, toilets.get(0).id, out);
   }
 
   // Where the demo's planned route goes first from the hit: the nearest
   // named place on another floor, so the route shows a floor change. Where
   // there is none (or no floor link), the route goes to the nearest toilet.
-  private static IMSearchResult routeDestination(double lon, double lat, IMSearchResult from,
-      String[] floors) {
-    for (String number : floors) {
-      int floor = Integer.parseInt(number);
-      if (floor == from.floor) continue;
-      for (IMSearchResult r : IMJniWrapper.jniSearchByDistance(lon, lat, floor, 500, 10)) {
-        if (r.name != null && !r.name.isEmpty()) return r;
+  private static SearchHit routeDestination(IndoorMap map, double lon, double lat, SearchHit from,
+      List<Floor> floors) {
+    for (Floor f : floors) {
+      if (f.number == from.floor) continue;
+      for (SearchHit r : map.near(lon, lat, f.number, 500, 10)) {
+        if (!r.name.isEmpty()) return r;
       }
     }
     return null;

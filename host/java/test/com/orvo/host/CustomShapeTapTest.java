@@ -1,5 +1,6 @@
 package com.orvo.host;
 
+import com.orvo.indoormap.OffscreenSurface;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
@@ -22,7 +23,7 @@ class CustomShapeTapTest {
   static final String STORE = "CBM-S0025";
 
   static TestApp app;
-  static HeadlessGL gl;
+  static OffscreenSurface gl;
 
   static <T> T onGl(Callable<T> work) throws Exception {
     return app.onGl(work);

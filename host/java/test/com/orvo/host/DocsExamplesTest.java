@@ -1,5 +1,6 @@
 package com.orvo.host;
 
+import com.orvo.indoormap.OffscreenSurface;
 import static com.orvo.host.TestApp.source;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertFalse;
@@ -54,7 +55,7 @@ class DocsExamplesTest {
   static final Set<String> PAGES_OF_EXAMPLES = Set.of("getting-started.md", "README.md");
 
   static TestApp app;
-  static HeadlessGL gl;
+  static OffscreenSurface gl;
   static MapRenderer renderer;
   static String buildingInfo;
 
@@ -64,8 +65,7 @@ class DocsExamplesTest {
 
   @BeforeAll
   static void startApp() throws Exception {
-    Path appData = Files.createTempDirectory("docs-examples");
-    appData.toFile().deleteOnExit();
+    Path appData = TestApp.tempFolder("docs-examples");
     buildingInfo = StartUp.start(appData, TestApp.built("sample.imb"), source("data/sample"), BUILDING);
     app = TestApp.startContext(WIDTH, HEIGHT);
     gl = app.gl;
@@ -289,8 +289,7 @@ class DocsExamplesTest {
 
   @Test
   void theShellExamplePacksAndReadsTheSample() throws Exception {
-    Path work = Files.createTempDirectory("docs-shell");
-    work.toFile().deleteOnExit();
+    Path work = TestApp.tempFolder("docs-shell");
     Path build = Path.of(System.getProperty("java.library.path").split(":")[0]);
     Files.createSymbolicLink(work.resolve("build"), build.toAbsolutePath());
     Files.createSymbolicLink(work.resolve("data"), source("data").toAbsolutePath());

@@ -1,5 +1,6 @@
 package com.orvo.host;
 
+import com.orvo.indoormap.OffscreenSurface;
 import static com.orvo.host.TestApp.text;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertNotEquals;
@@ -33,7 +34,7 @@ class EngineTest {
   static final int BACKGROUND = 0xFFE9EDF2;
 
   static TestApp app;
-  static HeadlessGL gl;
+  static OffscreenSurface gl;
 
   static <T> T onGl(Callable<T> work) throws Exception {
     return app.onGl(work);

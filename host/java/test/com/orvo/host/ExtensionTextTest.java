@@ -1,5 +1,7 @@
 package com.orvo.host;
 
+import com.orvo.indoormap.OffscreenSurface;
+import com.orvo.indoormap.ExtensionTexts;
 import static com.orvo.host.TestApp.text;
 import static org.junit.jupiter.api.Assertions.assertArrayEquals;
 import static org.junit.jupiter.api.Assertions.assertEquals;
@@ -34,8 +36,8 @@ class ExtensionTextTest {
           + "3903,ext point text,12,30,FFC01010,0,0,0,0,0,\n";
 
   static TestApp app;
-  static HeadlessGL gl;
-  static final ExtensionTextRenderer texts = new ExtensionTextRenderer(32);
+  static OffscreenSurface gl;
+  static final ExtensionTexts texts = new ExtensionTexts(32);
   static int delivered;
 
   static <T> T onGl(Callable<T> work) throws Exception {
@@ -100,17 +102,17 @@ class ExtensionTextTest {
 
   @Test
   void textListsAreSplitAtTheirSeparators() {
-    assertArrayEquals(new String[] {"a", "", "b"}, ExtensionTextRenderer.splitTexts("a;;b;"));
-    assertArrayEquals(new String[0], ExtensionTextRenderer.splitTexts(""));
-    assertArrayEquals(new String[] {""}, ExtensionTextRenderer.splitTexts(";"));
+    assertArrayEquals(new String[] {"a", "", "b"}, ExtensionTexts.splitTexts("a;;b;"));
+    assertArrayEquals(new String[0], ExtensionTexts.splitTexts(""));
+    assertArrayEquals(new String[] {""}, ExtensionTexts.splitTexts(";"));
   }
 
   @Test
   void textsArePackedInRowsTheWayTheEngineCutsThem() {
     String wide = "W".repeat(40);
-    ExtensionTextRenderer.Result r =
+    ExtensionTexts.Result r =
         texts.render(new String[] {wide, wide, "", "Bus Stop", "\u4e1c\u5e7f\u573a"}, null);
-    assertEquals(ExtensionTextRenderer.TEXTURE_WIDTH, r.width);
+    assertEquals(ExtensionTexts.TEXTURE_WIDTH, r.width);
     assertEquals(0, r.widths[2], "an empty text takes no room");
     assertTrue(r.widths[4] > 0, "CJK text is measured with the CJK font");
     // Replay the engine's packing: every text lies inside the bitmap.

@@ -1,5 +1,6 @@
 package com.orvo.host;
 
+import com.orvo.indoormap.OffscreenSurface;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
@@ -21,7 +22,7 @@ class FailedLoadDrawingTest {
   static final String SAMPLE = "CBM0001";
 
   static TestApp app;
-  static HeadlessGL gl;
+  static OffscreenSurface gl;
 
   static <T> T onGl(Callable<T> work) throws Exception {
     return app.onGl(work);

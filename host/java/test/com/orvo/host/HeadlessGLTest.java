@@ -1,5 +1,6 @@
 package com.orvo.host;
 
+import com.orvo.indoormap.OffscreenSurface;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
@@ -9,7 +10,7 @@ import org.junit.jupiter.api.Test;
 class HeadlessGLTest {
   @Test
   void freshContextReadsBackItsSize() {
-    try (HeadlessGL gl = new HeadlessGL(64, 32)) {
+    try (OffscreenSurface gl = new OffscreenSurface(64, 32)) {
       int[] pixels = gl.readArgb();
       assertEquals(64 * 32, pixels.length);
     }
@@ -19,7 +20,7 @@ class HeadlessGLTest {
   void writesPngFiles() throws Exception {
     File out = File.createTempFile("headless", ".png");
     out.deleteOnExit();
-    try (HeadlessGL gl = new HeadlessGL(16, 16)) {
+    try (OffscreenSurface gl = new OffscreenSurface(16, 16)) {
       gl.writePng(out.getPath());
     }
     assertTrue(out.length() > 0);

@@ -1,5 +1,6 @@
 package com.orvo.host;
 
+import com.orvo.indoormap.OffscreenSurface;
 import static org.junit.jupiter.api.Assertions.assertArrayEquals;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertTrue;
@@ -28,7 +29,7 @@ class HostileArgumentsTest {
   static final String BUILDING = "CBM0001";
 
   static TestApp app;
-  static HeadlessGL gl;
+  static OffscreenSurface gl;
 
   static <T> T onGl(Callable<T> work) throws Exception {
     return app.onGl(work);

@@ -1,5 +1,10 @@
 package com.orvo.host;
 
+import com.orvo.indoormap.OffscreenSurface;
+import com.orvo.indoormap.LabelTexts;
+import com.orvo.indoormap.IconAtlas;
+import com.orvo.indoormap.SampleIcons;
+import com.orvo.indoormap.ViewFitting;
 import static org.junit.jupiter.api.Assertions.assertArrayEquals;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertTrue;
@@ -30,8 +35,8 @@ class LabelsTest {
   static final String STORE = "CBM-S0025";
 
   static TestApp app;
-  static HeadlessGL gl;
-  static final TextRenderer texts = new TextRenderer();
+  static OffscreenSurface gl;
+  static final LabelTexts texts = new LabelTexts();
 
   static <T> T onGl(Callable<T> work) throws Exception {
     return app.onGl(work);
@@ -42,7 +47,7 @@ class LabelsTest {
     TestApp.loadLibrary("labels-test");
     TestApp.parseSample();
     TestApp.loadSampleStyles();
-    IconPainter.Atlas icons = IconPainter.sampleAtlas();
+    IconAtlas icons = SampleIcons.sampleAtlas();
     IMJniWrapper.jniSetIconsImage(icons.pixels, icons.widths, icons.heights, icons.count(),
         icons.names);
     app = TestApp.startGl(WIDTH, HEIGHT);
@@ -140,7 +145,7 @@ class LabelsTest {
   void theFloorListsItsLabelTextsAndTheirParameters() throws Exception {
     String list = IMJniWrapper.jniLoadFeatureNames();
     assertTrue(list.endsWith(" ;"), list);
-    List<String> names = TextRenderer.parseNames(list);
+    List<String> names = LabelTexts.parseNames(list);
     assertTrue(names.contains("Service Desk 服务台"), list);
     int n = names.size();
     float[] sizes = new float[n + 2];
@@ -228,12 +233,12 @@ class LabelsTest {
     IMJniWrapper.jniSelectFeature(STORE);
     IMJniWrapper.jniSetFeatureCenter(STORE);
     float fitted = IMJniWrapper.jniGetMapScale();
-    onGl(() -> Demo.zoomUntilNamed(gl, texts));
+    onGl(() -> ViewFitting.zoomUntilNamed(WIDTH, HEIGHT, () -> texts.drawUntilSettled(200)));
     assertTrue(IMJniWrapper.jniGetMapScale() > fitted * 1.5f, "zoomed in");
     double[] store = screenOf(STORE);
     assertEquals(WIDTH / 2.0, store[0], 2.0);
     assertEquals(HEIGHT / 2.0, store[1], 2.0);
-    assertTrue(Framing.namedAtCentre(WIDTH, HEIGHT), "the store's label shows its name");
+    assertTrue(ViewFitting.namedAtCentre(WIDTH, HEIGHT), "the store's label shows its name");
     IMJniWrapper.jniClearSelected();
   }
 
@@ -288,7 +293,7 @@ class LabelsTest {
     IMJniWrapper.jniSetIconsImage(pixels, new int[] {2}, new int[] {1}, 1, "only");
     assertArrayEquals(new int[] {0x11443322, 0xAADDCCBB}, pixels);
     // The sample icons again, for the other tests.
-    IconPainter.Atlas icons = IconPainter.sampleAtlas();
+    IconAtlas icons = SampleIcons.sampleAtlas();
     IMJniWrapper.jniSetIconsImage(icons.pixels, icons.widths, icons.heights, icons.count(),
         icons.names);
   }

@@ -1,5 +1,6 @@
 package com.orvo.host;
 
+import com.orvo.indoormap.OffscreenSurface;
 import static org.junit.jupiter.api.Assertions.assertArrayEquals;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertNotEquals;
@@ -37,7 +38,7 @@ class NativeArgumentsTest {
   static final int[] ARGB = {0x11223344, 0x55667788, 0x99AABBCC, 0xDDEEFF01};
 
   static TestApp app;
-  static HeadlessGL gl;
+  static OffscreenSurface gl;
 
   static <T> T onGl(Callable<T> work) throws Exception {
     return app.onGl(work);

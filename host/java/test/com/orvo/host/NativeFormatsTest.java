@@ -1,5 +1,6 @@
 package com.orvo.host;
 
+import com.orvo.indoormap.OffscreenSurface;
 import static com.orvo.host.TestApp.text;
 import static org.junit.jupiter.api.Assertions.assertArrayEquals;
 import static org.junit.jupiter.api.Assertions.assertEquals;
@@ -49,7 +50,7 @@ class NativeFormatsTest {
   static final int SENTINEL = -7;
 
   static TestApp app;
-  static HeadlessGL gl;
+  static OffscreenSurface gl;
   static Path appData;
   static byte[] sampleBlob;
   static byte[] variantBlob;
@@ -68,8 +69,7 @@ class NativeFormatsTest {
         .replace("\"sourceId\": \"B100200300\"", "\"sourceId\": \"B100200399\"")
         .replace(STORE_NAME, WIDE_NAME)
         .replace("\"" + UNNAMED_NAME + "\"", "\"\"");
-    Path dir = Files.createTempDirectory("native-formats");
-    dir.toFile().deleteOnExit();
+    Path dir = TestApp.tempFolder("native-formats");
     Path in = dir.resolve("variant.json");
     Path out = dir.resolve("variant.imb");
     Files.write(in, json.getBytes(StandardCharsets.UTF_8));

@@ -1,5 +1,7 @@
 package com.orvo.host;
 
+import com.orvo.indoormap.OffscreenSurface;
+import com.orvo.indoormap.Json;
 import static com.orvo.host.TestApp.source;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertFalse;
@@ -53,7 +55,7 @@ class NativeServicesTest {
   static final String NUMBER = "-?\\d+\\.\\d{6}";
 
   static TestApp app;
-  static HeadlessGL gl;
+  static OffscreenSurface gl;
   static SampleBuilding sample;
   static SampleBuilding variant;
   static byte[] sampleBlob;
@@ -84,7 +86,7 @@ class NativeServicesTest {
   }
 
   static byte[] pack(Map<String, Object> json) throws Exception {
-    Path dir = Files.createTempDirectory("native-services");
+    Path dir = TestApp.tempFolder("native-services");
     Path in = dir.resolve("building.json");
     Path out = dir.resolve("building.imb");
     Files.writeString(in, Json.write(json), StandardCharsets.UTF_8);

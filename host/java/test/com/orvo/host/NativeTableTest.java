@@ -1,5 +1,6 @@
 package com.orvo.host;
 
+import com.orvo.indoormap.OffscreenSurface;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertNotNull;
 import static org.junit.jupiter.api.Assertions.assertTrue;
@@ -137,7 +138,7 @@ class NativeTableTest {
   static final int HEIGHT = 240;
 
   static TestApp app;
-  static HeadlessGL gl;
+  static OffscreenSurface gl;
   static Path appData;
   static byte[] blob;
 

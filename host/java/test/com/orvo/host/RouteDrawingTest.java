@@ -1,5 +1,6 @@
 package com.orvo.host;
 
+import com.orvo.indoormap.OffscreenSurface;
 import static com.orvo.host.TestApp.text;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertFalse;
@@ -21,7 +22,7 @@ class RouteDrawingTest {
   static final int HEIGHT = 360;
 
   static TestApp app;
-  static HeadlessGL gl;
+  static OffscreenSurface gl;
   static String route;
 
   static <T> T onGl(Callable<T> work) throws Exception {

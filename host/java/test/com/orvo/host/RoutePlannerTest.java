@@ -1,5 +1,6 @@
 package com.orvo.host;
 
+import com.orvo.indoormap.Json;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertTrue;

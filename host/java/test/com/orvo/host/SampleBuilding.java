@@ -1,5 +1,6 @@
 package com.orvo.host;
 
+import com.orvo.indoormap.Json;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;

@@ -1,31 +1,32 @@
 package com.orvo.host;
 
+import com.orvo.indoormap.OffscreenSurface;
 import com.orvo.api.im.mapcore.IMJniWrapper;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
+import com.orvo.indoormap.GlQueue;
 import java.util.concurrent.Callable;
-import java.util.concurrent.ExecutorService;
-import java.util.concurrent.Executors;
+import java.util.concurrent.CompletableFuture;
 import java.util.concurrent.Future;
-import java.util.concurrent.TimeUnit;
 
 /**
  * The app a JVM test stands for, set up the way a phone app sets itself up:
  * the library loaded with logging off, an app data folder of its own, and
- * one GL thread that owns a headless context and makes every GL call. The
- * test thread plays the UI thread. Also finds the source tree and the build's
+ * one GL thread that owns an offscreen context and makes every GL call, run
+ * by the SDK's GL queue as an app's map does. The test thread plays the UI
+ * thread. Also finds the source tree and the build's
  * data files for the tests.
  */
 final class TestApp {
   /** Time a piece of GL work may take before the test fails instead of hanging. */
   static final long GL_TIMEOUT_SECONDS = 120;
 
-  private final ExecutorService glThread;
+  private final GlQueue glThread;
   /** The context and framebuffer of the app's surface. */
-  final HeadlessGL gl;
+  final OffscreenSurface gl;
 
-  private TestApp(ExecutorService glThread, HeadlessGL gl) {
+  private TestApp(GlQueue glThread, OffscreenSurface gl) {
     this.glThread = glThread;
     this.gl = gl;
   }
@@ -34,8 +35,7 @@ final class TestApp {
   static Path loadLibrary(String dataPrefix) throws Exception {
     System.loadLibrary("indoormap");
     IMJniWrapper.jniSetLogOpen(false);
-    Path data = Files.createTempDirectory(dataPrefix);
-    data.toFile().deleteOnExit();
+    Path data = tempFolder(dataPrefix);
     IMJniWrapper.jniSetAppDataPath(data.toString());
     return data;
   }
@@ -64,20 +64,30 @@ final class TestApp {
 
   /** Starts the GL thread with a context of the given size that the engine has not been told of. */
   static TestApp startContext(int width, int height) throws Exception {
-    ExecutorService thread = Executors.newSingleThreadExecutor(r -> new Thread(r, "GLThread"));
-    HeadlessGL gl = thread.submit(() -> new HeadlessGL(width, height))
-                        .get(GL_TIMEOUT_SECONDS, TimeUnit.SECONDS);
-    return new TestApp(thread, gl);
+    GlQueue queue = new GlQueue();
+    Thread thread = new Thread(queue::runUntilClosed, "GLThread");
+    thread.setDaemon(true);
+    thread.start();
+    OffscreenSurface gl = queue.call(() -> new OffscreenSurface(width, height));
+    return new TestApp(queue, gl);
   }
 
   /** Runs work on the GL thread and waits for its answer. */
   <T> T onGl(Callable<T> work) throws Exception {
-    return glThread.submit(work).get(GL_TIMEOUT_SECONDS, TimeUnit.SECONDS);
+    return glThread.call(work);
   }
 
   /** Queues work on the GL thread without waiting, for tests that overlap threads. */
   <T> Future<T> submit(Callable<T> work) {
-    return glThread.submit(work);
+    CompletableFuture<T> result = new CompletableFuture<>();
+    glThread.post(() -> {
+      try {
+        result.complete(work.call());
+      } catch (Throwable t) {
+        result.completeExceptionally(t);
+      }
+    });
+    return result;
   }
 
   /** One frame as the host draws it (without a text exchange); the framebuffer as ARGB. */
@@ -105,7 +115,27 @@ final class TestApp {
       gl.close();
       return null;
     });
-    glThread.shutdown();
+    glThread.close();
+  }
+
+  /**
+   * A fresh temporary folder that goes, with everything in it (the engine's
+   * cache files too), when the test JVM ends.
+   */
+  static Path tempFolder(String prefix) throws java.io.IOException {
+    Path folder = Files.createTempDirectory(prefix);
+    Runtime.getRuntime().addShutdownHook(new Thread(() -> deleteTree(folder)));
+    return folder;
+  }
+
+  /** Removes a folder and everything in it. */
+  static void deleteTree(Path root) {
+    if (!Files.exists(root)) return;
+    try (java.util.stream.Stream<Path> all = Files.walk(root)) {
+      all.sorted(java.util.Comparator.reverseOrder()).forEach(p -> p.toFile().delete());
+    } catch (java.io.IOException e) {
+      // Nothing more can be removed.
+    }
   }
 
   static Path source(String relative) {

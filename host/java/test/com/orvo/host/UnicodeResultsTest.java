@@ -30,8 +30,7 @@ class UnicodeResultsTest {
             Path.of(System.getenv("IM_SOURCE_DIR"), "data", "sample", "building.json"),
             StandardCharsets.UTF_8)
         .replaceFirst("\"buildingId\"\\s*:\\s*\"CBM0001\"", "\"buildingId\": \"" + BUILDING + "\"");
-    Path dir = Files.createTempDirectory("unicode-results");
-    dir.toFile().deleteOnExit();
+    Path dir = TestApp.tempFolder("unicode-results");
     Path in = dir.resolve("building.json");
     Path out = dir.resolve("building.imb");
     Files.write(in, json.getBytes(StandardCharsets.UTF_8));

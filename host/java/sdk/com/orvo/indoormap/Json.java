@@ -1,4 +1,4 @@
-package com.orvo.host;
+package com.orvo.indoormap;
 
 import java.util.ArrayList;
 import java.util.LinkedHashMap;
@@ -6,12 +6,13 @@ import java.util.List;
 import java.util.Map;
 
 /**
- * A small JSON reader for the tests' own fixture files: objects become
- * ordered maps, arrays lists, numbers doubles. The tests read the sample
- * building's source description with it, so that what the engine answers can
- * be checked against the data rather than against the engine.
+ * A small JSON reader and writer: objects become ordered maps, arrays lists,
+ * numbers doubles. The SDK reads route-planning documents with it
+ * ({@link Route#parse}); the tests read the sample building's source
+ * description with it, so that what the engine answers can be checked
+ * against the data rather than against the engine.
  */
-final class Json {
+public final class Json {
   private final String text;
   private int at;
 
@@ -19,7 +20,8 @@ final class Json {
     this.text = text;
   }
 
-  static Object parse(String text) {
+  /** The value of one JSON document; throws IllegalArgumentException saying where the text is not JSON. */
+  public static Object parse(String text) {
     Json reader = new Json(text);
     Object value = reader.value();
     reader.blanks();
@@ -28,7 +30,7 @@ final class Json {
   }
 
   /** The value as JSON text; whole numbers are written without a fraction. */
-  static String write(Object value) {
+  public static String write(Object value) {
     StringBuilder out = new StringBuilder();
     write(value, out);
     return out.toString();

@@ -1,4 +1,4 @@
-package com.orvo.host;
+package com.orvo.indoormap;
 
 import com.orvo.api.im.mapcore.IMJniWrapper;
 import java.awt.Graphics2D;
@@ -6,16 +6,17 @@ import java.awt.font.TextLayout;
 import java.awt.image.BufferedImage;
 
 /**
- * Renders the extension texts the engine asks for into one bitmap and hands it back.
+ * Renders the extension texts the engine asks for into one bitmap and hands it back, on the GL
+ * thread. {@link IndoorMap} runs it while extension objects are set.
  *
  * <p>After {@code jniDrawExtension} reports new requests, {@code jniGetOutDoorText} gives the texts
  * (each followed by ";") and their colours (0xAARRGGBB). The texts are laid out in rows of one
  * text height, left to right in request order, a text that does not fit the row's remaining width
  * starting a new row: the engine cuts the bitmap with the same packing from the widths alone. The
- * texts have the labels' style ({@link TextRenderer}): the same fonts, bold, with a white halo,
+ * texts have the labels' style ({@link Java2DLabelPainter}): the same fonts, bold, with a white halo,
  * scaled to the row height.
  */
-public final class ExtensionTextRenderer {
+public final class ExtensionTexts {
   /** Width of the text bitmap in pixels. */
   public static final int TEXTURE_WIDTH = 1024;
 
@@ -25,10 +26,15 @@ public final class ExtensionTextRenderer {
 
   /** The rendered texts: ARGB pixels, the width of each text and the bitmap size. */
   public static final class Result {
+    /** The bitmap's ARGB pixels, row by row. */
     public final int[] pixels;
+    /** Each text's width in pixels, in request order. */
     public final float[] widths;
+    /** The height of a row of texts. */
     public final int textHeight;
+    /** The bitmap's width in pixels. */
     public final int width;
+    /** The bitmap's height in pixels. */
     public final int height;
 
     Result(int[] pixels, float[] widths, int textHeight, int width, int height) {
@@ -41,10 +47,10 @@ public final class ExtensionTextRenderer {
   }
 
   /** Texts drawn textHeight pixels high (the engine scales them by the style's text size). */
-  public ExtensionTextRenderer(int textHeight) {
+  public ExtensionTexts(int textHeight) {
     if (textHeight <= 0) throw new IllegalArgumentException("text height must be positive");
     this.textHeight = textHeight;
-    this.scale = textHeight / (float) TextRenderer.LINE_HEIGHT;
+    this.scale = textHeight / (float) Java2DLabelPainter.DESIGN_HEIGHT;
   }
 
   /**
@@ -67,8 +73,8 @@ public final class ExtensionTextRenderer {
     for (int i = 0; i < texts.length; i++) {
       int w = 0;
       if (!texts[i].isEmpty()) {
-        layouts[i] = TextRenderer.layout(texts[i], scale);
-        w = Math.min(TEXTURE_WIDTH, TextRenderer.width(layouts[i], scale));
+        layouts[i] = Java2DLabelPainter.layout(texts[i], scale);
+        w = Math.min(TEXTURE_WIDTH, Java2DLabelPainter.width(layouts[i], scale));
       }
       if (x + w > TEXTURE_WIDTH) {
         x = 0;
@@ -87,7 +93,7 @@ public final class ExtensionTextRenderer {
       if (widths[i] <= 0) continue;
       int argb = colours != null && i < colours.length ? colours[i] : 0xFF000000;
       g.setClip(xs[i], ys[i], (int) widths[i], textHeight);
-      TextRenderer.draw(g, layouts[i], xs[i], ys[i], textHeight, scale, argb);
+      Java2DLabelPainter.draw(g, layouts[i], xs[i], ys[i], textHeight, scale, argb);
     }
     g.dispose();
     int[] pixels = image.getRGB(0, 0, TEXTURE_WIDTH, height, null, 0, TEXTURE_WIDTH);

@@ -1,4 +1,4 @@
-package com.orvo.host;
+package com.orvo.indoormap;
 
 import java.awt.BasicStroke;
 import java.awt.Color;
@@ -11,20 +11,18 @@ import java.awt.geom.Line2D;
 import java.awt.geom.Rectangle2D;
 import java.awt.geom.RoundRectangle2D;
 import java.awt.image.BufferedImage;
-import java.util.ArrayList;
 import java.util.List;
 
 /**
- * Draws the icons of the sample style as a phone app would ship them: small
+ * The icons of the sample style drawn with Java2D, as a phone app would ship them: small
  * white pictograms on coloured discs, plus the marker images the engine uses
  * for the location point and the popups of selected shops, search results and
  * route ends. Everything is drawn with Java2D; no image file is read.
  *
  * <p>{@link #sampleAtlas()} lays the bitmaps out the way {@code jniSetIconsImage}
- * takes them: ARGB pixels of each icon one after another, their widths and
- * heights, and the names separated by ';'.
+ * takes them ({@link IconAtlas}).
  */
-public final class IconPainter {
+public final class SampleIcons implements IconSet {
   /** Side of an ordinary icon in pixels. */
   public static final int ICON_SIZE = 32;
 
@@ -43,49 +41,24 @@ public final class IconPainter {
     "ic_lobby", "ic_staff", "ic_marker", "ic_zone", "LocationUI", "SelectedUI", "SearchResult", "RouteStart", "RouteStop",
   };
 
-  /** Pixels, sizes and names of a set of icons, in the engine's input layout. */
-  public static final class Atlas {
-    public final int[] pixels;
-    public final int[] widths;
-    public final int[] heights;
-    public final String names;
+  /** The sample set; its pictures are drawn when asked for. */
+  public SampleIcons() {}
 
-    Atlas(int[] pixels, int[] widths, int[] heights, String names) {
-      this.pixels = pixels;
-      this.widths = widths;
-      this.heights = heights;
-      this.names = names;
-    }
-
-    public int count() {
-      return widths.length;
-    }
+  /** The names of {@link #SAMPLE_NAMES}. */
+  @Override
+  public List<String> names() {
+    return List.of(SAMPLE_NAMES);
   }
 
-  private IconPainter() {}
-
-  public static Atlas sampleAtlas() {
-    List<BufferedImage> images = new ArrayList<>();
-    for (String name : SAMPLE_NAMES) images.add(paint(name));
-    return pack(images, String.join(";", SAMPLE_NAMES));
+  /** The icon of that name; an unknown name gets a plain disc. */
+  @Override
+  public Bitmap icon(String name) {
+    return Bitmap.of(paint(name));
   }
 
-  /** ARGB pixels of images one after another, as the engine reads them. */
-  public static Atlas pack(List<BufferedImage> images, String names) {
-    int total = 0;
-    for (BufferedImage image : images) total += image.getWidth() * image.getHeight();
-    int[] pixels = new int[total];
-    int[] widths = new int[images.size()];
-    int[] heights = new int[images.size()];
-    int at = 0;
-    for (int i = 0; i < images.size(); i++) {
-      BufferedImage image = images.get(i);
-      widths[i] = image.getWidth();
-      heights[i] = image.getHeight();
-      image.getRGB(0, 0, widths[i], heights[i], pixels, at, widths[i]);
-      at += widths[i] * heights[i];
-    }
-    return new Atlas(pixels, widths, heights, names);
+  /** The sample set packed as jniSetIconsImage takes it. */
+  public static IconAtlas sampleAtlas() {
+    return IconAtlas.of(new SampleIcons());
   }
 
   /** One icon or marker image by name. */

@@ -484,20 +484,32 @@ public final class IndoorMap implements AutoCloseable {
       return LoadResult.failed(LoadResult.Failure.NO_SURFACE,
           "the GL surface has no size yet (onSurfaceChanged was not called)");
     }
+    // Asked first: a failed load would stop the building on screen from
+    // being drawn.
     Building b = describe(id);
-    if (b != null && floor != 0 && b.floor(floor) == null) {
+    if (b == null) {
+      return LoadResult.failed(LoadResult.Failure.NOT_CACHED, "building " + id
+          + " is neither current nor in the cache (parse its blob first)");
+    }
+    if (floor != 0 && b.floor(floor) == null) {
       return LoadResult.failed(LoadResult.Failure.NO_SUCH_FLOOR,
           "building " + id + " has no floor " + floor);
     }
+    Building previous = building;
     LoadResult result = gl.call(() -> {
       int rc = IMJniWrapper.jniLoadBuildingData(id, floor);
-      if (rc == 2) {
-        return LoadResult.failed(LoadResult.Failure.NOT_CACHED, "building " + id
-            + " is neither current nor in the cache (parse its blob first)");
-      }
       if (rc != 0) {
-        return LoadResult.failed(LoadResult.Failure.CACHE_DAMAGED,
-            "the cached copy of building " + id + " does not decode");
+        // The engine draws nothing after a failed load: the building that
+        // was on screen comes back.
+        if (previous != null) {
+          IMJniWrapper.jniLoadBuildingData(previous.id, 0);
+          sceneChanged = true;
+        }
+        return rc == 2
+            ? LoadResult.failed(LoadResult.Failure.NOT_CACHED, "building " + id
+                + " is neither current nor in the cache (parse its blob first)")
+            : LoadResult.failed(LoadResult.Failure.CACHE_DAMAGED,
+                "the cached copy of building " + id + " does not decode");
       }
       extensionTexts = null;
       sceneChanged = true;

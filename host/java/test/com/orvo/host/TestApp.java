@@ -109,6 +109,11 @@ final class TestApp {
     return frame();
   }
 
+  /** Ends the GL thread of an app whose context the test closed itself. */
+  void stopWithoutContext() {
+    glThread.close();
+  }
+
   /** Releases the context on its own thread and ends the thread. */
   void stop() throws Exception {
     onGl(() -> {

@@ -1,7 +1,8 @@
 # Sourced by the demo scripts: configure and build a set of targets in build/
 # and show the build's progress, one line per stage and the build's own
 # percentage (one updating line on a terminal, a line per tenth otherwise).
-# The full output goes to a log that is shown only when a step fails.
+# The full output goes to a log that is shown only when a step fails. Lines
+# start with the script's name (progress_name, "demo" unless set).
 
 demo_log=$(mktemp)
 trap 'rm -f "$demo_log"' EXIT
@@ -13,7 +14,7 @@ demo_step() {
   shift
   if ! "$@" >"$demo_log" 2>&1; then
     tail -n 40 "$demo_log" >&2
-    echo "demo: $what failed: $*" >&2
+    echo "${progress_name:-demo}: $what failed: $*" >&2
     exit 1
   fi
 }
@@ -26,13 +27,17 @@ demo_progress() {
     [[ $line =~ ^\[\ *([0-9]+)%\] ]] || continue
     pct=${BASH_REMATCH[1]}
     if [ -t 1 ]; then
-      printf '\rdemo:   building ... %3d%%' "$pct"
+      printf '\r%s:   building ... %3d%%' "${progress_name:-demo}" "$pct"
     elif [ "$pct" -ge $((last + 10)) ]; then
-      printf 'demo:   building ... %3d%%\n' "$pct"
+      printf '%s:   building ... %3d%%\n' "${progress_name:-demo}" "$pct"
       last=$pct
     fi
   done
-  if [ -t 1 ]; then printf '\rdemo:   building ... done\n'; else echo "demo:   building ... done"; fi
+  if [ -t 1 ]; then
+    printf '\r%s:   building ... done\n' "${progress_name:-demo}"
+  else
+    echo "${progress_name:-demo}:   building ... done"
+  fi
 }
 
 # demo_build JOBS TARGET...: configures build/ (with ccache when present) and
@@ -53,7 +58,7 @@ demo_build() {
   set -e
   if [ "$status" -ne 0 ]; then
     grep -E -B2 -A12 'error|Error' "$demo_log" | tail -n 40 >&2
-    echo "demo: the build failed (cmake --build build --target $*)" >&2
+    echo "${progress_name:-demo}: the build failed (cmake --build build --target $*)" >&2
     exit 1
   fi
 }

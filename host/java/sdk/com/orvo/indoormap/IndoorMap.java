@@ -842,9 +842,12 @@ public final class IndoorMap implements AutoCloseable {
     unsettleFromAnyThread();
   }
 
-  /** A drag by (dx, dy) screen pixels. */
+  /**
+   * A drag: the map follows a finger that moved (dx, dy) screen pixels (x
+   * right, y down). The engine's own pan takes y upward.
+   */
   public void pan(float dx, float dy) {
-    IMJniWrapper.jniMapTranslate(dx, dy);
+    IMJniWrapper.jniMapTranslate(dx, -dy);
     unsettleFromAnyThread();
   }
 

@@ -212,6 +212,20 @@ class IndoorMapTest {
   }
 
   @Test
+  void theMapFollowsTheFinger() {
+    assertTrue(map.showBuilding(SAMPLE, 1).ok());
+    map.drawUntilSettled(IndoorMap.SETTLE_FRAMES);
+    Place store = map.place("CBM-S0025");
+    double[] lonLat = map.toLonLat(store.x, store.y);
+    double[] before = map.lonLatToScreen(lonLat[0], lonLat[1]);
+    map.pan(30, 40);
+    map.drawUntilSettled(IndoorMap.SETTLE_FRAMES);
+    double[] after = map.lonLatToScreen(lonLat[0], lonLat[1]);
+    assertEquals(before[0] + 30, after[0], 1.0);
+    assertEquals(before[1] + 40, after[1], 1.0);
+  }
+
+  @Test
   void oneMapAtATime() {
     assertThrows(IllegalStateException.class, () -> IndoorMap.offscreen(8, 8));
   }

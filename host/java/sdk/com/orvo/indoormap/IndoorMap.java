@@ -1,5 +1,6 @@
 package com.orvo.indoormap;
 
+import com.orvo.api.im.mapcore.IMCacheStatus;
 import com.orvo.api.im.mapcore.IMFrameStats;
 import com.orvo.api.im.mapcore.IMJniWrapper;
 import com.orvo.api.im.mapcore.IMRoutePlanner;
@@ -12,7 +13,6 @@ import java.io.IOException;
 import java.nio.file.Files;
 import java.nio.file.NoSuchFileException;
 import java.nio.file.Path;
-import java.nio.file.attribute.BasicFileAttributes;
 import java.util.ArrayList;
 import java.util.Comparator;
 import java.util.HashMap;
@@ -422,16 +422,23 @@ public final class IndoorMap implements AutoCloseable {
       return LoadResult.failed(LoadResult.Failure.SERVICE_STATUS,
           "the service's answer has status " + (blob[0] & 0xFF) + " and holds no building");
     }
+    int result;
     String id;
+    String message;
+    // The cache record describes the last blob of any thread: one parse at a
+    // time, read right after it.
     synchronized (parseLock) {
-      Map<String, Object> before = cacheFiles();
       IMJniWrapper.jniParseBuildingData(blob, false);
-      id = changedCacheFile(before, cacheFiles());
+      result = IMCacheStatus.jniGetLastCacheWriteResult();
+      id = IMCacheStatus.jniGetLastCacheWriteBuildingId();
+      message = IMCacheStatus.jniGetLastCacheWriteMessage();
     }
-    if (id == null) {
+    if (result == IMCacheStatus.NO_BUILDING || result == IMCacheStatus.NONE) {
       return LoadResult.failed(LoadResult.Failure.NOT_DECODED, "the blob did not decode: it is "
-          + "damaged, cut short, not a building blob or scrambled with another key (or its "
-          + "building could not be written to " + dataFolder.resolve("cache") + ")");
+          + "damaged, cut short, not a building blob or scrambled with another key");
+    }
+    if (result != IMCacheStatus.WRITTEN) {
+      return LoadResult.failed(LoadResult.Failure.NOT_KEPT, message);
     }
     Building b = describe(id);
     if (b == null) {
@@ -620,38 +627,6 @@ public final class IndoorMap implements AutoCloseable {
   /** Removes every cached building. */
   public void clearCache() {
     IMJniWrapper.jniClearAllCache();
-  }
-
-  // A cache file written anew gets a new file (the engine renames a finished
-  // copy into place), so its key or time differs from before.
-  private Map<String, Object> cacheFiles() {
-    Map<String, Object> files = new HashMap<>();
-    Path cache = dataFolder.resolve("cache");
-    if (!Files.isDirectory(cache)) return files;
-    try (Stream<Path> entries = Files.list(cache)) {
-      entries.forEach(p -> {
-        try {
-          BasicFileAttributes a = Files.readAttributes(p, BasicFileAttributes.class);
-          if (!a.isRegularFile()) return;
-          Object key = a.fileKey();
-          files.put(p.getFileName().toString(),
-              List.of(key == null ? "" : key, a.lastModifiedTime().toMillis(), a.size()));
-        } catch (IOException e) {
-          // Gone meanwhile: not written by this parse.
-        }
-      });
-    } catch (IOException e) {
-      return files;
-    }
-    return files;
-  }
-
-  private static String changedCacheFile(Map<String, Object> before, Map<String, Object> after) {
-    for (Map.Entry<String, Object> e : after.entrySet()) {
-      if (e.getKey().contains(".partial")) continue;
-      if (!e.getValue().equals(before.get(e.getKey()))) return e.getKey();
-    }
-    return null;
   }
 
   // ---- Places and search ---------------------------------------------------------

@@ -17,6 +17,12 @@ public final class LoadResult {
      * scrambled with another key ({@link IndoorMap#setScrambleKey}).
      */
     NOT_DECODED,
+    /**
+     * The blob decoded but could not be kept in the cache (a full or
+     * read-only file system, an identifier that cannot name a cache file);
+     * the message gives the system's reason. The previous copy, if any, stays.
+     */
+    NOT_KEPT,
     /** The building is neither current nor in the cache (or its identifier cannot name a cache file). */
     NOT_CACHED,
     /** Its cached copy no longer decodes (clear it and download again). */

@@ -92,7 +92,8 @@ public final class IMJniWrapper {
    * again after every new context (a phone destroys its context when the app
    * is paused): the map then draws as before once the label exchange was
    * prepared again ({@link #jniLoadFeatureNames} ...
-   * {@link #jniSetTextureParas}). GL thread.
+   * {@link #jniSetTextureParas}). A size beyond the GL viewport limit is
+   * drawn at the limit, with an error log line. GL thread.
    */
   public static native void jniSurfaceChanged(int width, int height);
 
@@ -226,10 +227,10 @@ public final class IMJniWrapper {
    *
    * <p>Returns nothing. A blob that does not decode (empty, a non-zero
    * status byte, damaged, cut short, scrambled with another key) is refused
-   * with a log line and changes nothing: read the outcome back with
-   * {@link #jniGetBuildingInfosString} (its building answers "" when it was
-   * never taken) or {@link #jniGetBuildingDataVersion} (the new version once
-   * it is cached).
+   * with a log line and changes nothing. Read the outcome with
+   * {@link IMCacheStatus#jniGetLastCacheWriteResult} (kept, no building, or
+   * why the cache could not keep it), or, without that class, with
+   * {@link #jniGetBuildingDataVersion} (the new version once it is cached).
    */
   public static native void jniParseBuildingData(byte[] response, boolean makeCurrent);
 

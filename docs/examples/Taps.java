@@ -6,9 +6,13 @@ import com.orvo.api.im.mapcore.IMJniWrapper;
 public final class Taps {
   private Taps() {}
 
-  /** A drag by (dx, dy) pixels, a pinch about (x, y), a two-finger turn by an angle in radians. */
+  /**
+   * A finger dragged by (dx, dy) screen pixels (y down), a pinch about (x, y), a two-finger
+   * turn by an angle in radians.
+   */
   public static void gestures(float dx, float dy, float x, float y, float pinch, float radians) {
-    IMJniWrapper.jniMapTranslate(dx, dy);
+    // The engine's pan takes y upward: the map follows the finger with -dy.
+    IMJniWrapper.jniMapTranslate(dx, -dy);
     IMJniWrapper.jniMapScale(x, y, pinch);
     IMJniWrapper.jniMapRotate(x, y, radians);
   }

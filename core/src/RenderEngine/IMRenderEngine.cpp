@@ -100,12 +100,20 @@ int IMRenderEngine::setup() {
   mShaderProgram = mProgramCache.acquire();
   glActiveTexture(GL_TEXTURE0);
   glUniform1i(mShaderProgram->mSamplerUniform, 0);
+  applyClearColor();
+  return 0;
+}
+
+void IMRenderEngine::applyClearColor() {
+  mClearColorStale = false;
   _GLKVector4f clear;
   clear.r = clear.g = clear.b = kDefaultClearGrey;
   clear.a = 1.0f;
-  if (mStyleMap != nullptr) clear = mStyleMap->getStyle(kBackgroundCategory).mTopColor;
+  {
+    IMAutoLock guard(&mLock);
+    if (mStyleMap != nullptr) clear = mStyleMap->getStyle(kBackgroundCategory).mTopColor;
+  }
   glClearColor(clear.r, clear.g, clear.b, clear.a);
-  return 0;
 }
 
 void IMRenderEngine::readViewportLimit() {
@@ -161,6 +169,7 @@ int IMRenderEngine::loadStyle(const char* csv, const char* styleStr) {
   if (mStyleMap != nullptr) mRetiredStyleMaps.push_back(mStyleMap);
   mStyleMap = styles;
   releaseRetiredStyleMaps();
+  mClearColorStale = true;
   return 0;
 }
 
@@ -372,6 +381,7 @@ int IMRenderEngine::resetTranslator() {
 // placement and the scale unit (taps and conversions read them).
 int IMRenderEngine::operationBeforeDraw() {
   resetWidthHeight();
+  if (mClearColorStale) applyClearColor();
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   // Before the first surface size a viewport would be negative, which GL
   // refuses with an error that later checks would trip over.

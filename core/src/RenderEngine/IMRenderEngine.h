@@ -13,6 +13,8 @@
 // places labels, so a gesture or a tap never meets a half-updated camera.
 #pragma once
 
+#include <atomic>
+
 #include "GLKTypes.h"
 #include "IMArray.h"
 #include "IMHashmap.h"
@@ -231,6 +233,10 @@ class IMRenderEngine {
   // the frame holds it while it draws, and the next scene copies the camera
   // under it. Taken after mLock, before the list locks of the data manager.
   IMLock mSceneLock;
+  // Set when a new style table was taken: the frame then gives GL its
+  // background, since a style loaded after the surface was set up would
+  // otherwise keep the clear colour of the table before it.
+  std::atomic<bool> mClearColorStale{false};
   // GL_MAX_VIEWPORT_DIMS of the context, read by setup; 0 until read.
   int mMaxViewportWidth = 0;
   int mMaxViewportHeight = 0;
@@ -240,6 +246,9 @@ class IMRenderEngine {
 
  private:
   void resetFeatureStatus();
+  // glClearColor with the style table's background, or the default grey
+  // without a table. GL thread.
+  void applyClearColor();
   // The viewport limit of the current context, or a common one without a
   // context.
   void readViewportLimit();

@@ -51,6 +51,9 @@ class IndoorMapLifecycleTest {
       assertTrue(map.loadBuilding(TestApp.built("sample.imb")).ok());
       map.select("CBM-S0025");
       map.showRoute(com.orvo.indoormap.Route.parse(TestApp.text("data/sample/route.json")).route);
+      // The route's floor-change marks are placed when a floor is built: the
+      // floor is built again so that both pictures hold them.
+      assertTrue(map.showFloor(1).ok());
       int[] before = pixels(map.renderToImage());
       map.recreateSurface();
       int[] after = pixels(map.renderToImage());
@@ -89,6 +92,20 @@ class IndoorMapLifecycleTest {
       assertTrue(differing(before, after) < 0.002, "differing: " + differing(before, after));
     } finally {
       app.stopWithoutContext();
+    }
+  }
+
+  // The facade announces its surface before the app loads a style, as the
+  // guide's order has it: the style's background must still be the one
+  // drawn, not the engine's default grey.
+  @Test
+  void aStyleLoadedAfterTheSurfaceGivesTheBackground() throws Exception {
+    IndoorMap.loadLibrary();
+    try (IndoorMap map = IndoorMap.offscreen(64, 48)) {
+      assertTrue(map.loadStyle(MapStyle.fromFolder(TestApp.source("data/sample"))));
+      assertTrue(map.loadBuilding(TestApp.built("sample.imb")).ok());
+      // The sample style's background (category 1902): FFE9EDF2.
+      assertEquals(0xFFE9EDF2, map.renderToImage().getRGB(0, 0));
     }
   }
 

@@ -42,6 +42,8 @@ double outlineDistance(const IMVector3X<double>* pts, int n, double x, double y)
   return (inside ? 1.0 : -1.0) * sqrt(best);
 }
 
+const double kSqrt2 = 1.4142135623730951;
+
 struct Cell {
   double x, y;  // centre
   double half;  // half the side
@@ -49,7 +51,7 @@ struct Cell {
   double most;  // the largest distance any point of the cell can have
 
   Cell(double cx, double cy, double h, const IMVector3X<double>* pts, int n)
-      : x(cx), y(cy), half(h), d(outlineDistance(pts, n, cx, cy)), most(d + h * M_SQRT2) {}
+      : x(cx), y(cy), half(h), d(outlineDistance(pts, n, cx, cy)), most(d + h * kSqrt2) {}
 };
 
 struct LessPromising {

@@ -109,6 +109,25 @@ class IndoorMapLifecycleTest {
     }
   }
 
+  // A service that scrambles with a key of its own: its blobs decode once the
+  // app set that key at run time, and not before.
+  @Test
+  void theScrambleKeySetFromJavaDecidesWhatDecodes() throws Exception {
+    IndoorMap.loadLibrary();
+    long key = com.orvo.api.im.mapcore.IMScrambleKey.jniGetScrambleKey();
+    try (IndoorMap map = IndoorMap.offscreen(64, 48)) {
+      IndoorMap.setScrambleKey(key ^ 0x5A5A5A5A5A5A5A5AL);
+      assertEquals(key ^ 0x5A5A5A5A5A5A5A5AL,
+          com.orvo.api.im.mapcore.IMScrambleKey.jniGetScrambleKey());
+      assertEquals(com.orvo.indoormap.LoadResult.Failure.NOT_DECODED,
+          map.parseBuilding(TestApp.built("sample.imb")).failure);
+      IndoorMap.setScrambleKey(key);
+      assertTrue(map.parseBuilding(TestApp.built("sample.imb")).ok());
+    } finally {
+      IndoorMap.setScrambleKey(key);
+    }
+  }
+
   @Test
   void closingAMapRemovesTheDataFolderItMade() throws Exception {
     IndoorMap.loadLibrary();

@@ -12,6 +12,8 @@
 //                 same buffers must do: one draw call per primitive type and
 //                 vertex chunk, the hollow stencil pass, the same label quads
 //                 in one call each; checked by the pixels of both frames;
+//   frame:floor-switch  the first frame after a floor switch (the switch
+//                 untimed) against a steady frame of the floor shown;
 //   hit:*, id:*   the quadtree hit test against a scan of the floor, and
 //                 getFeatureById against a std::unordered_map of the same
 //                 ids; checked by the features both return;
@@ -381,6 +383,52 @@ struct FrameRun {
   }
 };
 
+// ---- floor switch ------------------------------------------------------------
+
+// The first frame after a floor switch against a steady frame of the floor
+// shown, on a building on screen: the switch itself (what jniSwitchFloor
+// does: the data manager's floor tree, the engine's scene and feature index,
+// the host's list of label texts) runs untimed before each first frame, and
+// alternates between floors 1 and 2, so every first frame shows a floor the
+// scene did not show before.
+struct SwitchRun {
+  explicit SwitchRun(imgl::HeadlessGL* context) : view(context) {}
+
+  FrameRun view;
+  int floor = 1;
+  int firstRequests = 0;
+  bool steadyAsked = false;
+
+  bool switchFloor(std::string* error) {
+    imbench::EngineSession& s = *view.session;
+    floor = 3 - floor;
+    if (s.data().loadFloor(floor) == nullptr || s.engine().loadFloor() != 0 ||
+        s.engine().loadDraw() != 0 || s.engine().createFeaturesIndex() != 0) {
+      return *error = "floor switch failed", false;
+    }
+    s.fetchTexts();
+    return true;
+  }
+
+  bool first(std::string*) {
+    firstRequests = view.session->frame(true);
+    return true;
+  }
+
+  bool steady(std::string*) {
+    if (view.session->frame(true) != 0) steadyAsked = true;
+    return true;
+  }
+
+  // The first frame found the new floor's labels (and asked for their
+  // texts); a steady frame asked for none.
+  std::string check() const {
+    if (firstRequests <= 0) return "the first frame after a switch asked for no label text";
+    if (steadyAsked) return "a steady frame asked for label texts";
+    return "";
+  }
+};
+
 // ---- hit test and identifier lookup -----------------------------------------
 
 std::vector<IndoorMap::IMVector2X<double> > taps(IMFeature* root) {
@@ -713,6 +761,31 @@ int main(int argc, char** argv) {
     }
   }
 
+  std::deque<SwitchRun> switches;
+  if (rounds.wanted("frame:floor-switch")) {
+    if (!gl.isValid() && !gl.create(kWidth, kHeight)) {
+      rounds.addError("frame:floor-switch", gl.error());
+    } else {
+      switches.emplace_back(&gl);
+      SwitchRun* w = &switches.back();
+      std::string error;
+      if (!w->view.create(large->response, &error)) {
+        rounds.addError("frame:floor-switch", error);
+      } else {
+        Row row;
+        row.name = "frame:floor-switch";
+        row.baseline = "steady frame";
+        row.clock = imbench::Clock::kThreadCpu;
+        row.oursPrepare = [w](std::string* e) { return w->switchFloor(e); };
+        row.ours = [w](std::string* e) { return w->first(e); };
+        row.base = [w](std::string* e) { return w->steady(e); };
+        row.check = [w]() { return w->check(); };
+        row.note = "20,000 shops, 2,000 a floor; first frame after the switch";
+        rounds.add(row);
+      }
+    }
+  }
+
   std::deque<HitRun> hits;
   std::deque<IdRun> idRuns;
   if (rounds.wanted("hit:large")) {
@@ -739,6 +812,7 @@ int main(int argc, char** argv) {
   }
   int rc = rounds.run();
   frames.clear();
+  switches.clear();
   if (rounds.wanted("load:") || rounds.wanted("first-frame:")) {
     measureLoads(rounds, 3);
     rc = rounds.run() | rc;

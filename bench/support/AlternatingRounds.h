@@ -79,6 +79,9 @@ struct Row {
   // Untimed steps around each batch of ours (holding a background job where
   // it must be while the batch runs, say); unset: none.
   std::function<void()> oursBefore, oursAfter;
+  // An untimed step before every call of ours (a floor switch before the
+  // first frame that follows it, say); unset: none.
+  Operation oursPrepare;
   // At least this long per side and round, whatever --benchmark_min_time
   // gives: a side of a few milliseconds a call needs several calls a round
   // for its ratio to settle.
@@ -230,25 +233,35 @@ class AlternatingRounds {
   // Time per call of `calls` calls, or a negative value with *error set.
   // With `settle`, one untimed call goes first.
   static double timeCalls(const Operation& op, int calls, Clock clock, std::string* error,
-                          bool settle = false) {
-    if (settle && !op(error)) {
+                          bool settle = false, const Operation& prepare = Operation()) {
+    if (settle && !((!prepare || prepare(error)) && op(error))) {
       if (error->empty()) *error = "operation failed";
       return -1;
     }
+    double total = 0;
     double start = nowNs(clock);
     for (int i = 0; i < calls; ++i) {
+      if (prepare) {
+        if (!prepare(error)) {
+          if (error->empty()) *error = "preparation failed";
+          return -1;
+        }
+        start = nowNs(clock);
+      }
       if (!op(error)) {
         if (error->empty()) *error = "operation failed";
         return -1;
       }
+      if (prepare) total += nowNs(clock) - start;
     }
-    return (nowNs(clock) - start) / calls;
+    if (!prepare) total = nowNs(clock) - start;
+    return total / calls;
   }
 
   // timeCalls of ours, inside the row's untimed steps.
   static double timeOurs(const Row& row, int calls, std::string* error, bool settle) {
     if (row.oursBefore) row.oursBefore();
-    double t = timeCalls(row.ours, calls, row.clock, error, settle);
+    double t = timeCalls(row.ours, calls, row.clock, error, settle, row.oursPrepare);
     if (row.oursAfter) row.oursAfter();
     return t;
   }

@@ -162,10 +162,18 @@ class EngineSession {
     return mEngine.setIconsImage(pixels.data(), widths.data(), heights.data(), k, joined.c_str());
   }
 
+  // The host's answer to a frame's text requests, as a host gives it: each
+  // text a solid block packed into rows of its texture-sized bitmap, and
+  // pixels only for the blocks that fit there (the engine shows nothing of
+  // a block beyond the texture; it still takes every width). Pixels for
+  // every block, rows far below the texture included, made 47 MB an answer
+  // to the 2,071 requests of a floor of the 20,000-shop building, 20 to
+  // 65 ms of the stand-in host's own work inside a first frame and a third
+  // of a whole load's peak memory.
   void deliver(const tessaryn_indoor::vector<int>& requests) {
-    std::vector<unsigned char> rgba;
     std::vector<float> widths;
     std::vector<int> rects;
+    size_t bytes = 0;
     for (unsigned i = 0; i < requests.size(); ++i) {
       int text = requests[i];
       size_t length =
@@ -178,8 +186,11 @@ class EngineSession {
       widths.push_back(static_cast<float>(width));
       rects.insert(rects.end(), {mCursorX, mCursorY, width});
       mCursorX += width;
-      rgba.insert(rgba.end(), static_cast<size_t>(width) * kLineHeight * 4, 160);
+      if (mCursorY + kLineHeight <= kTextureSide) {
+        bytes += static_cast<size_t>(width) * kLineHeight * 4;
+      }
     }
+    std::vector<unsigned char> rgba(bytes, 160);
     mEngine.updateTextTexture(rgba.data(), static_cast<int>(rgba.size()), widths.data(),
                               static_cast<int>(widths.size()), rects.data(),
                               static_cast<int>(rects.size()));

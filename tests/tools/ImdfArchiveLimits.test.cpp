@@ -129,7 +129,10 @@ zip_int64_t zeros(void* state, void* data, zip_uint64_t length, zip_source_cmd_t
 
 struct ToolRun {
   int status = -1;
-  long maxRssKiB = 0;
+  // The child's peak memory beyond this process's own peak: a forked child
+  // starts with the parent's pages and the kernel keeps that peak across the
+  // exec (under the sanitizers this process alone holds hundreds of MB).
+  long extraRssKiB = 0;
   std::string err;
 };
 
@@ -141,6 +144,8 @@ ToolRun runTool(const TempDir& dir, const std::string& venue, uint64_t addressSp
 #ifdef IMDF2IMB_PATH
   const std::string err = dir / "stderr";
   const std::string out = dir / "out.imb";
+  rusage self{};
+  getrusage(RUSAGE_SELF, &self);
   const pid_t pid = fork();
   if (pid == 0) {
     if (addressSpace != 0) {
@@ -156,7 +161,7 @@ ToolRun runTool(const TempDir& dir, const std::string& venue, uint64_t addressSp
   rusage usage{};
   if (pid > 0 && wait4(pid, &status, 0, &usage) == pid) {
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    run.maxRssKiB = usage.ru_maxrss;
+    run.extraRssKiB = usage.ru_maxrss > self.ru_maxrss ? usage.ru_maxrss - self.ru_maxrss : 0;
   }
   run.err = readFile(err);
   std::error_code ec;
@@ -209,7 +214,7 @@ TEST(ImdfArchiveLimits, AZipOfJunkEntriesIsImportedWithoutReadingThem) {
 
   const ToolRun run = runTool(dir, archive);
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_LT(run.maxRssKiB, kModestRssKiB);
+  EXPECT_LT(run.extraRssKiB, kModestRssKiB);
   const imdf::Conversion c = convert(archive);
   ASSERT_EQ(c.status, imdf::Conversion::Status::kOk) << c.report.format(false);
   EXPECT_TRUE(mentions(c.report, Kind::kLeftOut, "venue/junk-11.geojson: not a feature type"))
@@ -229,7 +234,7 @@ TEST(ImdfArchiveLimits, AFolderWithAHugeFileIsCheckedBeforeReading) {
   // A file of a kind it does not import is never read.
   ToolRun run = runTool(dir, other);
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_LT(run.maxRssKiB, kModestRssKiB);
+  EXPECT_LT(run.extraRssKiB, kModestRssKiB);
   imdf::Conversion c = convert(other);
   EXPECT_TRUE(mentions(c.report, Kind::kLeftOut, "tiles.geojson: not a feature type"))
       << c.report.format(false);
@@ -240,7 +245,7 @@ TEST(ImdfArchiveLimits, AFolderWithAHugeFileIsCheckedBeforeReading) {
   EXPECT_NE(run.err.find("unit.geojson: is 10737418240 bytes; the import reads at most"),
             std::string::npos)
       << run.err;
-  EXPECT_LT(run.maxRssKiB, kModestRssKiB);
+  EXPECT_LT(run.extraRssKiB, kModestRssKiB);
 }
 
 TEST(ImdfArchiveLimits, AZipWhoseSizeFieldLiesIsReadInPiecesAndReported) {
@@ -272,7 +277,7 @@ TEST(ImdfArchiveLimits, AZipWhoseSizeFieldLiesIsReadInPiecesAndReported) {
   EXPECT_EQ(run.status, 3) << run.err;
   EXPECT_NE(run.err.find("its size field says 1073741824 bytes but it holds"), std::string::npos)
       << run.err;
-  EXPECT_LT(run.maxRssKiB, kModestRssKiB);
+  EXPECT_LT(run.extraRssKiB, kModestRssKiB);
 }
 
 // Running out of memory is measured with an address-space limit, which the

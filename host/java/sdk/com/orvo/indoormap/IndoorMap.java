@@ -280,12 +280,14 @@ public final class IndoorMap implements AutoCloseable {
       labels.loadFloor();
       sceneChanged = false;
     }
+    // The frame is cleared first; the extension objects are drawn before the
+    // map, which draws over them.
+    IMJniWrapper.jniOperateBeforDraw();
     if (extensionTexts != null) {
-      IMJniWrapper.jniOperateBeforDraw();
       int delivered = extensionTexts.exchange();
       if (delivered > 0) quietFrames = 0;
     }
-    int requested = labels.drawFrame();
+    int requested = labels.drawPrepared();
     if (requested == 0 && IMJniWrapper.jniGetAnimationDistance() == 0) {
       quietFrames++;
     } else {

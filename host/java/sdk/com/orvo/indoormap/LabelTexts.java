@@ -138,6 +138,16 @@ public final class LabelTexts {
    */
   public int drawFrame() {
     IMJniWrapper.jniOperateBeforDraw();
+    return drawPrepared();
+  }
+
+  /**
+   * jniDrawFrame and the texts it asked for, after the app called
+   * jniOperateBeforDraw itself (it clears the frame, so whatever is drawn
+   * between the two, such as the extension objects of jniDrawExtension, must
+   * come after it). Returns how many texts the frame asked for.
+   */
+  public int drawPrepared() {
     int n = IMJniWrapper.jniDrawFrame(requests);
     answer(requests, n);
     return n;

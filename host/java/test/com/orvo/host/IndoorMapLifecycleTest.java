@@ -128,6 +128,27 @@ class IndoorMapLifecycleTest {
     }
   }
 
+  // Extension objects are drawn before the map in the same frame: a point of
+  // the road south of the mall (data/sample/extension.json, Crescent Road)
+  // shows the road, not the background.
+  @Test
+  void extensionObjectsAreDrawnUnderTheMap() throws Exception {
+    IndoorMap.loadLibrary();
+    try (IndoorMap map = IndoorMap.offscreen(WIDTH, HEIGHT)) {
+      assertTrue(map.loadStyle(MapStyle.fromFolder(TestApp.source("data/sample"))));
+      assertTrue(map.loadBuilding(TestApp.built("sample.imb")).ok());
+      map.setZoom(0.8f);
+      int background = map.renderToImage().getRGB(0, 0);
+      map.setExtensionData(TestApp.built("sample-extension.bin"));
+      BufferedImage image = map.renderToImage();
+      double[] road = map.lonLatToScreen(113.937000, 22.530820);
+      int x = (int) Math.round(road[0]), y = (int) Math.round(road[1]);
+      assertTrue(x > 0 && x < WIDTH && y > 0 && y < HEIGHT, x + "," + y);
+      assertTrue(image.getRGB(x, y) != background,
+          "the road at " + x + "," + y + " is " + Integer.toHexString(image.getRGB(x, y)));
+    }
+  }
+
   @Test
   void closingAMapRemovesTheDataFolderItMade() throws Exception {
     IndoorMap.loadLibrary();

@@ -2,8 +2,9 @@ package com.orvo.indoormap;
 
 /**
  * Told when another floor (or another building) is on screen. Called on the
- * GL thread, right after the load or switch; keep it short and hand longer
- * work to another thread.
+ * thread that showed it ({@link IndoorMap#showFloor},
+ * {@link IndoorMap#showBuilding}), right after the GL thread built the floor;
+ * keep it short and hand longer work to another thread.
  */
 @FunctionalInterface
 public interface OnFloorChangeListener {

@@ -185,9 +185,9 @@ class MapHost {
     const floor = floors.includes(1) ? 1 : floors.includes(preferred) ? preferred : floors[0];
     const rc = e.jniLoadBuildingData(id, floor);
     if (rc !== 0) throw new Error(`building ${id} floor ${floor} did not load (${rc})`);
-    // The search tables and the route planner's graph are built after the
-    // first frame (a phone builds them on another thread); a search or a
-    // route asked for before that builds them first.
+    // The search tables are built after the first frame (a phone builds
+    // them on another thread), the route planner's graph when routes are
+    // first asked for; a search before that builds its tables first.
     this.searchReady = false;
     this.routesReady = false;
     this.status.building = id;
@@ -306,10 +306,12 @@ class MapHost {
     requestAnimationFrame(() => this.frame());
   }
 
+  // The search tables after the first frame. The planner's graph (about a
+  // second for a building of 20,000 shops, on the page's one thread) waits
+  // until the visitor opens the route panel or a link asks for a route.
   prepare() {
     if (!this.hasBuilding()) return;
     this.ensureSearch();
-    this.ensureRoutes();
   }
 
   zoom(factor) {
@@ -595,6 +597,7 @@ class MapHost {
       example: () => this.exampleRoute(),
       // A route shown is framed with the panel in its final size.
       shown: () => this.frameFloor(),
+      opened: () => setTimeout(() => this.ensureRoutes(), 0),
     });
     document.getElementById('zoom-in').addEventListener('click', () => this.hasBuilding() && this.zoom(MapInput.ZOOM_STEP));
     document.getElementById('zoom-out').addEventListener('click', () => this.hasBuilding() && this.zoom(1 / MapInput.ZOOM_STEP));

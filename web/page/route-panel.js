@@ -9,7 +9,8 @@
 class RoutePanel {
   // actions: plan(from, to, stepFree) -> the planner's answer ({status,
   // message, length, seconds, legs}); clear(); goFloor(n); example() -> the
-  // canned route's summary or null; shown() once a route is listed.
+  // canned route's summary or null; shown() once a route is listed;
+  // opened() when the panel opens (routes are about to be asked for).
   constructor(actions) {
     this.actions = actions;
     this.box = document.getElementById('routepanel');
@@ -37,9 +38,11 @@ class RoutePanel {
   }
 
   open(on) {
+    const was = !this.box.hidden;
     this.box.hidden = !on;
     this.toggle.setAttribute('aria-expanded', on ? 'true' : 'false');
     if (!on) this.reset();
+    if (on && !was) this.actions.opened();
   }
 
   // The sample's example is offered only where it belongs.

@@ -7,8 +7,8 @@
 //
 // The planner's graph is built on first use and kept until the current
 // building changes (IMWayfinderCache). The module has one thread: the page
-// asks for the graph once the first frame is drawn, so the first route does
-// not wait for it.
+// asks for the graph when the visitor opens its route panel, so the first
+// route does not wait for it and the first frames never do.
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 

@@ -196,7 +196,10 @@ check('places chosen with "From here" and "To here" are routed; a route that can
 
 check('the sample\'s canned route is its example only; elsewhere Route explains how to choose places', async () => {
   await open('');
+  // The planner's graph is built when the panel opens, not beside the first frames.
+  assert.strictEqual(await page('mapHost.routesReady'), false, 'the graph was built before any route was asked for');
   await press('#route');
+  await b.waitFor('mapHost.routesReady', 5000);
   await press('#route-example');
   await b.waitFor("mapHost.engine.jniGetRouteData() !== ''", 5000);
   assert((await page("document.getElementById('route-summary').textContent")).startsWith('134 m'));

@@ -199,6 +199,8 @@ class MapHost {
     this.floorLoaded();
     this.viewTouched = false;
     this.frameFloor();
+    // The first view is there at once (the camera would glide to it).
+    this.snapCamera = true;
   }
 
   // Everything that belonged to the building on screen: the selection, the
@@ -284,13 +286,23 @@ class MapHost {
     this.pending = false;
     const e = this.engine;
     if (!this.hasBuilding()) return;
-    e.jniOperateBeforDraw();
+    if (this.snapCamera) {
+      e.setAnimationStep(1);
+      e.jniOperateBeforDraw();
+      e.setAnimationStep(MapHost.CAMERA_STEP);
+      this.snapCamera = false;
+    } else {
+      e.jniOperateBeforDraw();
+    }
     const requests = e.jniDrawFrame();
     const delivered = this.bare ? 0 : this.texts.answer(requests);
     this.status.labelsDelivered += delivered;
     this.status.frames++;
     if (this.status.firstFrameMs === 0) {
       this.status.firstFrameMs = performance.now() - this.loadStart;
+      // How far the camera still has to go after the first frame (0: the
+      // first view was drawn where it belongs).
+      this.status.firstFrameGlide = e.jniGetAnimationDistance();
       setTimeout(() => this.prepare(), 0);
     }
     const still = requests.length === 0 && e.jniGetAnimationDistance() === 0;
@@ -689,6 +701,9 @@ class MapHost {
 }
 
 MapHost.SELECTED_COLOUR = 'FFFFB300';
+// The engine's own easing step of the camera (the part of the way to its
+// target per frame), restored after the first view's frame.
+MapHost.CAMERA_STEP = 0.2;
 MapHost.MOUSE_HINT = 'Drag to pan, wheel to zoom, right-drag to turn and tilt · arrow keys pan, + and - zoom, Page Up and Page Down change floors · drop a building blob or an IMDF folder or zip to open it';
 MapHost.TOUCH_HINT = 'Swipe to pan, pinch to zoom, turn with two fingers, move two fingers up or down to tilt · tap a shop for its details';
 

@@ -636,6 +636,7 @@ int jniSetIconByInterface(const std::string& rgba, int width, int height, const 
 }  // namespace
 
 IMData::IMDataManager* webDataManager() { return gDataManager; }
+IndoorMap::IMRenderEngine* webRenderEngine() { return gRenderEngine; }
 
 EMSCRIPTEN_BINDINGS(indoormap_natives) {
   using emscripten::function;

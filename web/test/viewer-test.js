@@ -280,6 +280,7 @@ check('every control is on screen and uncovered, labels and icons have the deskt
       `the floor lies at ${JSON.stringify(framed)} at ${size}`);
     assert((framed.x1 - framed.x0) > 0.6 * (framed.floors - 0) || (framed.y1 - framed.y0) > 0.5 * (size[1] - framed.top),
       `the floor fills little of the screen: ${JSON.stringify(framed)}`);
+    assert.strictEqual(await page('mapHost.status.firstFrameGlide'), 0, 'the first frame was not the framed view');
     const hint = await page("document.getElementById('hint').textContent");
     assert(view.touch ? /pinch/.test(hint) && !/wheel/.test(hint) : /wheel/.test(hint), `hint "${hint}"`);
     await shot(`first-view-${size[0]}x${size[1]}`);

@@ -18,7 +18,8 @@ import org.junit.jupiter.api.io.TempDir;
 
 /**
  * An app that ships the engine's host class but none of the optional classes (the route
- * planner, the cache status) loads as before.
+ * planner, the cache status, the frame statistics, the version, the scrambling key, the style
+ * status) loads as before.
  */
 class PlannerlessLoadTest {
   @TempDir Path classes;
@@ -31,8 +32,12 @@ class PlannerlessLoadTest {
       while (entries.hasMoreElements()) {
         JarEntry e = entries.nextElement();
         if (e.isDirectory() || !e.getName().endsWith(".class")) continue;
-        if (e.getName().startsWith("com/orvo/api/im/mapcore/IMRoutePlanner")) continue;
-        if (e.getName().startsWith("com/orvo/api/im/mapcore/IMCacheStatus")) continue;
+        if (e.getName().startsWith("com/orvo/api/im/mapcore/")
+            && !e.getName().startsWith("com/orvo/api/im/mapcore/IMJniWrapper")) {
+          continue;
+        }
+        // The SDK's facade is no host class of the engine's either.
+        if (e.getName().startsWith("com/orvo/indoormap/")) continue;
         Path target = classes.resolve(e.getName());
         Files.createDirectories(target.getParent());
         try (InputStream in = file.getInputStream(e)) {

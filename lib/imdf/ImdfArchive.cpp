@@ -69,6 +69,16 @@ bool inIgnoredFolder(const std::string& path) {
 
 std::string bytesText(uint64_t bytes) { return std::to_string(bytes) + " bytes"; }
 
+// Whether an archive entry's size field can be true of its compressed data:
+// a stored entry holds what it stores, and deflate expands at most about
+// 1032 times. Other methods (bzip2 of zeros passes a million) are believed.
+bool believableSize(const zip_stat_t& st) {
+  if ((st.valid & ZIP_STAT_COMP_SIZE) == 0 || (st.valid & ZIP_STAT_COMP_METHOD) == 0) return true;
+  if (st.comp_method == ZIP_CM_STORE) return st.size == st.comp_size;
+  if (st.comp_method == ZIP_CM_DEFLATE) return st.size / 1032 <= st.comp_size + 64;
+  return true;
+}
+
 }  // namespace
 
 ImdfArchive::Result ImdfArchive::read(const std::string& path,
@@ -330,7 +340,9 @@ ImdfArchive::Result ImdfArchive::readZip(const std::string& path, ImportReport& 
     zip_stat_t st;
     zip_stat_init(&st);
     const bool sized = zip_stat_index(archive, index, 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE);
-    entries.push_back({name, sized ? st.size : 0, true});
+    Entry entry{name, sized ? st.size : 0, true};
+    entry.sizeBelievable = sized && believableSize(st);
+    entries.push_back(entry);
     indexOf.push_back(index);
   }
   std::vector<std::string> paths;
@@ -339,7 +351,15 @@ ImdfArchive::Result ImdfArchive::readZip(const std::string& path, ImportReport& 
   if (!folder.empty()) {
     report.changed(path, "", "the venue's files are in the archive's folder " + folder);
   }
-  for (const auto& c : choose(entries, folder, report)) {
+  const std::map<std::string, size_t> chosen = choose(entries, folder, report);
+  // Sizes the compressed data can hold are checked before anything is read;
+  // the others are read in pieces below and reported as lies.
+  std::map<std::string, size_t> believable;
+  for (const auto& c : chosen) {
+    if (entries[c.second].sizeBelievable) believable.insert(c);
+  }
+  if (!sizesFit(entries, believable, path, report)) return Result::kUnreadable;
+  for (const auto& c : chosen) {
     const Entry& entry = entries[c.second];
     // The size field is the archive's word only: the entry is read in
     // pieces and never past what the limits allow, whatever it claims.

@@ -6,7 +6,8 @@
 // match is reported.
 //
 // Memory stays bounded whatever the input claims: files the import does not
-// use are never read, sizes are checked before reading, a venue as a whole
+// use are never read, sizes are checked before reading (an archive's size
+// fields where the compressed sizes make them possible), a venue as a whole
 // has a budget, and archive entries are read in pieces, so a size field
 // that lies costs what the entry really holds and is reported.
 #pragma once
@@ -52,6 +53,8 @@ class ImdfArchive {
     std::string path;     // relative, '/' between folders
     uint64_t size = 0;    // as the file system or the archive says
     bool regular = true;  // a directory tree's entry that is a regular file
+    // An archive's size field that its compressed size makes possible.
+    bool sizeBelievable = true;
   };
 
   Result listDirectory(const std::string& root, std::vector<Entry>& entries,

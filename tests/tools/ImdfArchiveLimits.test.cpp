@@ -248,6 +248,35 @@ TEST(ImdfArchiveLimits, AFolderWithAHugeFileIsCheckedBeforeReading) {
   EXPECT_LT(run.extraRssKiB, kModestRssKiB);
 }
 
+TEST(ImdfArchiveLimits, AZipEntryTooLargeIsRefusedBeforeItIsRead) {
+  TempDir dir;
+  // 300 MiB of blanks for unit.geojson: the size field is true (deflate
+  // holds it in little more than a thousandth), so it is believed and
+  // refused before a byte is inflated.
+  const std::string archive = dir / "large.zip";
+  int error = 0;
+  zip_t* z = zip_open(archive.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+  ASSERT_NE(z, nullptr);
+  for (const auto& entry : fs::directory_iterator(sampleDir())) {
+    if (entry.path().filename() == "unit.geojson") continue;
+    zip_source_t* source = zip_source_file(z, entry.path().c_str(), 0, -1);
+    ASSERT_GE(zip_file_add(z, entry.path().filename().c_str(), source, 0), 0);
+  }
+  uint64_t left = 300ull << 20;
+  zip_source_t* source = zip_source_function(z, zeros, &left);
+  const zip_int64_t index = zip_file_add(z, "unit.geojson", source, 0);
+  ASSERT_GE(index, 0);
+  zip_set_file_compression(z, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 1);
+  ASSERT_EQ(zip_close(z), 0);
+
+  const ToolRun run = runTool(dir, archive);
+  EXPECT_EQ(run.status, 3) << run.err;
+  EXPECT_NE(run.err.find("unit.geojson: is 314572800 bytes; the import reads at most"),
+            std::string::npos)
+      << run.err;
+  EXPECT_LT(run.extraRssKiB, 100 * 1024) << "nothing of it was read";
+}
+
 TEST(ImdfArchiveLimits, AZipWhoseSizeFieldLiesIsReadInPiecesAndReported) {
   TempDir dir;
   const std::string archive = dir / "liar.zip";

@@ -937,6 +937,27 @@ public final class IndoorMap implements AutoCloseable {
     return new double[] {Double.parseDouble(parts[0]), Double.parseDouble(parts[1])};
   }
 
+  /**
+   * Shows the user's position with the "LocationUI" icon while that floor is
+   * on screen: a point in degrees and the heading in degrees clockwise from
+   * north (a compass bearing; the icon's top edge points that way).
+   */
+  public void showLocation(double lon, double lat, int floor, double headingDegrees) {
+    IMJniWrapper.jniSetLocatingPosition(lon, lat, floor, headingDegrees, 0);
+    unsettleFromAnyThread();
+  }
+
+  /** Removes the user's position. */
+  public void clearLocation() {
+    IMJniWrapper.jniClearLocatingPosition();
+    unsettleFromAnyThread();
+  }
+
+  /** True when a point in degrees lies inside the outline of the building on screen. */
+  public boolean inBuilding(double lon, double lat) {
+    return IMJniWrapper.jniPositionInBuilding(lon, lat);
+  }
+
   // ---- Routes --------------------------------------------------------------------
 
   /**

@@ -225,6 +225,31 @@ class IndoorMapTest {
     assertEquals(before[1] + 40, after[1], 1.0);
   }
 
+  // The position marker shows on its own floor only, and goes when cleared.
+  @Test
+  void theUsersPositionShowsOnItsFloor() {
+    assertTrue(map.showBuilding(SAMPLE, 1).ok());
+    BufferedImage plain = map.renderToImage();
+    Place store = map.place("CBM-S0025");
+    double[] middle = map.toLonLat(store.x, store.y);
+    assertTrue(map.inBuilding(middle[0], middle[1]));
+    assertFalse(map.inBuilding(middle[0] + 0.01, middle[1]));
+    map.showLocation(middle[0], middle[1], 2, 90);
+    assertEquals(0, changed(plain, map.renderToImage()), "floor 2's position is not on floor 1");
+    map.showLocation(middle[0], middle[1], 1, 90);
+    assertTrue(changed(plain, map.renderToImage()) > 50, "the position marker is drawn");
+    map.clearLocation();
+    assertEquals(0, changed(plain, map.renderToImage()));
+  }
+
+  static int changed(BufferedImage a, BufferedImage b) {
+    int n = 0;
+    for (int y = 0; y < a.getHeight(); y++) {
+      for (int x = 0; x < a.getWidth(); x++) n += a.getRGB(x, y) != b.getRGB(x, y) ? 1 : 0;
+    }
+    return n;
+  }
+
   @Test
   void oneMapAtATime() {
     assertThrows(IllegalStateException.class, () -> IndoorMap.offscreen(8, 8));

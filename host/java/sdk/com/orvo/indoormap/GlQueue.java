@@ -26,8 +26,23 @@ public final class GlQueue {
   public static final long CALL_TIMEOUT_SECONDS = 120;
 
   private final LinkedBlockingQueue<Runnable> work = new LinkedBlockingQueue<>();
+  private final Runnable onWork;
   private volatile Thread glThread;
   private volatile boolean closed;
+
+  /** A queue whose GL thread looks for work on its own (each frame, or {@link #runUntilClosed}). */
+  public GlQueue() {
+    this(null);
+  }
+
+  /**
+   * A queue that calls {@code onWork} after work was queued from another
+   * thread: a {@code GLSurfaceView} that draws on demand passes its
+   * {@code requestRender}, so that the work runs with the next frame.
+   */
+  public GlQueue(Runnable onWork) {
+    this.onWork = onWork;
+  }
 
   /** Makes the calling thread the GL thread (the one whose context is current). */
   public void bindToCurrentThread() {
@@ -52,6 +67,12 @@ public final class GlQueue {
     }
     if (closed) throw new IllegalStateException("the GL queue is closed");
     work.add(task);
+    if (onWork != null) onWork.run();
+  }
+
+  /** True while work waits for the GL thread. */
+  public boolean hasPending() {
+    return !work.isEmpty();
   }
 
   /**

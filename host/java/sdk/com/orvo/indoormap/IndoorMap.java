@@ -92,7 +92,7 @@ public final class IndoorMap implements AutoCloseable {
   // GL-thread state of the frame loop.
   private boolean sceneChanged;
   private int quietFrames;
-  private boolean settledTold;
+  private volatile boolean settledTold;
   private ExtensionTexts extensionTexts;
   private volatile boolean closed;
 
@@ -300,6 +300,17 @@ public final class IndoorMap implements AutoCloseable {
       for (OnLabelsSettledListener l : settledListeners) l.onLabelsSettled(drawn);
     }
     return requested;
+  }
+
+  /**
+   * True while the picture is still changing or work waits for the GL
+   * thread: the camera moves, labels wait for their texts, or the labels
+   * have not settled since the last change. An app that draws on demand
+   * ({@code RENDERMODE_WHEN_DIRTY}) requests another frame after
+   * {@link #onDrawFrame()} while this is true. Any thread.
+   */
+  public boolean needsFrame() {
+    return !settledTold || gl.hasPending();
   }
 
   /**
@@ -1104,6 +1115,8 @@ public final class IndoorMap implements AutoCloseable {
 
   private void unsettleFromAnyThread() {
     if (closed) return;
+    // At once, so that needsFrame() says so before the GL thread runs the rest.
+    settledTold = false;
     gl.post(this::unsettle);
   }
 

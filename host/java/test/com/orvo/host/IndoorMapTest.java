@@ -160,6 +160,20 @@ class IndoorMapTest {
     assertEquals(after, settled.get());
   }
 
+  // An app that draws on demand asks for frames while the map needs them.
+  @Test
+  void theMapSaysWhenItNeedsFrames() {
+    assertTrue(map.showFloor(1).ok());
+    assertTrue(map.needsFrame(), "a floor just shown has its labels to place");
+    map.drawUntilSettled(IndoorMap.SETTLE_FRAMES);
+    assertFalse(map.needsFrame());
+    map.pinch(WIDTH / 2f, HEIGHT / 2f, 1.2f);
+    assertTrue(map.needsFrame(), "the camera moves to the new zoom");
+    map.drawUntilSettled(IndoorMap.SETTLE_FRAMES);
+    assertFalse(map.needsFrame());
+    map.resetView();
+  }
+
   @Test
   void aPlannedRouteHasLegsADistanceAndATime() {
     RouteResult r = map.planRoute("CBM-S0026", "CBM-S0117", false);

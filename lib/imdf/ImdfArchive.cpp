@@ -136,6 +136,9 @@ std::string ImdfArchive::wanted(const Entry& entry, const std::string& folder,
   if (entry.path.compare(0, folder.size(), folder) != 0) return "";
   const std::string name = entry.path.substr(folder.size());
   if (name.empty() || name.find('/') != std::string::npos) return "";
+  // "._venue.geojson" beside venue.geojson: the Finder's metadata of it,
+  // left wherever macOS copied the folder; nothing of the venue.
+  if (name.compare(0, 2, "._") == 0) return "";
   const std::string lower = lowerAscii(name);
   if (lower == "manifest.json") {
     if (lower != name) {

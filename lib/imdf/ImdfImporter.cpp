@@ -366,7 +366,11 @@ void ImdfImporter::findFarFeatures() {
     int far = 0;
     for (const ImdfFeature& f : mData.features(type)) {
       Box box;
-      if (f.geometry == nullptr || !geometryBox(f.geometry, box)) continue;
+      // A feature drawn without geometry is placed at its display_point.
+      const cJSON* where = f.geometry != nullptr
+                               ? f.geometry
+                               : cJSON_GetObjectItemCaseSensitive(f.properties, "display_point");
+      if (!cJSON_IsObject(where) || !geometryBox(where, box)) continue;
       double nearest = 1e12;
       for (const Box& level : levels) nearest = std::min(nearest, boxDistanceMetres(box, level));
       if (nearest <= kFarMetres) continue;

@@ -174,6 +174,9 @@ TEST(ImdfSlips, RecoverableSlipsAreImportedAsFarAsTheyGoAndReported) {
            fs::copy(entry.path(), top + "/" + deep + "/" + entry.path().filename().string());
            writeFile(top + "/__MACOSX/" + deep + "/._" + entry.path().filename().string(),
                      std::string("\0\5\26\7", 4));
+           // Copied by macOS onto a foreign disk: the metadata lies beside.
+           writeFile(top + "/" + deep + "/._" + entry.path().filename().string(),
+                     std::string("\0\5\26\7", 4));
          }
          expected = "the venue's files are in the subfolder " + deep + "/";
          return top;
@@ -210,6 +213,10 @@ TEST(ImdfSlips, RecoverableSlipsAreImportedAsFarAsTheyGoAndReported) {
     EXPECT_TRUE(mentions(lenient.report, c.kind, expected)) << c.what << ": " << expected << "\n"
                                                             << lenient.report.format(false);
     EXPECT_EQ(lenient.building.floors.size(), clean.building.floors.size()) << c.what;
+    for (const imdf::ImportReport::Line& line : lenient.report.lines()) {
+      EXPECT_EQ(line.file.find("._"), std::string::npos)
+          << c.what << ": macOS metadata is no part of the venue: " << line.message;
+    }
     const imdf::Conversion strict = convert(path, true);
     EXPECT_EQ(strict.status != imdf::Conversion::Status::kOk, c.strictRefuses)
         << c.what << "\n"
@@ -271,6 +278,20 @@ TEST(ImdfSlips, StaleGeometryFarFromTheLevelsIsLeftOutAndReported) {
     writeCollection(file, features);
     cJSON_Delete(stale);
   }
+  // An entrance without geometry whose display_point lies over there too.
+  {
+    const std::string file = venue + "/opening.geojson";
+    Json collection = parseFile(file);
+    std::vector<cJSON*> features = featuresOf(collection);
+    cJSON* stale = cJSON_Duplicate(features[0], true);
+    cJSON_SetValuestring(cJSON_GetObjectItem(stale, "id"), "stale-point");
+    cJSON_ReplaceItemInObject(stale, "geometry", cJSON_CreateNull());
+    cJSON* point = cJSON_Parse(R"({"type": "Point", "coordinates": [130.066, 30.652]})");
+    cJSON_ReplaceItemInObject(cJSON_GetObjectItem(stale, "properties"), "display_point", point);
+    features.push_back(stale);
+    writeCollection(file, features);
+    cJSON_Delete(stale);
+  }
   // A unit drawn 300 m north of its level: near enough to belong, outside
   // its level's outline.
   {
@@ -292,6 +313,7 @@ TEST(ImdfSlips, StaleGeometryFarFromTheLevelsIsLeftOutAndReported) {
       mentions(c.report, Kind::kDropped, "stale-footprint: lies 2487 km from the nearest level"))
       << c.report.format(false);
   EXPECT_TRUE(mentions(c.report, Kind::kDropped, "stale-opening: lies 2487 km"));
+  EXPECT_TRUE(mentions(c.report, Kind::kDropped, "stale-point: lies 2487 km"));
   EXPECT_TRUE(mentions(c.report, Kind::kNote, "lies outside its level's outline"));
   EXPECT_NE(convert(venue, true).status, imdf::Conversion::Status::kOk) << "--strict refuses";
 }

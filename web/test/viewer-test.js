@@ -113,6 +113,17 @@ async function bringIntoView(id) {
   return after;
 }
 
+// The canvas kept in the page, and how many of its pixels differ now.
+const CANVAS_PIXELS = `(() => { const c = mapHost.canvas;
+  const g = Object.assign(document.createElement('canvas'), { width: c.width, height: c.height }).getContext('2d');
+  g.drawImage(c, 0, 0); return g.getImageData(0, 0, c.width, c.height).data; })()`;
+async function keepFrame() { await page(`window.keptFrame = ${CANVAS_PIXELS}, true`); }
+async function changedSinceKept() {
+  return page(`(() => { const now = ${CANVAS_PIXELS}, was = window.keptFrame; let n = 0;
+    for (let i = 0; i < now.length; i += 4) if (Math.abs(now[i] - was[i]) + Math.abs(now[i + 1] - was[i + 1]) + Math.abs(now[i + 2] - was[i + 2]) > 30) n++;
+    return n; })()`);
+}
+
 async function shot(name) {
   await settled();
   await b.screenshot(path.join(outDir, `${name}-${view.name}.png`));
@@ -146,11 +157,18 @@ check('a deep link to a route shows it with the native planner\'s distance, a li
   assert(await page("mapHost.engine.jniGetRouteData() !== ''"), 'the engine has no route');
   assert.strictEqual(status.floor, 1);
   await shot('route-deep-link');
-  // A line of the route shows its floor.
+  // A line of the route shows its floor, with that floor's part drawn.
   await press('#route-steps li:nth-child(3) button');
   await b.waitFor('mapHost.status.floor === 2', 5000);
   const search = await page('location.search');
   assert(search.includes(`from=${ENTRANCE}`) && search.includes(`to=${KITE}`) && search.includes('floor=2'), search);
+  await settled();
+  await keepFrame();
+  await press('#route-clear');
+  await b.waitFor("mapHost.engine.jniGetRouteData() === ''", 5000);
+  await settled();
+  const changed = await changedSinceKept();
+  assert(changed > 200 * view.ratio, `the route's part on floor 2 changed only ${changed} pixels`);
 });
 
 check('step-free routes take the lift, and the address says so', async () => {

@@ -33,11 +33,12 @@ std::string lineAndColumn(const std::string& text, size_t offset) {
   return "line " + std::to_string(line) + ", column " + std::to_string(column);
 }
 
-// Where each element of the top-level "features" array begins in `text`
-// (byte offsets), so that a report can name a feature's line. A scan of
+// The line (from 1) where each element of the top-level "features" array
+// begins in `text`, so that a report can name a feature's line. One scan of
 // the raw text, since the parsed tree keeps no positions.
-std::vector<size_t> featureOffsets(const std::string& text) {
-  std::vector<size_t> offsets;
+std::vector<size_t> featureLines(const std::string& text) {
+  std::vector<size_t> lines;
+  size_t line = 1;
   int depth = 0;
   int featuresDepth = -1;
   bool expectElement = false;
@@ -45,9 +46,10 @@ std::vector<size_t> featureOffsets(const std::string& text) {
   std::string key;
   for (size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
+    if (c == '\n') ++line;
     if (c == ' ' || c == '\n' || c == '\r' || c == '\t') continue;
     if (depth == featuresDepth && expectElement && c != ']') {
-      offsets.push_back(i);
+      lines.push_back(line);
       expectElement = false;
     }
     if (c == '"') {
@@ -55,6 +57,8 @@ std::vector<size_t> featureOffsets(const std::string& text) {
       for (++i; i < text.size() && text[i] != '"'; ++i) {
         if (text[i] == '\\') ++i;
       }
+      // Only the keys of the top-level object are wanted; strings hold no
+      // line breaks (JSON escapes them).
       if (depth == 1) lastString = text.substr(begin, i - begin);
     } else if (c == ':') {
       if (depth == 1) key = lastString;
@@ -71,13 +75,7 @@ std::vector<size_t> featureOffsets(const std::string& text) {
       expectElement = true;
     }
   }
-  return offsets;
-}
-
-size_t lineOf(const std::string& text, size_t offset) {
-  return 1 +
-         static_cast<size_t>(std::count(
-             text.begin(), text.begin() + static_cast<long>(std::min(offset, text.size())), '\n'));
+  return lines;
 }
 
 }  // namespace
@@ -225,12 +223,12 @@ bool ImdfDataset::addCollection(const std::string& featureType, const std::strin
         "not a GeoJSON FeatureCollection (needs \"type\": \"FeatureCollection\" and a "
         "\"features\" array)");
   }
-  const std::vector<size_t> offsets = featureOffsets(text);
+  const std::vector<size_t> lines = featureLines(text);
   bool ok = true;
   int index = 0;
   for (const cJSON* node = list->child; node != nullptr; node = node->next, ++index) {
     const size_t i = static_cast<size_t>(index);
-    const size_t line = i < offsets.size() ? lineOf(text, offsets[i]) : 0;
+    const size_t line = i < lines.size() ? lines[i] : 0;
     if (!addFeature(featureType, file, node, index, line, report)) ok = false;
   }
   report.count("read", featureType, index);

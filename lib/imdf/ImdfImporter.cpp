@@ -1183,32 +1183,38 @@ void ImdfImporter::readOpenings(const imbwriter::Ring& outline) {
       con.typeCode = kInteriorDoorType;
       ++interior;
     } else {
-      const OurCategory* ours = p.category;
       // A venue tagged by default (nearly every door "automobile") would
       // show car parks all over its upper floors: those are entrances.
-      if (ours != nullptr && ours->number == kCarPark && !implausible.empty() &&
-          stringProperty(opening.properties, "category") == implausible) {
-        ours = door;
-        ++asEntrance;
-      }
-      if (ours == nullptr) {
-        mReport.changed(opening.file, opening.id,
-                        "opening category " +
-                            quoted(stringProperty(opening.properties, "category")) +
-                            " has no category number; drawn as an entrance");
-        mReport.count("changed", "category unmapped");
-        ours = door;
-      }
-      con.category = std::to_string(ours->number);
-      con.typeCode = ours->typeCode;
-      con.name = fittedName(opening, cJSON_GetObjectItemCaseSensitive(opening.properties, "name"),
-                            imbwriter::kPubConNameWidth, "name");
-      if (con.name.empty()) con.name = defaultName(*ours);
+      const bool byDefault = p.category != nullptr && p.category->number == kCarPark &&
+                             !implausible.empty() &&
+                             stringProperty(opening.properties, "category") == implausible;
+      asEntrance += byDefault ? 1 : 0;
+      fillEntrance(opening, byDefault ? door : p.category, con);
     }
     mIds.add(opening.id, "opening", "O", kFacilityIdWidth);
     mWritten.insert(opening.id);
     mFloors[p.floor].cons.push_back(con);
   }
+  reportDoors(interior, asEntrance, implausible);
+}
+
+void ImdfImporter::fillEntrance(const ImdfFeature& opening, const OurCategory* category,
+                                imbwriter::PubConRecord& con) {
+  if (category == nullptr) {
+    mReport.changed(opening.file, opening.id,
+                    "opening category " + quoted(stringProperty(opening.properties, "category")) +
+                        " has no category number; drawn as an entrance");
+    mReport.count("changed", "category unmapped");
+    category = findOurCategory(kDoor);
+  }
+  con.category = std::to_string(category->number);
+  con.typeCode = category->typeCode;
+  con.name = fittedName(opening, cJSON_GetObjectItemCaseSensitive(opening.properties, "name"),
+                        imbwriter::kPubConNameWidth, "name");
+  if (con.name.empty()) con.name = defaultName(*category);
+}
+
+void ImdfImporter::reportDoors(int interior, int asEntrance, const std::string& implausible) {
   if (interior > 0) {
     mReport.changed("opening.geojson", "",
                     plural(interior, "opening") +

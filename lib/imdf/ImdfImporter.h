@@ -99,6 +99,11 @@ class ImdfImporter {
   void readAmenities();
   std::vector<size_t> floorsOfUnits(const cJSON* unitIds) const;
   void readOpenings(const imbwriter::Ring& outline);
+  // An entrance's category (an unknown one is an entrance), type code and
+  // name.
+  void fillEntrance(const ImdfFeature& opening, const OurCategory* category,
+                    imbwriter::PubConRecord& con);
+  void reportDoors(int interior, int asEntrance, const std::string& implausible);
   // Whether a point of floor lies on the outside wall: near the boundary of
   // one of the floor's regions or of the building outline.
   bool onOutsideWall(const imbwriter::Point& point, size_t floor,

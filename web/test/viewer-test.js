@@ -550,7 +550,40 @@ check('shop dividers are at least one device pixel at every window size and pixe
   await useViewport(view);
 });
 
+// scripts/web's precompressed copies: one .gz (and .br where brotli was
+// installed) beside every file a server sends, each unpacking to that file.
+function checkPrecompressed() {
+  const zlib = require('zlib');
+  const files = [];
+  const walk = (dir) => {
+    for (const e of fs.readdirSync(dir, { withFileTypes: true })) {
+      const p = path.join(dir, e.name);
+      if (e.isDirectory()) walk(p);
+      else if (/\.(html|js|wasm|json|txt|imb)$/.test(e.name)) files.push(p);
+    }
+  };
+  walk(webDir);
+  assert(files.some((f) => f.endsWith('indoormap.wasm')), 'no module in the web folder');
+  const brotli = fs.existsSync(path.join(webDir, 'indoormap.wasm.br'));
+  for (const file of files) {
+    const plain = fs.readFileSync(file);
+    assert(fs.existsSync(`${file}.gz`), `${file}.gz is missing`);
+    assert(zlib.gunzipSync(fs.readFileSync(`${file}.gz`)).equals(plain), `${file}.gz is not ${file}`);
+    if (brotli) assert(zlib.brotliDecompressSync(fs.readFileSync(`${file}.br`)).equals(plain), `${file}.br is not ${file}`);
+  }
+  return { files: files.length, brotli };
+}
+
 (async () => {
+  let failed = 0, passed = 0;
+  try {
+    const r = checkPrecompressed();
+    passed++;
+    console.log(`ok    precompressed copies of ${r.files} files (gzip${r.brotli ? ' and brotli' : ''}) unpack to them`);
+  } catch (error) {
+    failed++;
+    console.log(`FAIL  precompressed copies\n        ${error.message}`);
+  }
   // The IMDF venue is published beside the page, as a venue owner would.
   fs.writeFileSync(path.join(webDir, 'venue-dividers.zip'), zipFolder(imdfDir, 'imdf-sample/'));
   const server = await serve(webDir);
@@ -559,7 +592,6 @@ check('shop dividers are at least one device pixel at every window size and pixe
   // Another origin (port) that sends no CORS header.
   crossUrl = other.url.replace('127.0.0.1', 'localhost');
   b = await Browser.launch({ width: 1280, height: 800 });
-  let failed = 0, passed = 0;
   try {
     for (const v of VIEWPORTS) {
       for (const c of checks) {

@@ -332,10 +332,10 @@ check('turning and tilting follow CSS pixels: the same gesture turns as far at e
 // --- 5. Keyboard and assistive technology --------------------------------------------------
 
 check('Tab reaches every control, each with an accessible name', async () => {
-  await open('');
+  await open(`place=${KITE}`);
   await press('#route');
   const seen = new Map();
-  for (let i = 0; i < 40; i++) {
+  for (let i = 0; i < 50; i++) {
     await key('Tab');
     const el = await page(`(() => { const el = document.activeElement; if (!el || el === document.body) return null;
       const label = el.labels && el.labels.length ? el.labels[0].textContent.trim() : '';
@@ -343,7 +343,7 @@ check('Tab reaches every control, each with an accessible name', async () => {
     if (el) seen.set(el.key, el.name);
   }
   const wanted = ['map', 'search', 'route', 'open-button', 'zoom-in', 'zoom-out', 'reset-view', '-1', '1', '2', '3',
-    'route-stepfree', 'route-swap', 'route-clear', 'route-example', 'route-close'];
+    'route-stepfree', 'route-swap', 'route-clear', 'route-example', 'route-close', 'place-from', 'place-to', 'place-close'];
   for (const id of wanted) {
     assert(seen.has(id), `Tab never reached ${id} (reached ${[...seen.keys()].join(', ')})`);
     assert(seen.get(id).length > 1, `${id} has no accessible name`);

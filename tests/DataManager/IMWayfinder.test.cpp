@@ -447,7 +447,7 @@ TEST(IMWayfinder, RoomsOfOneSuiteAreJoinedInsideIt) {
     const char* to;
     double metres;                      // door to door through the rooms between
   } cases[] = {{"S-W1", "S-W2", 16},    // along the suite between the wards' doors
-               {"D-ARC", "D-OF1", 20},  // down the office, along the reception
+               {"D-ARC", "D-OF1", 14},  // down the office, along the reception to the nearer door
                {"D-ARC", "D-REC", 5}};  // the archive's door to the office's door
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.from) + " to " + c.to);
@@ -455,6 +455,13 @@ TEST(IMWayfinder, RoomsOfOneSuiteAreJoinedInsideIt) {
     ASSERT_EQ(r.status, IMWayfinder::kOk) << r.message;
     EXPECT_NEAR(r.length, c.metres, 0.2);
   }
+  // Of the head office's two doors into the reception, the route takes the
+  // one nearer the reception's door, though the other one comes first.
+  IMRouteResult office = w->plan("D-OF1", "E-MAIN", IMRouteOptions());
+  ASSERT_EQ(office.status, IMWayfinder::kOk) << office.message;
+  const IMWayPoint first = office.legs.front().points.front();
+  EXPECT_NEAR(first.x, 13, 0.2);
+  EXPECT_NEAR(first.y, 21, 0.2);
   // A point in a ward is left through the ward's door and the suite.
   IMRouteResult r = w->plan(point(*w, 47, 26, 1), "P-PHA", IMRouteOptions());
   ASSERT_EQ(r.status, IMWayfinder::kOk) << r.message;

@@ -574,8 +574,10 @@ void IMWayfinder::reachRooms(int floor, int shop, const IMWayPoint* start,
   std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry> > open;
   std::vector<char> entered(fl.shops.size(), 0);
   auto enter = [&](int room, int by, IMWayPoint from, double metres) {
+    // The first (shortest) way into a room is the one its sides are
+    // reached by when no door faces walkable space.
+    if (!entered[room]) reach.entered.push_back(std::make_pair(room, by));
     entered[room] = 1;
-    reach.entered.push_back(std::make_pair(room, by));
     for (int d : fl.shops[room].doors) {
       if (d == by || !allowed(mFacilities[d].category, options)) continue;
       RoomStep step;
@@ -599,14 +601,17 @@ void IMWayfinder::reachRooms(int floor, int shop, const IMWayPoint* start,
   while (!open.empty()) {
     const Entry e = open.top();
     open.pop();
-    const RoomStep& step = reach.doors[e.second];
+    // Copied: entering a room adds doors to the map, which may move them.
+    const RoomStep step = reach.doors[e.second];
     if (e.first > step.metres) continue;
     auto door = mDoors.find(e.second);
     if (door == mDoors.end() || door->second.free) continue;
     if (hasFreeDoor(floor, step.room, options)) continue;
-    const double metres = step.metres;
+    // Through the door into the other rooms it opens into; a room may be
+    // entered again by another door when that leads to its far doors
+    // sooner.
     for (int room : door->second.rooms) {
-      if (!entered[room]) enter(room, e.second, mFacilities[e.second].at, metres);
+      if (room != step.room) enter(room, e.second, mFacilities[e.second].at, step.metres);
     }
   }
 }

@@ -1026,7 +1026,11 @@ public final class IndoorMap implements AutoCloseable {
     return true;
   }
 
-  /** A polyline of the app's own: its colour (0xAARRGGBB) and width in pixels. */
+  /**
+   * A polyline of the app's own on a floor (points in degrees): its colour
+   * (0xAARRGGBB) and width in pixels. False when the identifier is taken or
+   * the points are none or not finite.
+   */
   public boolean addPolyline(String id, int floor, double[] lons, double[] lats, int argb,
       float width) {
     if (IMJniWrapper.jniCreateCustomPolyline(lons, lats, floor, id) != 0) return false;
@@ -1040,7 +1044,9 @@ public final class IndoorMap implements AutoCloseable {
    * An image marker at a point: the bitmap's pixel (anchorX, anchorY) lies
    * on the point ((width / 2, height) for a pin standing on it). A tap on
    * it answers a {@link Tap.Kind#MARKER}. Markers with the same
-   * {@code imageName} share the first one's pixels.
+   * {@code imageName} share the first one's pixels. False when the identifier
+   * is taken, the image is larger than 4096 × 4096, the point is not finite
+   * or the building has no such floor.
    */
   public boolean addMarker(String id, int floor, double lon, double lat, String imageName,
       Bitmap image, int anchorX, int anchorY) {
@@ -1050,13 +1056,16 @@ public final class IndoorMap implements AutoCloseable {
     return rc == 0;
   }
 
-  /** Moves a marker, possibly to another floor. */
+  /**
+   * Moves a marker to a point in degrees, possibly on another floor. False
+   * for an unknown identifier or a point that is not finite.
+   */
   public boolean moveMarker(String id, double lon, double lat, int floor) {
     unsettleFromAnyThread();
     return IMJniWrapper.jniModifyMarkerPosition(id, lon, lat, floor) == 0;
   }
 
-  /** Removes a shape or marker of the app's. */
+  /** Removes a shape or marker of the app's. False for an unknown identifier. */
   public boolean removeShape(String id) {
     unsettleFromAnyThread();
     return IMJniWrapper.jniDeleteCustomShape(id) == 0;

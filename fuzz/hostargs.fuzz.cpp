@@ -6,7 +6,11 @@
 // engine, as they would be through JNI; rectangles, floats and camera values
 // go in raw, with the edges of their ranges (INT_MAX, NaN, 1e30, ...) made
 // likely. After every input the camera must still be finite and able to
-// centre the building on screen.
+// centre the building on screen. libFuzzer's leak check after each input
+// scanned the whole engine and GL heap and took four fifths of the time, so
+// it is off (fuzz/hostargs.options; the check at exit and the tests under
+// LeakSanitizer remain), and scripts/fuzz gives the target three times the
+// others' time (fuzz/hostargs.weight).
 #include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>

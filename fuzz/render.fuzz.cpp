@@ -6,7 +6,12 @@
 // This reaches what the data manager alone does not: the outline fit, the
 // tessellation of every ring and the label placement. A time budget per
 // input (fuzz/render.options) turns a load that grows faster than its input
-// into a finding.
+// into a finding. An input costs tens of milliseconds to seconds (a whole
+// building drawn floor by floor), so scripts/fuzz gives this target six
+// times the others' time (fuzz/render.weight), and libFuzzer's leak check
+// after each input, which reruns inputs and scans the whole engine and GL
+// heap, is off (fuzz/render.options): leaks still show in the check at exit
+// and in the tests under LeakSanitizer.
 #include <stddef.h>
 #include <stdint.h>
 #include <stdlib.h>
@@ -83,12 +88,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       !dm.hasCurrentBuilding())
     return 0;
 
-  // The building on screen, then every floor it lists (and one it lacks).
+  // The building on screen, then every other floor it lists (and one it
+  // lacks). The floor shown first is not built a second time: that doubled
+  // the cost of the slowest inputs, single-floor buildings of huge rings.
   if (dm.loadDataForRender(dm.getCurrentBuildingId(), 0) != 0) return 0;
   if (engine.loadBuilding() == 0) showAndDraw(engine);
+  const int shown = dm.mCurrentFloor;
   tessaryn_indoor::vector<int> floors = dm.getBuildingFloorIndexes(dm.getCurrentBuildingId());
   for (unsigned i = 0; i < floors.size() && i < 8; ++i) {
-    if (dm.loadFloor(floors[i]) == nullptr) continue;
+    if (floors[i] == shown || dm.loadFloor(floors[i]) == nullptr) continue;
     if (engine.loadFloor() == 0) showAndDraw(engine);
   }
   if (dm.loadFloor(-128) != nullptr && engine.loadFloor() == 0) showAndDraw(engine);

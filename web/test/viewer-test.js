@@ -284,6 +284,13 @@ check('every control is on screen and uncovered, labels and icons have the deskt
         const top = document.elementFromPoint(x, y); if (!top || !(top === el || el.contains(top))) out.push(el.id || el.textContent);
       } return out; })()`);
     assert.deepStrictEqual(blocked, [], `controls off screen or covered at ${size}`);
+    // The hint lets the taps through, so it is checked for overlap on its own.
+    const underHint = await page(`(() => { const h = document.getElementById('hint').getBoundingClientRect(); const out = [];
+      for (const el of document.querySelectorAll('#bar button, #search, #floors button, #zoom button')) {
+        const r = el.getBoundingClientRect();
+        if (r.left < h.right && h.left < r.right && r.top < h.bottom && h.top < r.bottom) out.push(el.id || el.textContent);
+      } return out; })()`);
+    assert.deepStrictEqual(underHint, [], `the hint's text runs under controls at ${size}`);
     const ratio = await page('mapHost.canvas.width / mapHost.canvas.getBoundingClientRect().width');
     assert(Math.abs(ratio - view.ratio) < 0.01, `canvas pixels per CSS pixel ${ratio}`);
     const rows = await page('[mapHost.texts.lineHeight, mapHost.texts.render("Service Desk", 0xFF333333).width, mapHost.icons.widths[0]]');

@@ -866,6 +866,7 @@ int clipLarge(Ring& r, unsigned short* out, int* dropped, int* drops) {
   int k = 0;
   int prev = 0;
   int cur = 1;
+  bool lastDrop = false;
   while (size > 2) {
     // Give up after a whole pass over the ring that removed nothing.
     if (size != lastSize) {
@@ -881,6 +882,7 @@ int clipLarge(Ring& r, unsigned short* out, int* dropped, int* drops) {
     double w = turnOf(ax, ay, bx, by, cx, cy);
     bool cut = fabs(w) < kDegenerateArea;  // a spike or a repeated point: no triangle
     if (kSeal && cut) dropped[(*drops)++] = cur;
+    lastDrop = cut;
     if (!cut && w < 0) {
       EarTriangle t(ax, ay, bx, by, cx, cy);
       Corners corners = {{prev, cur, nx}};
@@ -903,8 +905,10 @@ int clipLarge(Ring& r, unsigned short* out, int* dropped, int* drops) {
     }
     cur = nx;
   }
-  // The vertices left in the ring end on the same edges as dropped ones.
-  if (kSeal) {
+  // The vertices left in the ring end on the same edges as dropped ones
+  // when the ring's last step was a drop (what was left lay on one line) or
+  // the walk gave up; after a last ear they are its corners.
+  if (kSeal && (lastDrop || size > 2)) {
     for (int i = 0, p = prev; i < size; ++i, p = r.next[p]) dropped[(*drops)++] = p;
   }
   return k;
@@ -953,6 +957,7 @@ struct CompactRing {
 // vertex numbers it drops.
 template <bool kSeal>
 int clipCompact(CompactRing& r, unsigned short* out, int* dropped, int* drops) {
+  bool lastDrop = false;
   int lastSize = r.size;
   int stall = 0;
   int k = 0;
@@ -971,6 +976,7 @@ int clipCompact(CompactRing& r, unsigned short* out, int* dropped, int* drops) {
     double w = turnOf(r.x[prev], r.y[prev], r.x[cur], r.y[cur], r.x[nx], r.y[nx]);
     bool cut = fabs(w) < kDegenerateArea;  // a spike or a repeated point: no triangle
     if (kSeal && cut) dropped[(*drops)++] = r.number[cur];
+    bool drop = cut;
     if (!cut && w < 0) {
       EarTriangle t(r.x[prev], r.y[prev], r.x[cur], r.y[cur], r.x[nx], r.y[nx]);
       if (!r.anyInside(t)) {
@@ -986,14 +992,15 @@ int clipCompact(CompactRing& r, unsigned short* out, int* dropped, int* drops) {
       cur = nx;
       continue;
     }
+    lastDrop = drop;
     // Removing cur shifts everything after it down by one; the old next
     // takes cur's place unless cur was the last position.
     r.remove(cur);
     if (prev > cur) --prev;
     if (cur == r.size) cur = 0;
   }
-  // The vertices left in the ring end on the same edges as dropped ones.
-  if (kSeal) {
+  // The vertices left, as in clipLarge.
+  if (kSeal && (lastDrop || r.size > 2)) {
     for (int i = 0; i < r.size; ++i) dropped[(*drops)++] = r.number[i];
   }
   return k;
@@ -1087,6 +1094,66 @@ int junctionOnEdge(const Junction* list, int count, const double* px, const doub
   return -1;
 }
 
+// The splits of finishFill with its scratch arrays: positions px, py and a
+// used flag per vertex, and room for `drops` junctions. Returns the new k.
+int splitJunctions(const IMVertex* first, int n, int step, unsigned short* out, int k,
+                   const int* dropped, int drops, double* px, double* py, unsigned char* used,
+                   Junction* list) {
+  memset(used, 0, static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    px[i] = first[i * step].position.x;
+    py[i] = first[i * step].position.y;
+  }
+  for (int i = 0; i < k; ++i) used[out[i]] = 1;
+  int count = 0;
+  for (int d = 0; d < drops; ++d) {
+    int m = dropped[d];
+    // A point repeated in the ring (a closed ring's last) sits on another
+    // vertex of the mesh, never inside an edge.
+    int before = m == 0 ? n - 1 : m - 1, after = m + 1 == n ? 0 : m + 1;
+    bool repeated =
+        (px[m] == px[before] && py[m] == py[before]) || (px[m] == px[after] && py[m] == py[after]);
+    if (used[m] && !repeated) list[count++] = Junction{px[m], py[m], m, false};
+  }
+  if (count == 0) return k;
+  if (count <= 16) {
+    for (int i = 1; i < count; ++i) {
+      Junction j = list[i];
+      int at = i;
+      for (; at > 0 && list[at - 1].x > j.x; --at) list[at] = list[at - 1];
+      list[at] = j;
+    }
+  } else {
+    qsort(list, static_cast<size_t>(count), sizeof(Junction), [](const void* l, const void* r) {
+      double a = static_cast<const Junction*>(l)->x, b = static_cast<const Junction*>(r)->x;
+      return (a > b) - (a < b);
+    });
+  }
+  // Room for n - 2 triangles, what the callers reserve. Splits take
+  // dropped vertices (removed without a triangle) and the two left at
+  // the end, so a mesh needing more than that many is one whose walk
+  // stalled; it keeps its last junctions.
+  const int room = 3 * (n - 2);
+  for (int t = 0; t < k && count > 0 && k + 3 <= room; t += 3) {
+    for (int e = 0; e < 3 && k + 3 <= room; ++e) {
+      int a = out[t + e], b = out[t + (e + 1) % 3], c = out[t + (e + 2) % 3];
+      int j = junctionOnEdge(list, count, px, py, a, b, c);
+      if (j < 0) continue;
+      // (a, b, c) becomes (a, m, c) here and (m, b, c) at the end; both
+      // are looked at again for further junctions.
+      int m = list[j].vertex;
+      list[j].taken = true;
+      out[t + (e + 1) % 3] = static_cast<unsigned short>(m);
+      out[k] = static_cast<unsigned short>(m);
+      out[k + 1] = static_cast<unsigned short>(b);
+      out[k + 2] = static_cast<unsigned short>(c);
+      k += 3;
+      e = -1;
+    }
+  }
+  return k;
+}
+
 // Splits the triangles the walk wrote at out[0, k) (ring positions, the
 // ring read as `step` says) at the T-junctions of the `drops` vertices it
 // dropped or left, then turns positions into vertex numbers. The result
@@ -1095,51 +1162,24 @@ int finishFill(const IMVertex* v, int n, int step, unsigned short* out, int k, c
                int drops) {
   const IMVertex* first = step > 0 ? v : v + n - 1;
   if (drops > 0 && k > 0) {
-    double* px = static_cast<double*>(malloc(static_cast<size_t>(n) * 2 * sizeof(double)));
-    unsigned char* used = static_cast<unsigned char*>(calloc(static_cast<size_t>(n), 1));
-    Junction* list = static_cast<Junction*>(malloc(static_cast<size_t>(drops) * sizeof(Junction)));
-    if (px != nullptr && used != nullptr && list != nullptr) {
-      double* py = px + n;
-      for (int i = 0; i < n; ++i) {
-        px[i] = first[i * step].position.x;
-        py[i] = first[i * step].position.y;
+    if (n <= kSmallRing) {
+      // Shop-sized rings, every closed one among them, keep off the heap.
+      double px[kSmallRing], py[kSmallRing];
+      unsigned char used[kSmallRing];
+      Junction list[kSmallRing];
+      k = splitJunctions(first, n, step, out, k, dropped, drops, px, py, used, list);
+    } else {
+      double* px = static_cast<double*>(malloc(static_cast<size_t>(n) * 2 * sizeof(double)));
+      unsigned char* used = static_cast<unsigned char*>(malloc(static_cast<size_t>(n)));
+      Junction* list =
+          static_cast<Junction*>(malloc(static_cast<size_t>(drops) * sizeof(Junction)));
+      if (px != nullptr && used != nullptr && list != nullptr) {
+        k = splitJunctions(first, n, step, out, k, dropped, drops, px, px + n, used, list);
       }
-      for (int i = 0; i < k; ++i) used[out[i]] = 1;
-      int count = 0;
-      for (int d = 0; d < drops; ++d) {
-        int m = dropped[d];
-        if (used[m]) list[count++] = Junction{px[m], py[m], m, false};
-      }
-      qsort(list, static_cast<size_t>(count), sizeof(Junction), [](const void* l, const void* r) {
-        double a = static_cast<const Junction*>(l)->x, b = static_cast<const Junction*>(r)->x;
-        return (a > b) - (a < b);
-      });
-      // Room for n - 2 triangles, what the callers reserve. Splits take
-      // dropped vertices (removed without a triangle) and the two left at
-      // the end, so a mesh needing more than that many is one whose walk
-      // stalled; it keeps its last junctions.
-      const int room = 3 * (n - 2);
-      for (int t = 0; t < k && count > 0 && k + 3 <= room; t += 3) {
-        for (int e = 0; e < 3 && k + 3 <= room; ++e) {
-          int a = out[t + e], b = out[t + (e + 1) % 3], c = out[t + (e + 2) % 3];
-          int j = junctionOnEdge(list, count, px, py, a, b, c);
-          if (j < 0) continue;
-          // (a, b, c) becomes (a, m, c) here and (m, b, c) at the end; both
-          // are looked at again for further junctions.
-          int m = list[j].vertex;
-          list[j].taken = true;
-          out[t + (e + 1) % 3] = static_cast<unsigned short>(m);
-          out[k] = static_cast<unsigned short>(m);
-          out[k + 1] = static_cast<unsigned short>(b);
-          out[k + 2] = static_cast<unsigned short>(c);
-          k += 3;
-          e = -1;
-        }
-      }
+      free(px);
+      free(used);
+      free(list);
     }
-    free(px);
-    free(used);
-    free(list);
   }
   for (int i = 0; i < k; ++i) out[i] = first[out[i] * step].index;
   return k;

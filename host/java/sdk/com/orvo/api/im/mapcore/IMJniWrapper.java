@@ -470,8 +470,9 @@ public final class IMJniWrapper {
   public static native java.util.List<IMSearchResult> jniSearchByName(String name, int floor);
 
   /**
-   * Places of one type, a quoted SQL literal ("'601'" or "'SHOP'"); floor 0
-   * for every floor. Anything else than one plain quoted text or number
+   * Places of one type, a quoted SQL literal of one of the types
+   * {@link #jniGetAllSearchType} lists ("'TOILET'", "'RETAIL'"); floor 0 for
+   * every floor. Anything else than one plain quoted text or number
    * answers an empty list. Any thread.
    */
   public static native java.util.List<IMSearchResult> jniSearchByType(String type, int floor);
@@ -519,7 +520,10 @@ public final class IMJniWrapper {
   /** Marks places as search results ("SearchResult" pins), identifiers joined by ";". Always 0. Any thread. */
   public static native int jniSelectSearch(String ids);
 
-  /** The type codes the search index holds, ";" between; "" before indexing. Any thread. */
+  /**
+   * The types the search index holds, ";" between ("ANCHOR;ATM;DINING;...");
+   * "" before indexing. Any thread.
+   */
   public static native String jniGetAllSearchType();
 
   /**

@@ -88,6 +88,15 @@ class SdkGuideTest {
     assertTrue(drawn > 1280 * 960 / 64 / 4, "the floor fills the picture: " + drawn);
   }
 
+  // The commands the page prints name the jar of this release.
+  @Test
+  void theCommandsNameThisReleasesJar() throws Exception {
+    String jar = sdkJar().getFileName().toString();
+    String page = TestApp.text("docs/sdk.md");
+    assertTrue(page.contains("javac -cp out/sdk/" + jar + " QuickStart.java"), jar);
+    assertTrue(page.contains("java -cp out/sdk/" + jar + ":. QuickStart out/sdk"), jar);
+  }
+
   // The tour's blocks are fragments: each becomes the body of a method that
   // has a map at hand.
   @Test

@@ -21,5 +21,8 @@ class Notice {
   get current() { return this.box.hidden ? '' : this.text.textContent; }
 
   // The empty state is shown exactly while no building is open.
-  showEmpty(on) { this.empty.hidden = !on; }
+  showEmpty(on) {
+    this.empty.hidden = !on;
+    document.body.classList.toggle('empty', on);
+  }
 }

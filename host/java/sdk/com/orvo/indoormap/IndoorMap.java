@@ -598,8 +598,20 @@ public final class IndoorMap implements AutoCloseable {
     return out;
   }
 
-  /** A building the engine knows (current or cached); null when it knows none of that identifier. */
+  /**
+   * A building the engine knows (current or cached); null when it knows none
+   * of that identifier. While another building is on screen, a cached
+   * building comes with its identifier and floor numbers only (empty names,
+   * default floor 0): the engine answers a building's names by making it the
+   * current building, which would pull the data from under the building on
+   * screen (its route, shapes, taps and search). Shown, it has them all.
+   */
   public Building describe(String id) {
+    Building shown = building;
+    if (shown != null && !shown.id.equals(id)
+        && !id.equals(IMJniWrapper.jniGetCurrentBuildingId())) {
+      return numbersOnly(id);
+    }
     String info = IMJniWrapper.jniGetBuildingInfosString(id);
     if (info == null || info.isEmpty()) return null;
     String[] parts = info.split(",", -1);
@@ -614,6 +626,15 @@ public final class IndoorMap implements AutoCloseable {
     String altName = parts[n - 3];
     String name = String.join(",", java.util.Arrays.copyOfRange(parts, 1, n - 3));
     return new Building(parts[0], name, altName, defaultFloor, floorsOf(id));
+  }
+
+  // The floor numbers of a cached building, read without making it current.
+  private static Building numbersOnly(String id) {
+    List<Floor> floors = new ArrayList<>();
+    for (String number : IMJniWrapper.jniGetBuildingFloorIndexesString(id).split(";")) {
+      if (!number.isEmpty()) floors.add(new Floor(Integer.parseInt(number), "", ""));
+    }
+    return floors.isEmpty() ? null : new Building(id, "", "", 0, floors);
   }
 
   private static List<Floor> floorsOf(String id) {

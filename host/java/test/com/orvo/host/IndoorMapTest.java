@@ -101,6 +101,27 @@ class IndoorMapTest {
     assertEquals(SAMPLE, IMJniWrapper.jniGetCurrentBuildingId());
   }
 
+  // A download worker parses another building while the sample is on
+  // screen: the sample stays the current building with its shapes, and the
+  // other one is shown from the cache when asked for.
+  @Test
+  void parsingAnotherBuildingLeavesTheOneOnScreenAlone() throws Exception {
+    assertTrue(map.showBuilding(SAMPLE, 1).ok());
+    double[] lonLat = map.toLonLat(0, 0);
+    assertTrue(map.addPolygon("kept", 1, new double[] {lonLat[0], lonLat[0] + 1e-4, lonLat[0]},
+        new double[] {lonLat[1], lonLat[1], lonLat[1] + 1e-4}, 0x80FF0000, 0xFFFF0000));
+    LoadResult other = map.parseBuilding(TestApp.built("imdf-sample.imb"));
+    assertTrue(other.ok(), other.toString());
+    assertFalse(other.building.id.equals(SAMPLE));
+    assertFalse(other.building.floors.isEmpty());
+    assertEquals(SAMPLE, IMJniWrapper.jniGetCurrentBuildingId());
+    assertTrue(map.removeShape("kept"), "the sample's shape is still there");
+    LoadResult shown = map.showBuilding(other.building.id, 0);
+    assertTrue(shown.ok(), shown.toString());
+    assertFalse(shown.building.name.isEmpty(), "shown, the building has its name");
+    assertTrue(map.showBuilding(SAMPLE, 1).ok());
+  }
+
   @Test
   void aRefusedStyleIsReportedAndTheOldOneStays() throws Exception {
     assertFalse(map.loadStyle(new MapStyle("", "{\"styles\": [")));

@@ -43,9 +43,10 @@ import java.util.stream.Stream;
  * <p>Failures. Nothing here throws for what the engine or the data refuse:
  * loads answer a {@link LoadResult} that says why, routes a
  * {@link RouteResult}, shape calls false, searches an empty list. Wrong use
- * of the SDK itself (null arguments, a second map in one process, rendering
- * to an image on a phone map) throws {@link IllegalArgumentException} or
- * {@link IllegalStateException}.
+ * of the SDK itself throws at once: {@link NullPointerException} for a null
+ * argument a method needs, {@link IllegalArgumentException} for a bitmap
+ * whose pixels do not fit its size, {@link IllegalStateException} for a
+ * second map in one process or an image asked of a phone's map.
  *
  * <p>The engine is one per process: open one map at a time and close it when
  * done ({@link #close()}).

@@ -15,6 +15,7 @@ import org.junit.jupiter.api.BeforeEach;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.Arguments;
+import org.junit.jupiter.params.provider.CsvSource;
 import org.junit.jupiter.params.provider.MethodSource;
 
 /**
@@ -145,6 +146,24 @@ class HostileArgumentsTest {
 
   static double[] numbers(String view) {
     return Arrays.stream(view.split("[ ,]")).mapToDouble(Double::parseDouble).toArray();
+  }
+
+  // --- Surface ------------------------------------------------------------------
+
+  // A surface size beyond what GL can show (the JVM died of a grid offset
+  // that overflowed int) is drawn at the GL viewport limit; the next sound
+  // size draws the map as before.
+  @ParameterizedTest(name = "{0} x {1}")
+  @CsvSource({"2147483647, 1300", "1300, 2147483647", "2147483647, 2147483647"})
+  void aSurfaceLargerThanGlCanShowIsDrawnAtItsLimit(int width, int height) throws Exception {
+    settled();
+    onGl(() -> IMJniWrapper.jniSurfaceChanged(width, height));
+    onGl(() -> IMJniWrapper.jniSetTextureParas(20, 256, 256));
+    frame();
+    frame();
+    onGl(() -> IMJniWrapper.jniSurfaceChanged(WIDTH, HEIGHT));
+    onGl(() -> IMJniWrapper.jniSetTextureParas(20, 256, 256));
+    assertTrue(colours(settled()) > 3, "the map is drawn again");
   }
 
   // --- Text texture -------------------------------------------------------------

@@ -904,6 +904,10 @@ TEST(IndoorParser, DecodesADictionaryLargerThanTheDataInLittleMemory) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the sanitizer's shadow memory does not fit an address-space cap";
 #else
+  // qemu-user reserves the guest's whole address space up front (scripts/cross-test).
+  if (std::getenv("IM_UNDER_EMULATOR") != nullptr) {
+    GTEST_SKIP() << "an emulator's reserved address space does not fit an address-space cap";
+  }
   BuildingRecord record = corruptionBuilding();
   Bytes body = compress(encodeRecords(record));
   std::memset(&body[1], 0xFF, 4);

@@ -13,9 +13,33 @@ using IndoorMap::IMVector3X;
 
 namespace {
 
+// The exact product of two 64-bit integers as a sign and a 128-bit magnitude
+// (high and low words), without __int128, which 32-bit targets lack.
+struct Wide {
+  int sign;
+  uint64_t high, low;
+};
+
+Wide exactProduct(int64_t a, int64_t b) {
+  const int sign = (a == 0 || b == 0) ? 0 : ((a < 0) != (b < 0) ? -1 : 1);
+  const uint64_t ua = a < 0 ? 0 - static_cast<uint64_t>(a) : static_cast<uint64_t>(a);
+  const uint64_t ub = b < 0 ? 0 - static_cast<uint64_t>(b) : static_cast<uint64_t>(b);
+  const uint64_t aLo = ua & 0xffffffffu, aHi = ua >> 32, bLo = ub & 0xffffffffu, bHi = ub >> 32;
+  const uint64_t ll = aLo * bLo, lh = aLo * bHi, hl = aHi * bLo, hh = aHi * bHi;
+  const uint64_t middle = (ll >> 32) + (lh & 0xffffffffu) + (hl & 0xffffffffu);
+  return {sign, hh + (lh >> 32) + (hl >> 32) + (middle >> 32), (middle << 32) | (ll & 0xffffffffu)};
+}
+
+// Sign of p - q for two exact products.
+int compareProducts(const Wide& p, const Wide& q) {
+  if (p.sign != q.sign) return p.sign > q.sign ? 1 : -1;
+  if (p.high == q.high && p.low == q.low) return 0;
+  const bool pLarger = p.high != q.high ? p.high > q.high : p.low > q.low;
+  return (pLarger ? 1 : -1) * (p.sign < 0 ? -1 : 1);
+}
+
 int exactSign(int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
-  __int128 d = static_cast<__int128>(x1) * y2 - static_cast<__int128>(y1) * x2;
-  return d > 0 ? 1 : (d < 0 ? -1 : 0);
+  return compareProducts(exactProduct(x1, y2), exactProduct(y1, x2));
 }
 
 void setRing(IMGeometry& g, const std::vector<IMVector2X<double>>& ring) {

@@ -51,7 +51,8 @@ TEST(IMHashmapHasher, IntegerKeysMixOn64Bits) {
     EXPECT_EQ(DefaultHasher<int>::hash(static_cast<int>(c.key)), c.hash) << c.key;
     EXPECT_EQ(DefaultHasher<long>::hash(c.key), c.hash) << c.key;
   }
-  EXPECT_EQ(DefaultHasher<long>::hash(1L << 40), 0x34e774b77e3e8c07ULL);
+  // A key beyond 32 bits: long long, since long has 32 bits on 32-bit ARM.
+  EXPECT_EQ(DefaultHasher<long long>::hash(1LL << 40), 0x34e774b77e3e8c07ULL);
 }
 
 TEST(IMHashmapHasher, CharPointerKeysMultiplyBy131) {

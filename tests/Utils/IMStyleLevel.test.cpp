@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <string>
 
 using IndoorMap::IMStyle;
@@ -43,6 +45,14 @@ struct FacetCase {
   int facet;
 };
 
+// A code far beyond the thousands: as large as long holds on 64-bit targets,
+// and within its 32 bits on 32-bit ARM.
+#if LONG_MAX > 2147483647L
+const long kLargeCode = 190100000000L;
+#else
+const long kLargeCode = 1901000000L;
+#endif
+
 }  // namespace
 
 class IMStyleLevelFacet : public ::testing::TestWithParam<FacetCase> {};
@@ -57,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FacetCase{2000, 1}, FacetCase{2999, 1}, FacetCase{3500, 2},
                       FacetCase{4000, 3}, FacetCase{4999, 3}, FacetCase{999, 3}, FacetCase{0, 3},
                       FacetCase{5000, 0}, FacetCase{8000, 3}, FacetCase{11000, 0},
-                      FacetCase{190100000000L, 3}, FacetCase{-1500, 2}, FacetCase{-3500, 0},
+                      FacetCase{kLargeCode, 3}, FacetCase{-1500, 2}, FacetCase{-3500, 0},
                       // Would be -2 with a plain remainder.
                       FacetCase{-5000, 2}, FacetCase{-9999, 2}),
     [](const auto& info) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -77,13 +78,13 @@ TableDump dumpTable(const IMStyleMap& map) {
   return dump;
 }
 
-long typeKey(const IMStyleMap& map, int type) {
-  long bucket = map.mTypeMap._find(type);
+int64_t typeKey(const IMStyleMap& map, int type) {
+  int64_t bucket = map.mTypeMap._find(type);
   return bucket < 0 ? -1 : map.mTypeMap.value_at(bucket);
 }
 
-long nameKey(const IMStyleMap& map, const char* name) {
-  long bucket = map.mNameMap._find(tessaryn_indoor::string(name));
+int64_t nameKey(const IMStyleMap& map, const char* name) {
+  int64_t bucket = map.mNameMap._find(tessaryn_indoor::string(name));
   return bucket < 0 ? -1 : map.mNameMap.value_at(bucket);
 }
 
@@ -246,8 +247,8 @@ TEST_F(StyleMapLookup, SymbolTypeGivesItsLineCode) {
 }
 
 TEST_F(StyleMapLookup, SpecialCategoriesAreRemappedToTheirCodes) {
-  EXPECT_EQ(190100000000L, typeKey(map, IMStyleMap::kFloorCategory));
-  EXPECT_EQ(190200000000L, typeKey(map, IMStyleMap::kBackgroundCategory));
+  EXPECT_EQ(190100000000LL, typeKey(map, IMStyleMap::kFloorCategory));
+  EXPECT_EQ(190200000000LL, typeKey(map, IMStyleMap::kBackgroundCategory));
   IMStyle floor = map.getStyle(IMStyleMap::kFloorCategory, 10001.0f);
   EXPECT_FLOAT_EQ(0.0f, floor.mHeight);  // 1901 may stay flat
   expectColor(floor.mTopColor, rgba(0, 0, 0x51, 255), "floor top");
@@ -528,7 +529,7 @@ struct TypeKeyCase {
   const char* line;
   int type;           // expected type map key, or INT_MIN when none
   const char* ident;  // expected name map key, or null when none
-  long key;
+  int64_t key;        // beyond 32 bits: not long, which has 32 on 32-bit ARM
 };
 
 class StyleMapTypeMapKeys : public ::testing::TestWithParam<TypeKeyCase> {};
@@ -552,20 +553,20 @@ TEST_P(StyleMapTypeMapKeys, SortsKeysIntoTypesAndIdentifiers) {
 INSTANTIATE_TEST_SUITE_P(
     Lines, StyleMapTypeMapKeys,
     ::testing::Values(
-        TypeKeyCase{"category", "4017,1001,2001,3001", 4017, nullptr, 100120013001L},
-        TypeKeyCase{"largestCategory", "999999,1001", 999999, nullptr, 100100000000L},
-        TypeKeyCase{"aboveIsAnIdentifier", "1000000,1001", INT_MIN, "1000000", 100100000000L},
+        TypeKeyCase{"category", "4017,1001,2001,3001", 4017, nullptr, 100120013001LL},
+        TypeKeyCase{"largestCategory", "999999,1001", 999999, nullptr, 100100000000LL},
+        TypeKeyCase{"aboveIsAnIdentifier", "1000000,1001", INT_MIN, "1000000", 100100000000LL},
         TypeKeyCase{"negativeCategory", "-5,0,0,1001", -5, nullptr, 1001},
         TypeKeyCase{"hugeNegativeIsAnIdentifier", "-99999999999,0,0,1001", INT_MIN, "-99999999999",
                     1001},
         TypeKeyCase{"overLongNumberIsAnIdentifier", "123456789012345678901234567890,0,0,1001",
                     INT_MIN, "123456789012345678901234567890", 1001},
         TypeKeyCase{"identifier", "CBM-S0001,0,0,1001", INT_MIN, "CBM-S0001", 1001},
-        TypeKeyCase{"codesReducedToFourDigits", "7,11001,0,21001", 7, nullptr, 100100001001L},
+        TypeKeyCase{"codesReducedToFourDigits", "7,11001,0,21001", 7, nullptr, 100100001001LL},
         TypeKeyCase{"overLongCodeSaturates", "8,0,0,99999999999999999999999", 8, nullptr, 5807},
         TypeKeyCase{"laterLineWins", "9,0,0,1001\n9,0,0,1002", 9, nullptr, 1002},
         TypeKeyCase{"fullCodeBelowAThousandNeedsTheFirstColumn", "10,980,0,0", 10, nullptr,
-                    98000000000L},
+                    98000000000LL},
         // Numbers above 999999, the special categories too, are identifiers.
         TypeKeyCase{"floorCategoryIsAnIdentifier", "200000001,0,0,1001", INT_MIN, "200000001",
                     1001}),
@@ -603,7 +604,7 @@ TEST_P(StyleMapBadInput, FailsAndKeepsThePreviousTable) {
   }
   EXPECT_EQ(0, map.mStyleCount);
   EXPECT_EQ(before.size(), dumpTable(map).size());
-  EXPECT_EQ(100100003001L, typeKey(map, 4017));
+  EXPECT_EQ(100100003001LL, typeKey(map, 4017));
   EXPECT_EQ(-1, typeKey(map, 4018));
   EXPECT_FLOAT_EQ(2.5f, map.getStyle(4017, 20.0f).mHeight);
 }
@@ -664,7 +665,7 @@ TEST(StyleMapSetStyle, ExistingKeyKeepsItsLoadedRecords) {
   IMStyle big;
   big.mTextSize = 40;
   EXPECT_EQ(0, map.setStyle(4017, 20, big));
-  EXPECT_EQ(100100003001L, typeKey(map, 4017));
+  EXPECT_EQ(100100003001LL, typeKey(map, 4017));
   // Below level 20 the loaded records still apply.
   EXPECT_FLOAT_EQ(26.0f, map.getStyle(4017, 19.0f).mTextSize);
   EXPECT_FLOAT_EQ(2.5f, map.getStyle(4017, 19.0f).mHeight);
@@ -756,10 +757,10 @@ TEST_F(SampleStyles, JsonIsReadAsJson) {
 TEST_F(SampleStyles, EveryCodeOfTheTypeMapHasRecordsAndEveryLabelAnIcon) {
   IMStyleMap map;
   ASSERT_EQ(0, map.loadStyle(typeMap.c_str(), json.c_str()));
-  auto checkKey = [&](long key, const std::string& who) {
+  auto checkKey = [&](int64_t key, const std::string& who) {
     ASSERT_GT(key, 0) << who;
-    for (long k = key; k != 0; k /= 10000) {
-      long code = k % 10000;
+    for (int64_t k = key; k != 0; k /= 10000) {
+      int64_t code = k % 10000;
       if (code == 0) continue;
       EXPECT_FALSE(recordsOf(map, code, IMStyleLevel::facetOfCode(code)).empty())
           << who << " " << code;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -143,7 +144,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(IMUtils, ToStringFormats) {
   EXPECT_EQ(text(IMToString(42)), "42");
   EXPECT_EQ(text(IMToString(-7)), "-7");
-  EXPECT_EQ(text(IMToString(1099511627776L)), "1099511627776");
+  // The whole of a long, whatever its width (64 bits here, 32 on 32-bit ARM).
+  EXPECT_EQ(text(IMToString(LONG_MAX)), std::to_string(LONG_MAX));
+  EXPECT_EQ(text(IMToString(LONG_MIN)), std::to_string(LONG_MIN));
   EXPECT_EQ(text(IMToString(1.5)), "1.500000");
   // Never more than 31 characters.
   EXPECT_EQ(IMToString(1e300).size(), 31u);

@@ -463,14 +463,14 @@ void infoJsonOfTheSample(const std::string& block) {
 
 // --- styles.md ------------------------------------------------------------
 
-long keyOf(const IMStyleMap& map, const std::string& key) {
+int64_t keyOf(const IMStyleMap& map, const std::string& key) {
   char* end = nullptr;
   long number = std::strtol(key.c_str(), &end, 10);
   if (!key.empty() && *end == '\0' && number >= INT_MIN && number <= 999999) {
-    const long* found = map.mTypeMap.find_value(static_cast<int>(number));
+    const int64_t* found = map.mTypeMap.find_value(static_cast<int>(number));
     return found ? *found : 0;
   }
-  const long* found = map.mNameMap.find_value(tessaryn_indoor::string(key.c_str()));
+  const int64_t* found = map.mNameMap.find_value(tessaryn_indoor::string(key.c_str()));
   return found ? *found : 0;
 }
 
@@ -491,7 +491,7 @@ void typeMapLines(const std::string& block) {
   std::vector<std::string> line = fieldsOf(linesOf(block).at(1));
   ASSERT_EQ(line.size(), 4u);
   EXPECT_EQ(keyOf(map, line[0]),
-            std::stol(line[1]) * 100000000L + std::stol(line[2]) * 10000L + std::stol(line[3]));
+            std::stoll(line[1]) * 100000000LL + std::stoll(line[2]) * 10000LL + std::stoll(line[3]));
 }
 
 // Each record of the CSV block holds from its level up to the next record of

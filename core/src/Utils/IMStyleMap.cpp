@@ -21,8 +21,8 @@ namespace {
 const size_t kMaxTextLength = INT_MAX - 2;
 
 // Composite keys the special categories are given by every load.
-const int64_t kFloorKey = 190100000000L;
-const int64_t kBackgroundKey = 190200000000L;
+const int64_t kFloorKey = 190100000000LL;
+const int64_t kBackgroundKey = 190200000000LL;
 
 // Codes above these keep a near-zero height flat: the floor (1901) may lie
 // at 0 in the CSV form, while JSON entries lift every small height up to

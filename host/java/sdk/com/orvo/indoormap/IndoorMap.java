@@ -501,10 +501,6 @@ public final class IndoorMap implements AutoCloseable {
       return LoadResult.failed(LoadResult.Failure.NO_STYLE,
           "load a style first (loadStyle): without one the engine has nothing to draw with");
     }
-    if (surfaceWidth <= 0 || surfaceHeight <= 0) {
-      return LoadResult.failed(LoadResult.Failure.NO_SURFACE,
-          "the GL surface has no size yet (onSurfaceChanged was not called)");
-    }
     // Asked first: a failed load would stop the building on screen from
     // being drawn.
     Building b = describe(id);
@@ -517,7 +513,13 @@ public final class IndoorMap implements AutoCloseable {
           "building " + id + " has no floor " + floor);
     }
     Building previous = building;
+    // Queued before the surface exists, the work runs with the first frame,
+    // after the surface was created and sized.
     LoadResult result = gl.call(() -> {
+      if (surfaceWidth <= 0 || surfaceHeight <= 0) {
+        return LoadResult.failed(LoadResult.Failure.NO_SURFACE,
+            "the GL surface has no size yet (onSurfaceChanged was not called)");
+      }
       int rc = IMJniWrapper.jniLoadBuildingData(id, floor);
       if (rc != 0) {
         // The engine draws nothing after a failed load: the building that

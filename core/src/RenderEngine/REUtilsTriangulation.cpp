@@ -924,12 +924,20 @@ struct CompactRing {
   unsigned short number[kSmallRing];
   int size;
 
-  void remove(int i) {
-    int tail = size - i - 1;
-    memmove(x + i, x + i + 1, tail * sizeof(float));
-    memmove(y + i, y + i + 1, tail * sizeof(float));
-    memmove(number + i, number + i + 1, tail * sizeof(unsigned short));
+  // One loop over the three arrays: the moves are a few dozen bytes, where
+  // three library calls cost more than the moving (GCC would turn the loop
+  // back into them).
+#if defined(__GNUC__) && !defined(__clang__)
+  __attribute__((optimize("no-tree-loop-distribute-patterns")))
+#endif
+  void
+  remove(int i) {
     --size;
+    for (int j = i; j < size; ++j) {
+      x[j] = x[j + 1];
+      y[j] = y[j + 1];
+      number[j] = number[j + 1];
+    }
   }
 
   // Blocks of eight: first the diagonal test of all eight without branches

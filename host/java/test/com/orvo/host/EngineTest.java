@@ -11,6 +11,7 @@ import com.orvo.api.im.mapcore.IMJniWrapper;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.concurrent.Callable;
+import java.util.concurrent.CountDownLatch;
 import java.util.concurrent.ExecutorService;
 import java.util.concurrent.Executors;
 import java.util.concurrent.Future;
@@ -239,7 +240,12 @@ class EngineTest {
   @Test
   void gesturesAndTapsDuringFloorSwitches() throws Exception {
     final int switches = 80;
+    // The switches start once both touch threads have touched and tapped
+    // once: on a loaded machine the switches could otherwise be over before
+    // a touch thread ran at all, and the test would check nothing.
+    CountDownLatch touching = new CountDownLatch(2);
     Future<Integer> gl = app.submit(() -> {
+      touching.await(60, TimeUnit.SECONDS);
       int switched = 0;
       for (int i = 0; i < switches; i++) {
         if (IMJniWrapper.jniSwitchFloor(i % 2 == 0 ? 2 : 1) == 0) switched++;
@@ -252,8 +258,8 @@ class EngineTest {
     });
     ExecutorService second = Executors.newSingleThreadExecutor(r -> new Thread(r, "Touch"));
     try {
-      Future<Integer> touches = second.submit(() -> touchUntil(gl));
-      int taps = touchUntil(gl);
+      Future<Integer> touches = second.submit(() -> touchUntil(gl, touching));
+      int taps = touchUntil(gl, touching);
       assertEquals(switches, (int) gl.get(60, TimeUnit.SECONDS));
       assertTrue(taps + touches.get(60, TimeUnit.SECONDS) > 0);
     } finally {
@@ -262,11 +268,13 @@ class EngineTest {
     assertEquals(1, IMJniWrapper.jniGetCurrentFloorNo());
   }
 
-  // Pans, zooms, turns, taps and conversions until the work is done; the
-  // number of taps answered.
-  static int touchUntil(Future<?> work) {
+  // Pans, zooms, turns, taps and conversions until the work is done (at least
+  // once; started is counted down after the first round); the number of taps
+  // answered.
+  static int touchUntil(Future<?> work, CountDownLatch started) {
     int taps = 0;
-    while (!work.isDone()) {
+    boolean counted = false;
+    do {
       IMJniWrapper.jniMapTranslate(3, -2);
       IMJniWrapper.jniMapTranslate(-3, 2);
       IMJniWrapper.jniMapScale(WIDTH / 2f, HEIGHT / 2f, 1.001f);
@@ -274,7 +282,11 @@ class EngineTest {
       if (IMJniWrapper.jniSelectXY(WIDTH / 2f, HEIGHT / 2f) != null) taps++;
       pair(IMJniWrapper.jniConvertScreenToWorld(WIDTH / 3.0, HEIGHT / 3.0));
       IMJniWrapper.jniGetScaleUnit();
-    }
+      if (!counted) {
+        started.countDown();
+        counted = true;
+      }
+    } while (!work.isDone());
     return taps;
   }
 

@@ -313,6 +313,10 @@ TEST(ImdfArchiveLimits, AZipWhoseSizeFieldLiesIsReadInPiecesAndReported) {
 // sanitizers' shadow memory does not survive.
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 TEST(ImdfArchiveLimits, RunningOutOfMemoryIsAnErrorWithExitStatusThree) {
+  // qemu-user reserves the guest's whole address space up front (scripts/cross-test).
+  if (std::getenv("IM_UNDER_EMULATOR") != nullptr) {
+    GTEST_SKIP() << "an emulator's reserved address space does not fit an address-space cap";
+  }
   TempDir dir;
   const std::string venue = dir / "venue";
   fs::copy(sampleDir(), venue);

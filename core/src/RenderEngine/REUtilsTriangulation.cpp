@@ -59,6 +59,12 @@ const double kDegenerateArea = 0.01;
 // Rings up to this size use the compact stack arrays, larger ones the grid
 // (measured crossover of the two: instructions and mispredicted branches).
 const int kSmallRing = 48;
+// Rings up to this size that are not strictly convex use the compact arrays
+// too: on a round, wobbling ring of 100 vertices every candidate spans the
+// ring, which a scan of the arrays answers faster than the grid and its
+// searches (7.5 us against 4.3 us); strictly convex ones keep the grid for
+// its convexity shortcut (2.4 us against 4.3 us).
+const int kCompactRing = 128;
 // Unit roundoff of float.
 const double kFloatEps = 1.0 / 16777216.0;
 // A double below this rounds to a negative float; between it and 0 the float
@@ -365,14 +371,13 @@ inline bool surelyTurnsRight(float ax, float ay, float bx, float by, float cx, f
 // when the x direction of its edges changes sign twice (each turn is less
 // than half a revolution, so every revolution passes through both signs).
 // NaN, repeated points and collinear corners fail.
-bool strictlyConvex(const Ring& r) {
-  int n = r.n;
+bool strictlyConvex(const float* x, const float* y, int n) {
   int changes = 0;
   int lastSign = 0, firstSign = 0;
   for (int i = 0; i < n; ++i) {
     int a = i == 0 ? n - 1 : i - 1, c = i + 1 == n ? 0 : i + 1;
-    if (!surelyTurnsRight(r.x[a], r.y[a], r.x[i], r.y[i], r.x[c], r.y[c])) return false;
-    int sign = (r.x[c] > r.x[i]) - (r.x[c] < r.x[i]);
+    if (!surelyTurnsRight(x[a], y[a], x[i], y[i], x[c], y[c])) return false;
+    int sign = (x[c] > x[i]) - (x[c] < x[i]);
     if (sign != 0) {
       if (firstSign == 0) firstSign = sign;
       if (lastSign != 0 && sign != lastSign) ++changes;
@@ -919,9 +924,9 @@ int clipLarge(Ring& r, unsigned short* out, int* dropped, int* drops) {
 // The vertices still in the ring, in ring order: position i is followed by
 // i + 1 and the last by the first.
 struct CompactRing {
-  float x[kSmallRing];
-  float y[kSmallRing];
-  unsigned short number[kSmallRing];
+  float x[kCompactRing];
+  float y[kCompactRing];
+  unsigned short number[kCompactRing];
   int size;
 
   // One loop over the three arrays: the moves are a few dozen bytes, where
@@ -1170,11 +1175,11 @@ int finishFill(const IMVertex* v, int n, int step, unsigned short* out, int k, c
                int drops) {
   const IMVertex* first = step > 0 ? v : v + n - 1;
   if (drops > 0 && k > 0) {
-    if (n <= kSmallRing) {
+    if (n <= kCompactRing) {
       // Shop-sized rings, every closed one among them, keep off the heap.
-      double px[kSmallRing], py[kSmallRing];
-      unsigned char used[kSmallRing];
-      Junction list[kSmallRing];
+      double px[kCompactRing], py[kCompactRing];
+      unsigned char used[kCompactRing];
+      Junction list[kCompactRing];
       k = splitJunctions(first, n, step, out, k, dropped, drops, px, py, used, list);
     } else {
       double* px = static_cast<double*>(malloc(static_cast<size_t>(n) * 2 * sizeof(double)));
@@ -1197,23 +1202,25 @@ int finishFill(const IMVertex* v, int n, int step, unsigned short* out, int k, c
 // last vertex (step -1), with or without sealing its T-junctions.
 template <bool kSeal>
 int triangulateRing(const IMVertex* v, int n, int step, unsigned short* out) {
-  if (n <= kSmallRing) {
-    CompactRing r;
-    r.size = n;
+  CompactRing compact;
+  if (n <= kCompactRing) {
+    compact.size = n;
     const IMVertex* first = step > 0 ? v : v + n - 1;
     for (int i = 0; i < n; ++i) {
       const IMVertex& p = first[i * step];
-      r.x[i] = p.position.x;
-      r.y[i] = p.position.y;
-      r.number[i] = p.index;
+      compact.x[i] = p.position.x;
+      compact.y[i] = p.position.y;
+      compact.number[i] = p.index;
     }
-    if (!kSeal) return clipCompact<false>(r, out, nullptr, nullptr);
+  }
+  if (n <= kSmallRing || (n <= kCompactRing && !strictlyConvex(compact.x, compact.y, n))) {
+    if (!kSeal) return clipCompact<false>(compact, out, nullptr, nullptr);
     // Sealing: the walk writes ring positions, mapped to vertex numbers
     // once the junctions are split.
-    int dropped[kSmallRing];
+    int dropped[kCompactRing];
     int drops = 0;
-    for (int i = 0; i < n; ++i) r.number[i] = static_cast<unsigned short>(i);
-    int k = clipCompact<true>(r, out, dropped, &drops);
+    for (int i = 0; i < n; ++i) compact.number[i] = static_cast<unsigned short>(i);
+    int k = clipCompact<true>(compact, out, dropped, &drops);
     return finishFill(v, n, step, out, k, dropped, drops);
   }
 
@@ -1256,7 +1263,7 @@ int triangulateRing(const IMVertex* v, int n, int step, unsigned short* out) {
   buildRing(r, v, step);
   buildTree(r);
   r.binState = kBinsLater;
-  r.convex = strictlyConvex(r);
+  r.convex = strictlyConvex(r.x, r.y, r.n);
   r.treeWork = 64;
   int k = 0;
   if (!kSeal) {

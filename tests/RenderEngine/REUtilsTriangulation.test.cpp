@@ -238,6 +238,36 @@ TEST(REUtilsTriangulation, LongCombIsTiled) {
   expectTiling(ring, idx, 0);
 }
 
+// A wall of n - 1 points 100 m apart that wobble by 0.1 mm across it, closed
+// by a point 1 km below: every corner the walk tries along the wall is a
+// sliver whose rounded edges may meet anywhere along the wall.
+std::vector<Pt> sliverWallRing(int n) {
+  std::vector<Pt> p;
+  for (int i = 0; i + 1 < n; ++i) p.push_back({100.0f * i, i % 2 == 1 ? 1e-4f : 0.0f});
+  p.push_back({50.0f * (n - 2), -1000.0f});
+  return p;
+}
+
+// The walk's work on rings made of slivers grows as n log n, not as n * n
+// (it scanned every vertex for every sliver: a fuzzed floor outline of
+// 32,000 points took half a minute), and the triangles still tile the ring.
+TEST(REUtilsTriangulation, WorkOnAWallOfSliversGrowsAsNLogN) {
+  const int sizes[2] = {2000, 8000};
+  double work[2];
+  for (int s = 0; s < 2; ++s) {
+    std::vector<Pt> ring = sliverWallRing(sizes[s]);
+    std::vector<IMVertex> v = makeRing(ring);
+    std::vector<unsigned short> idx = triangulate(v);
+    work[s] = static_cast<double>(REUtils::lastTriangulationWork());
+    ASSERT_GT(work[s], 0) << sizes[s];
+    EXPECT_GE(idx.size(), 3u * (sizes[s] - 2) / 2) << sizes[s];
+    expectTiling(ring, idx, 0);
+  }
+  double nLogN = sizes[1] * std::log2(sizes[1]) / (sizes[0] * std::log2(sizes[0]));
+  EXPECT_LE(work[1] / work[0], 1.5 * nLogN)
+      << "work " << work[0] << " at " << sizes[0] << " vertices, " << work[1] << " at " << sizes[1];
+}
+
 // The walk written plainly, over a linked list of vertex pointers and a scan
 // of every remaining vertex: the reference the fast implementation must match
 // triangle for triangle.

@@ -49,6 +49,11 @@ class REUtils {
   // which rasterises with pinholes). Triangles elsewhere are the walk's. At
   // most 3n - 6 indices, as the walk alone.
   static int triangulationFill(IMVertex* v, int n, unsigned short* out);
+  // Work of this thread's last walk over a ring of more than 128 vertices
+  // (its steps, the vertices of whole-ring scans, the boxes and vertices its
+  // box tree tested); 0 after a smaller ring. Lets tests see how the work
+  // grows with the ring.
+  static long long lastTriangulationWork();
   // Two triangles per edge between the base ring v[0..n-1] and the top ring
   // v[n..2n-1]; returns 6n.
   static int triangulationWall(IMVertex* v, int n, unsigned short* out);

@@ -43,6 +43,14 @@
 //   (a linear function along a convex ring rises once and falls once). When
 //   both neighbours lie beyond the float test's rounding of the diagonal,
 //   no vertex can be inside; otherwise the search above decides.
+// One exception bounds the work: a sliver candidate, whose rounded edges may
+// meet anywhere along its line, is answered by a scan of every vertex, and a
+// ring made of such slivers (thousands of points along one long line) would
+// take n scans of n vertices. Once a ring has spent kSliverScans scans per
+// doubling of its size on them, later slivers search the tree within their
+// own box: they then ignore vertices outside that box, which only the
+// rounding far away can call inside and which the exact triangle does not
+// hold, so the triangles still stay inside the ring and cover it.
 #include <limits.h>
 #include <math.h>
 #include <stdlib.h>
@@ -144,6 +152,12 @@ const int kPerCell = 4;
 const int kFan = 8;
 const int kFanBits = 3;  // kFan == 1 << kFanBits
 const int kMaxLevels = 7;
+// Whole-ring scans for sliver candidates a ring may spend per doubling of
+// its size before slivers search the tree in their box. Outlines of
+// thousands of points on a rectangle, wobbling by float steps, spend theirs
+// (2,000 points take about 32 per doubling) and still get the triangles of
+// the plain walk; a fuzzed floor outline of 32,000 points spent 6,300 scans.
+const int kSliverScans = 16;
 // Candidate boxes spanning more cells than this search the box tree (a fan
 // triangle across a smooth ring crosses many empty cells and a few full ones).
 const int kTreeCells = 16;
@@ -182,6 +196,10 @@ struct Ring {
   // Work of recent searches of the box tree (boxes and vertices tested),
   // a moving average.
   int treeWork;
+  // Vertices that whole-ring scans of sliver candidates may still test.
+  long long scanAllowance;
+  // The walk's steps, the vertices of whole-ring scans and the tree's work.
+  long long work;
   // The vertices are in strictly convex position, in clockwise order.
   bool convex;
   // Boxes over runs of consecutive vertices, kFan per node and level: level
@@ -818,6 +836,27 @@ int anyInsidePolar(const Ring& r, const EarTriangle& t, double margin, const dou
   return scanBins(r, t, box, 0, bins.b2, budget);
 }
 
+// The inside test of a sliver, whose float test may accept points far along
+// its line: a scan of every vertex while the ring's allowance lasts, then
+// the tree search within the sliver's box (where every point inside the
+// exact triangle lies). A ring whose box is not finite has no such box, and
+// its slivers then stay uncut.
+bool anyInsideSliver(Ring& r, const EarTriangle& t, const Corners& corners) {
+  if (r.scanAllowance >= r.n) {
+    r.scanAllowance -= r.n;
+    r.work += r.n;
+    for (int i = 0; i < r.n; ++i) {
+      if (t.contains(r.x[i], r.y[i])) return true;
+    }
+    return false;
+  }
+  if (!(isfinite(r.width) && isfinite(r.height) && isfinite(r.slack))) return true;
+  int work = 0;
+  bool inside = anyInsideTree(r, t, 0, corners, &work);
+  r.work += work;
+  return inside;
+}
+
 // Whether some vertex still in the ring lies strictly inside the triangle.
 // A triangle spanning a few direction bins with few vertices scans them.
 // Otherwise, a triangle over a few cells with few vertices scans its cells;
@@ -827,12 +866,7 @@ int anyInsidePolar(const Ring& r, const EarTriangle& t, double margin, const dou
 // along it; on a round ring the scan meets full cells and gives way soon),
 // and the tree answers when the scan ran out.
 bool anyInsideLarge(Ring& r, const EarTriangle& t, double margin, const Corners& corners) {
-  if (margin < 0) {
-    for (int i = 0; i < r.n; ++i) {
-      if (t.contains(r.x[i], r.y[i])) return true;
-    }
-    return false;
-  }
+  if (margin < 0) return anyInsideSliver(r, t, corners);
   double box[4] = {minD(t.tx[0], minD(t.tx[1], t.tx[2])) - margin,
                    minD(t.ty[0], minD(t.ty[1], t.ty[2])) - margin,
                    maxD(t.tx[0], maxD(t.tx[1], t.tx[2])) + margin,
@@ -857,6 +891,7 @@ bool anyInsideLarge(Ring& r, const EarTriangle& t, double margin, const Corners&
   int work = 0;
   bool inside = anyInsideTree(r, t, margin, corners, &work);
   r.treeWork += (work - r.treeWork) / 8;
+  r.work += work;
   return inside;
 }
 
@@ -881,6 +916,7 @@ int clipLarge(Ring& r, unsigned short* out, int* dropped, int* drops) {
       ++stall;
     }
     int nx = r.next[cur];
+    ++r.work;
     lastSize = size;
     float ax = r.x[prev], ay = r.y[prev], bx = r.x[cur], by = r.y[cur];
     float cx = r.x[nx], cy = r.y[nx];
@@ -1044,6 +1080,8 @@ void* takeScratch(size_t bytes, bool& kept) {
   }
   return scratch.block;
 }
+
+thread_local long long sLastWork = 0;
 
 // ---- T-junctions of a fill ------------------------------------------------
 //
@@ -1213,6 +1251,7 @@ int triangulateRing(const IMVertex* v, int n, int step, unsigned short* out) {
       compact.number[i] = p.index;
     }
   }
+  sLastWork = 0;
   if (n <= kSmallRing || (n <= kCompactRing && !strictlyConvex(compact.x, compact.y, n))) {
     if (!kSeal) return clipCompact<false>(compact, out, nullptr, nullptr);
     // Sealing: the walk writes ring positions, mapped to vertex numbers
@@ -1265,6 +1304,10 @@ int triangulateRing(const IMVertex* v, int n, int step, unsigned short* out) {
   r.binState = kBinsLater;
   r.convex = strictlyConvex(r.x, r.y, r.n);
   r.treeWork = 64;
+  int doublings = 0;
+  while (doublings < 31 && (1 << doublings) < n) ++doublings;
+  r.scanAllowance = static_cast<long long>(kSliverScans) * doublings * n;
+  r.work = 0;
   int k = 0;
   if (!kSeal) {
     k = clipLarge<false>(r, out, nullptr, nullptr);
@@ -1279,6 +1322,7 @@ int triangulateRing(const IMVertex* v, int n, int step, unsigned short* out) {
     }
   }
   if (!kept) free(block);
+  sLastWork = r.work;
   return k;
 }
 
@@ -1303,6 +1347,8 @@ int REUtils::triangulationAnyWinding(IMVertex* v, int n, unsigned short* out) {
   if (v == nullptr || out == nullptr || n < 3) return 0;
   return triangulateRing<false>(v, n, signedArea2(v, n) > 0 ? -1 : 1, out);
 }
+
+long long REUtils::lastTriangulationWork() { return sLastWork; }
 
 int REUtils::triangulationFill(IMVertex* v, int n, unsigned short* out) {
   if (v == nullptr || out == nullptr || n < 3) return 0;

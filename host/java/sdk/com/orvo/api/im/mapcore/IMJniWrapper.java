@@ -366,13 +366,15 @@ public final class IMJniWrapper {
    * one after another in {@code pixels} (icon i is heights[i] rows of
    * widths[i]), and their names joined by ";" in the same order. They are
    * packed, in order, in rows of a 1024 × 1024 atlas (what falls outside is
-   * cut); an icon is drawn at its pixel size, centred on its label's anchor,
-   * and the five marker images ("LocationUI" the position dot, "SelectedUI",
-   * "SearchResult", "RouteStart", "RouteStop" the pop-up pins) stand with
-   * their bottom centre on the place. Call it after every
+   * cut; an icon taller than 1024 is refused with a log line and packs as
+   * nothing); an icon is drawn at its pixel size, centred on its label's
+   * anchor, and the five marker images ("LocationUI" the position dot,
+   * "SelectedUI", "SearchResult", "RouteStart", "RouteStop" the pop-up pins)
+   * stand with their bottom centre on the place. Call it after every
    * {@link #jniLoadStyle}; the next {@link #jniSetTextureParas} brings it on
-   * screen. A pixel array shorter than the sizes need is refused with a log
-   * line. Returns nothing. Any thread.
+   * screen, and once the floor on screen has an atlas a new set replaces it
+   * from the next frame on. A pixel array shorter than the sizes need is
+   * refused with a log line. Returns nothing. Any thread.
    */
   public static native void jniSetIconsImage(int[] pixels, int[] widths, int[] heights, int count, String names);
 
@@ -592,7 +594,7 @@ public final class IMJniWrapper {
 
   /**
    * Gives the label of one feature its own icon: width × height ARGB pixels
-   * (at most 4096 × 4096), for the feature of identifier {@code name}.
+   * (at most 4096 wide and 1024 high), for the feature of identifier {@code name}.
    * 0, or -1 for a pixel array shorter than the size, a size out of range,
    * or no floor on screen. Any thread.
    */

@@ -256,6 +256,13 @@ class RERenderData {
   unsigned char* mLabelReady;  // per label: 1 when it can be drawn
   int mTexIconNum;             // number of labels
   IMTextureImage mTextImage;   // text image description and text texture name
+  // Rows of the text texture as made so far, 0 before it exists. It starts
+  // at the rows its texts take and doubles as they come, up to
+  // mTextImage.imageHeight: texts packed into the top rows of a 2048-row
+  // texture left 15 MB of the driver's copy untouched but resident. Always
+  // imageHeight divided by a power of two, so that coordinates scaled from
+  // imageHeight to these rows (exact in float) sample the same texels.
+  int mTextTextureRows = 0;
 
   _GLKVector3f mLocPtPosition;  // render coordinates
   float mLocPtAngle;            // heading, radians
@@ -322,6 +329,14 @@ class RERenderData {
   // State 2, and the text asked for while the box is only its estimate.
   void hideByCollision(int label);
   void collisionBoxOf(int label, const _GLKVector3f& position, float* out);
+  // Text texture rows for texts that end at row `bottom`, with one row below
+  // them for the linear filter to read (as it read in a full texture).
+  int textRowsFor(int bottom) const;
+  // Makes the text texture, or a taller one holding the old one's rows, so
+  // that rows [0, bottom] exist.
+  void reserveTextRows(int bottom);
+  // Starts the text texture over: every label with a text asks for it again.
+  void restartTextPacking();
   void markCells(float left, float top, float right, float bottom);
 };
 

@@ -2,11 +2,13 @@
 // texture the host's rendered texts are packed into, and the icon atlas
 // coordinates. Everything here runs on the GL thread.
 #include <GLES2/gl2.h>
+
 #include <float.h>
 #include <math.h>
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
+#include <algorithm>
 
 #include "IndoorLog.h"
 #include "REProgram.h"
@@ -84,13 +86,65 @@ void RERenderData::setTextImage(IMTextureImage image) {
     mTextQuadUV.resize(static_cast<unsigned>(count) * kUVFloats);
   }
   mTextImage = image;
+  mTextTextureRows = 0;
   // The new texture holds no text yet: packing starts over and every label
   // with a text waits for it again.
+  restartTextPacking();
+}
+
+void RERenderData::restartTextPacking() {
   mTextCursorX = 0.0f;
   mTextCursorY = 0.0f;
   for (int label = 0; label < mTexIconNum; ++label) {
     if (hasText(label)) mLabelReady[label] = 0;
   }
+}
+
+int RERenderData::textRowsFor(int bottom) const {
+  int rows = mTextImage.imageHeight;
+  int needed = bottom + 1;
+  while (rows % 2 == 0 && rows / 2 >= needed) rows /= 2;
+  return rows;
+}
+
+void RERenderData::reserveTextRows(int bottom) {
+  int rows = textRowsFor(bottom);
+  if (mTextImage.textureID != 0 && rows <= mTextTextureRows) return;
+  GLuint grown = newTexture(kTextTextureUnit, mTextImage.imageWidth, rows);
+  if (mTextImage.textureID == 0) {
+    mTextImage.textureID = grown;
+    mTextTextureRows = rows;
+    return;
+  }
+  // The old rows come over through a framebuffer reading the old texture
+  // (ES 2 has no texture-to-texture copy); the host's framebuffer is bound
+  // again afterwards.
+  GLint hostFramebuffer = 0;
+  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &hostFramebuffer);
+  GLuint reader = 0;
+  glGenFramebuffers(1, &reader);
+  glBindFramebuffer(GL_FRAMEBUFFER, reader);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, mTextImage.textureID,
+                         0);
+  bool readable = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  if (readable) {
+    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, mTextImage.imageWidth, mTextTextureRows);
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(hostFramebuffer));
+  glDeleteFramebuffers(1, &reader);
+  glDeleteTextures(1, &mTextImage.textureID);
+  if (readable) {
+    mTextImage.textureID = grown;
+    mTextTextureRows = rows;
+    return;
+  }
+  // A driver that cannot read the texture back: the whole texture from now
+  // on, and the texts already packed are asked for again.
+  glDeleteTextures(1, &grown);
+  mTextImage.textureID =
+      newTexture(kTextTextureUnit, mTextImage.imageWidth, mTextImage.imageHeight);
+  mTextTextureRows = mTextImage.imageHeight;
+  restartTextPacking();
 }
 
 void RERenderData::setTextImagePart(unsigned char* pixels, int byteCount, float* widths, int count,
@@ -129,10 +183,19 @@ void RERenderData::setTextImagePart(unsigned char* pixels, int byteCount, float*
     mTextCursorX += w;
   }
 
-  if (mTextImage.textureID == 0) {
-    mTextImage.textureID =
-        newTexture(kTextTextureUnit, mTextImage.imageWidth, mTextImage.imageHeight);
+  // The rows these texts and the blocks below take must exist before the
+  // blocks go up.
+  float cursorBottom = mTextCursorY + static_cast<float>(mTextImage.lineHeight);
+  int bottom = cursorBottom < static_cast<float>(mTextImage.imageHeight)
+                   ? static_cast<int>(cursorBottom)
+                   : mTextImage.imageHeight;
+  for (int r = 0; rects != nullptr && r + 2 < rectInts; r += 3) {
+    int y = rects[r + 1];
+    if (y >= 0 && mTextImage.lineHeight <= mTextImage.imageHeight - y && rects[r + 2] > 0) {
+      bottom = std::max(bottom, y + mTextImage.lineHeight);
+    }
   }
+  reserveTextRows(bottom);
   glBindTexture(GL_TEXTURE_2D, mTextImage.textureID);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   // Blocks are read one after another; the byte count keeps a short pixel
@@ -201,8 +264,7 @@ int RERenderData::upLoadTexture() {
     }
   }
   if (mTextImage.textureID == 0 && mTextImage.imageWidth > 0 && mTextImage.imageHeight > 0) {
-    mTextImage.textureID =
-        newTexture(kTextTextureUnit, mTextImage.imageWidth, mTextImage.imageHeight);
+    reserveTextRows(std::min(mTextImage.lineHeight, mTextImage.imageHeight));
   }
   createRouteTextures();
   return 0;
@@ -454,8 +516,14 @@ void RERenderData::setCoords(_GLKVector3f position, int& textQuads, int& iconQua
     mTextQuadUV.resize((at + 1) * kUVFloats);
   }
   writeQuad(&mTextQuads[at * kQuadFloats], left, bottom, tw, th, z);
-  memcpy(&mTextQuadUV[at * kUVFloats], &mTextUV[static_cast<unsigned>(t) * kUVFloats],
-         kUVFloats * sizeof(float));
+  float* uv = &mTextQuadUV[at * kUVFloats];
+  memcpy(uv, &mTextUV[static_cast<unsigned>(t) * kUVFloats], kUVFloats * sizeof(float));
+  // Coordinates are kept against the whole texture height; the texture made
+  // so far is that height divided by a power of two, so the scale is exact.
+  if (mTextTextureRows > 0 && mTextTextureRows < mTextImage.imageHeight) {
+    float scale = static_cast<float>(mTextImage.imageHeight / mTextTextureRows);
+    for (int k = 1; k < kUVFloats; k += 2) uv[k] *= scale;
+  }
   ++textQuads;
 }
 

@@ -1,0 +1,170 @@
+// The text texture is made as tall as the texts delivered so far and grows
+// as more come: after every delivery the texture holds every block where the
+// host put it, and the labels' texture coordinates, scaled to the rows made,
+// land on the same pixel rows as in a texture of the full height.
+#include <GLES2/gl2.h>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "GLTestContext.h"
+#include "RERenderData.h"
+
+using IndoorMap::IMTextureImage;
+using IndoorMap::RERenderData;
+
+namespace {
+
+constexpr int kTextureWidth = 64;
+constexpr int kTextureHeight = 512;
+constexpr int kLine = 8;
+constexpr int kTexts = 48;
+constexpr int kBlockWidth = 32;  // two texts a row
+
+unsigned char red(int text) { return static_cast<unsigned char>(20 + 4 * text); }
+unsigned char green(int text) { return static_cast<unsigned char>(250 - 5 * text); }
+
+// Render data with one label per text, each waiting for its text.
+class TextTexture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(mContext.create(64, 64));
+    for (int t = 0; t < kTexts; ++t) {
+      mData.mLabelTextIndex.push_back(t);
+      mData.mLabelIconIndex.push_back(-1);
+    }
+    mData.setTexIconNum(kTexts);
+    mPositions.assign(2 * kTexts, 0.0f);
+    mSizes.assign(2 * kTexts, 0.0f);
+    IMTextureImage text;
+    text.isReady = true;
+    text.imageWidth = kTextureWidth;
+    text.imageHeight = kTextureHeight;
+    text.lineHeight = kLine;
+    text.imageCount = kTexts;
+    text.imagePositions = mPositions.data();
+    text.imageSizes = mSizes.data();
+    mData.setTextImage(text);
+  }
+
+  // The host's answer to requests for texts [first, first + count): each a
+  // block of its own colour, packed two a row as the engine packs them.
+  void deliver(int first, int count) {
+    std::vector<float> widths;
+    std::vector<int> rects;
+    std::vector<unsigned char> pixels;
+    mData.mTextRequests.clear();
+    for (int t = first; t < first + count; ++t) {
+      mData.mTextRequests.push_back(static_cast<unsigned>(t));
+      widths.push_back(static_cast<float>(kBlockWidth));
+      rects.insert(rects.end(), {(t % 2) * kBlockWidth, (t / 2) * kLine, kBlockWidth});
+      for (int p = 0; p < kBlockWidth * kLine; ++p) {
+        pixels.insert(pixels.end(), {red(t), green(t), 90, 255});
+      }
+    }
+    mData.setTextImagePart(pixels.data(), static_cast<int>(pixels.size()), widths.data(), count,
+                           rects.data(), static_cast<int>(rects.size()));
+  }
+
+  // The rows of the text texture as the driver holds them, read back
+  // through a framebuffer.
+  std::vector<unsigned char> textureRows(int rows) {
+    GLint previous = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+    GLuint reader = 0;
+    glGenFramebuffers(1, &reader);
+    glBindFramebuffer(GL_FRAMEBUFFER, reader);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                           mData.mTextImage.textureID, 0);
+    std::vector<unsigned char> out(size_t(kTextureWidth) * rows * 4, 0);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
+      glReadPixels(0, 0, kTextureWidth, rows, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
+    } else {
+      ADD_FAILURE() << "the text texture cannot be read back";
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+    glDeleteFramebuffers(1, &reader);
+    return out;
+  }
+
+  imtest::GLTestContext mContext;
+  RERenderData mData;
+  std::vector<float> mPositions, mSizes;
+};
+
+TEST_F(TextTexture, GrowsWithItsTextsAndKeepsEveryBlockWhereTheHostPutIt) {
+  GLint hostFramebuffer = 0;
+  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &hostFramebuffer);
+  // Deliveries that end in the first row, within a smaller texture, exactly
+  // at a power of two of rows, and past several of them at once.
+  const int rounds[][2] = {{0, 2}, {2, 4}, {6, 2}, {8, 24}, {32, 16}};
+  int delivered = 0;
+  for (const auto& round : rounds) {
+    deliver(round[0], round[1]);
+    delivered = round[0] + round[1];
+    ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    GLint bound = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+    EXPECT_EQ(bound, hostFramebuffer) << "the host's framebuffer is bound again";
+
+    int bottom = ((delivered + 1) / 2) * kLine;
+    int rows = mData.mTextTextureRows;
+    // Sized to its texts, with the row below them that filtering reads, and
+    // the full height divided by a power of two.
+    EXPECT_GT(rows, bottom) << delivered << " texts";
+    EXPECT_TRUE(rows == kTextureHeight || rows <= 2 * bottom) << rows << " rows for " << bottom;
+    EXPECT_EQ(kTextureHeight % rows, 0);
+    EXPECT_EQ((kTextureHeight / rows) & (kTextureHeight / rows - 1), 0);
+
+    std::vector<unsigned char> texels = textureRows(rows);
+    for (int t = 0; t < delivered; ++t) {
+      int x0 = (t % 2) * kBlockWidth, y0 = (t / 2) * kLine;
+      for (int y = y0; y < y0 + kLine; y += kLine - 1) {
+        for (int x = x0; x < x0 + kBlockWidth; x += kBlockWidth - 1) {
+          const unsigned char* p = &texels[(size_t(y) * kTextureWidth + x) * 4];
+          ASSERT_EQ(p[0], red(t)) << "text " << t << " at " << x << "," << y << " after "
+                                  << delivered;
+          ASSERT_EQ(p[1], green(t)) << "text " << t << " at " << x << "," << y;
+        }
+      }
+      EXPECT_TRUE(mData.mLabelReady[t]) << t;
+    }
+  }
+  EXPECT_LT(mData.mTextTextureRows, kTextureHeight) << "48 texts take 192 of 512 rows";
+}
+
+TEST_F(TextTexture, LabelCoordinatesLandOnTheirTextsRowsInTheRowsMade) {
+  deliver(0, 6);
+  const int rows = mData.mTextTextureRows;
+  ASSERT_LT(rows, kTextureHeight);
+  for (int t = 0; t < 6; ++t) {
+    int quads = 0, icons = 0;
+    _GLKVector3f at;
+    at.x = at.y = at.z = 0.0f;
+    mData.setCoords(at, quads, icons, t);
+    ASSERT_EQ(quads, 1);
+    // Vertex order top-left, top-right, bottom-left, top-right,
+    // bottom-left, bottom-right: s, t pairs.
+    const float* uv = mData.mTextQuadUV.data();
+    EXPECT_EQ(uv[1] * rows, static_cast<float>((t / 2) * kLine)) << t;
+    EXPECT_EQ(uv[5] * rows, static_cast<float>((t / 2 + 1) * kLine)) << t;
+    EXPECT_EQ(uv[0] * kTextureWidth, static_cast<float>((t % 2) * kBlockWidth)) << t;
+    EXPECT_EQ(uv[2] * kTextureWidth, static_cast<float>((t % 2 + 1) * kBlockWidth)) << t;
+  }
+}
+
+// A new description starts a new texture at the rows its texts will take.
+TEST_F(TextTexture, ANewDescriptionStartsSmallAgain) {
+  deliver(0, 40);
+  ASSERT_GT(mData.mTextTextureRows, 64);
+  IMTextureImage text = mData.mTextImage;
+  glDeleteTextures(1, &mData.mTextImage.textureID);
+  text.textureID = 0;
+  mData.setTextImage(text);
+  EXPECT_EQ(mData.mTextTextureRows, 0);
+  deliver(0, 2);
+  EXPECT_EQ(mData.mTextTextureRows, 16);
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+}  // namespace

@@ -4,6 +4,7 @@
 // shortest path over a fine grid, and bad places get a clear reason.
 #include "IMWayfinder.h"
 
+#include <cjson/cJSON.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -435,6 +436,54 @@ TEST(IMWayfinder, EveryRoomOfTheClinicIsRoutableToEveryOther) {
       expectRouteJson(r);
     }
   }
+}
+
+// The identifiers of every named shop and facility of the sample building,
+// read from the description the build packs, so a place the planner drops
+// on reading still counts.
+std::vector<std::string> samplePlaces() {
+  std::ifstream in(imtest::sourcePath("data/sample/building.json"), std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::string> ids;
+  cJSON* doc = cJSON_Parse(text.c_str());
+  const cJSON* floors = cJSON_GetObjectItemCaseSensitive(doc, "floors");
+  const cJSON* floor = nullptr;
+  cJSON_ArrayForEach(floor, floors) {
+    for (const char* list : {"shops", "pubs", "cons"}) {
+      const cJSON* item = nullptr;
+      cJSON_ArrayForEach(item, cJSON_GetObjectItemCaseSensitive(floor, list)) {
+        const cJSON* id = cJSON_GetObjectItemCaseSensitive(item, "sourceId");
+        const cJSON* name = cJSON_GetObjectItemCaseSensitive(item, "name");
+        if (cJSON_IsString(id) && cJSON_IsString(name) && *name->valuestring) {
+          ids.push_back(id->valuestring);
+        }
+      }
+    }
+  }
+  cJSON_Delete(doc);
+  return ids;
+}
+
+// Our own sample must show what the planner can do: every named place
+// reaches every other one (all its floors are joined by lifts). The
+// department store once had only the East Entrance as a door, facing a
+// strip between its curved wall and the outside wall that leads nowhere.
+TEST(IMWayfinder, EveryPlaceOfTheSampleIsRoutableToEveryOther) {
+  std::unique_ptr<IMWayfinder> w = plannerFromFile("sample.imb");
+  ASSERT_TRUE(w && w->built());
+  const std::vector<std::string> places = samplePlaces();
+  ASSERT_GT(places.size(), 100u) << "the sample has its shops and facilities";
+  std::vector<std::string> failures;
+  for (const std::string& from : places) {
+    for (const std::string& to : places) {
+      if (from == to) continue;
+      const IMRouteResult r = w->plan(from, to, IMRouteOptions());
+      if (r.status != IMWayfinder::kOk) failures.push_back(r.message);
+    }
+  }
+  std::string shown;
+  for (size_t i = 0; i < failures.size() && i < 10; ++i) shown += "\n  " + failures[i];
+  EXPECT_TRUE(failures.empty()) << failures.size() << " pairs without a route, such as:" << shown;
 }
 
 // Rooms of one department or suite are joined inside it, not by going out

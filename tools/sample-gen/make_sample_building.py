@@ -206,8 +206,13 @@ def floor_outline():
 
 
 def anchor_outline():
+    # The rounded end keeps the same wall to the footprint as every other
+    # side: a wider gap is a strip of floor between the unit and the outside
+    # wall, which the route planner took for the walkable space that the
+    # East Entrance (inside the unit on 1F) opens onto, so the department
+    # store's only way in led nowhere.
     pts = [(140 + WALL, WALL), (140 + WALL, 50 - WALL)]
-    pts += arc(150, 25, 25 - 2 * WALL, 90, -90, 12)
+    pts += arc(150, 25, 25 - WALL, 90, -90, 12)
     return pts
 
 

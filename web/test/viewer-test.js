@@ -18,6 +18,9 @@ const { serve } = require('./StaticServer.js');
 const { zipFolder } = require('./ZipWriter.js');
 
 const [webDir, imroute, sampleBlob, imdfDir, outDir] = process.argv.slice(2);
+// The campus fixture of the importer's tests: two buildings whose floors no
+// lift, escalator or stairs links.
+const CAMPUS_DIR = path.join(__dirname, '..', '..', 'tests', 'fixtures', 'imdf-campus');
 fs.mkdirSync(outDir, { recursive: true });
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'im-viewer-test-'));
 
@@ -201,16 +204,31 @@ check('places chosen with "From here" and "To here" are routed; a route that can
   assert(Math.abs((await page('mapHost.status.route.length')) - length) < 0.06);
   const search = await page('location.search');
   assert(search.includes(`from=${gems}`) && search.includes(`to=${KITE}`), search);
-  // The department store has no way out to the corridors (the native
-  // planner agrees): the panel says so and nothing is drawn.
-  assert.strictEqual(spawnSync(imroute, [sampleBlob, STORE, KITE]).status, 1);
-  for (const [from, to, why] of [[STORE, KITE, /no walkable way/], [ENTRANCE, 'NOWHERE', /NOWHERE/]]) {
-    await open(`from=${from}&to=${to}`);
-    const message = await page("document.getElementById('route-message').textContent");
-    assert(/^No route: /.test(message) && why.test(message), `message "${message}"`);
-    assert.strictEqual(await page('mapHost.engine.jniGetRouteData()'), '');
+  // A place the building lacks: the panel says so and nothing is drawn.
+  await open(`from=${ENTRANCE}&to=NOWHERE`);
+  await expectNoRoute(/NOWHERE/);
+  // Every place of the sample reaches every other one, so the campus
+  // fixture gives the route that really cannot be planned: nothing links
+  // the floor of Room 101 with the floor of the Chemistry Lab.
+  await dropFile('campus.zip', zipFolder(CAMPUS_DIR, 'imdf-campus/'));
+  await b.waitFor("mapHost.status.building !== 'CBM0001' && mapHost.status.settled", 20000);
+  for (const [end, words, name] of [['from', 'room 101', 'Room 101'], ['to', 'chemistry lab', 'Chemistry Lab']]) {
+    await press('#search');
+    await page("document.getElementById('search').select()");
+    await type(words);
+    await key('Enter');
+    await b.waitFor(`mapHost.status.selectedName.startsWith(${JSON.stringify(name)})`, 5000);
+    await press(`#place-${end}`);
   }
+  await b.waitFor('mapHost.status.route && mapHost.status.route.status !== 0', 5000);
+  await expectNoRoute(/no lift, escalator or stairs links floor 1 with floor 2/);
 });
+
+async function expectNoRoute(why) {
+  const message = await page("document.getElementById('route-message').textContent");
+  assert(/^No route: /.test(message) && why.test(message), `message "${message}"`);
+  assert.strictEqual(await page('mapHost.engine.jniGetRouteData()'), '');
+}
 
 check('the sample\'s canned route is its example only; elsewhere Route explains how to choose places', async () => {
   await open('');

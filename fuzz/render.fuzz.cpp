@@ -7,10 +7,11 @@
 // tessellation of every ring and the label placement. A time budget per
 // input (fuzz/render.options) turns a load that grows faster than its input
 // into a finding. An input costs tens of milliseconds to seconds (a whole
-// building drawn floor by floor), so libFuzzer's leak check after each
-// input, which reruns inputs and scans the whole engine and GL heap, is off
-// (fuzz/render.options): leaks still show in the check at exit and in the
-// tests under LeakSanitizer.
+// building drawn floor by floor), so scripts/fuzz gives this target six
+// times the others' time (fuzz/render.weight), and libFuzzer's leak check
+// after each input, which reruns inputs and scans the whole engine and GL
+// heap, is off (fuzz/render.options): leaks still show in the check at exit
+// and in the tests under LeakSanitizer.
 #include <stddef.h>
 #include <stdint.h>
 #include <stdlib.h>

@@ -385,7 +385,8 @@ struct SetRun {
 // Ring sets in the order of the table.
 typedef std::deque<std::pair<std::string, std::vector<Ring>>> RingSets;
 
-RingSets earcutSets() {
+// The earcut rows' rings; a build without earcut's header has no such rows.
+[[maybe_unused]] RingSets earcutSets() {
   RingSets sets;
   sets.push_back({"shops", shopRings()});
   std::mt19937 rng(11);

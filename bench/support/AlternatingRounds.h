@@ -16,7 +16,15 @@
 // the same operation: what the other side left behind (its heap, its caches)
 // would otherwise move this side's time with the order of the round (GLU on a
 // 5000-vertex ring took 42 ms after our call and 135 ms after its own, so
-// that row's rounds alternated between two ratios three times apart). A side
+// that row's rounds alternated between two ratios three times apart). Rows of
+// calls shorter than kWarmUpNs also open every round with an untimed warm-up
+// of both sides in turn: what the rows before left behind lasts longer than
+// one call (after decode:large, the next 40 calls of decode:sample's first
+// side ran 3.5x to 1.1x their steady time, whichever side that was, so that
+// row's rounds alternated between 1.37 and 0.92 on a steady 1.16), and the
+// warm-up spends it on both sides alike before either is timed. The JSON
+// gives the median ratio of the rounds each side opened, so that what is
+// left of the order shows. A side
 // reports a failure by returning false with a message; after the rounds the
 // row's check compares what both sides produced and returns "" or what
 // differs. A failed side or check marks the row as errored: the program prints it,
@@ -26,7 +34,10 @@
 // Output: a console table and, with --benchmark_out=FILE, JSON in the shape
 // Google Benchmark writes ({"benchmarks": [{"name": "<side>/<case>",
 // "real_time": ..., "time_unit": "ns", ...}]}) plus, on the "ours" entry,
-// ratio_median, ratio_p25, ratio_p75, rounds and clock, and any counters.
+// ratio_median, ratio_p25, ratio_p75, ratio_ours_first, ratio_base_first
+// (medians of the rounds that side opened), rounds and clock, and any
+// counters; the console notes a row whose two orders differ by more than
+// kOrderWarning.
 // Options: --benchmark_min_time=S (seconds per side, default 0.6),
 // --benchmark_filter=TEXT (rows whose case contains TEXT), --rounds=N
 // (default 21); --benchmark_out_format is accepted and ignored.
@@ -35,6 +46,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -62,6 +74,12 @@ typedef std::function<bool(std::string* error)> Operation;
 typedef std::function<std::string()> Check;
 
 const int kDefaultRounds = 21;
+// Untimed time of each side at the start of a round, for rows whose calls
+// are shorter: the disturbance left by the row before lasted about 4 ms.
+const double kWarmUpNs = 10e6;
+// Rounds opened by ours and by the baseline whose median ratios differ by
+// more than this fraction are reported as order-dependent.
+const double kOrderWarning = 0.1;
 
 struct Row {
   std::string name;      // the case
@@ -190,7 +208,8 @@ class AlternatingRounds {
     std::string error;
     double oursNs = 0, baseNs = 0;
     double ratio = 0, p25 = 0, p75 = 0;
-    std::vector<double> ratios;  // of every kept round
+    std::vector<double> ratios;           // of every kept round
+    double oursFirst = 0, baseFirst = 0;  // median ratio of the rounds each side opened
     int rounds = 0;
   };
 
@@ -274,8 +293,10 @@ class AlternatingRounds {
     int rounds = 0;
     int calls = 0, baseCalls = 0;
     std::vector<double> ours, base, ratios;
-    bool warmed = false;  // the first calls were long enough to warm up on
-    bool done = false;    // errored, or concluded
+    bool warmed = false;                       // the first calls were long enough to warm up on
+    bool warmUp = false;                       // calls short enough to need the round's warm-up
+    std::vector<double> oursFirst, baseFirst;  // ratios by the side that opened
+    bool done = false;                         // errored, or concluded
     std::string error;
   };
 
@@ -299,15 +320,37 @@ class AlternatingRounds {
     double perRound = std::max(mMinTime * 1e9 / p.rounds, row.minRoundSeconds * 1e9);
     p.calls = std::max(1, static_cast<int>(perRound / std::max(first, 1.0)));
     p.baseCalls = p.paired ? std::max(1, static_cast<int>(perRound / std::max(firstBase, 1.0))) : 0;
+    p.warmUp = p.paired && std::min(first, firstBase) < kWarmUpNs;
     return p;
   }
 
-  // Both sides' batches of one round, in the order the round gives.
+  // Untimed calls of both sides, one at a time, the side that has run less
+  // going next (the round's first side on a tie), until each has run
+  // kWarmUpNs; false with *error set when a side failed.
+  static bool warmUp(const Row& row, bool oursFirst, std::string* error) {
+    double spent[2] = {0, 0};  // ours, baseline
+    while (spent[0] < kWarmUpNs || spent[1] < kWarmUpNs) {
+      bool ours = spent[0] == spent[1] ? oursFirst : spent[0] < spent[1];
+      double t = ours ? timeOurs(row, 1, error, false) : timeCalls(row.base, 1, row.clock, error);
+      if (t < 0) return false;
+      spent[ours ? 0 : 1] += std::max(t, 1.0);
+    }
+    return true;
+  }
+
+  // Both sides' batches of one round, in the order the round gives, after
+  // the round's warm-up.
   void runRound(Pending& p, int round) {
     if (round < 0 && p.warmed) return;
     const Row& row = *p.row;
     double a = 0, b = 0;
     bool oursFirst = round % 2 == 0;
+    std::string warmError;
+    if (p.warmUp && !warmUp(row, oursFirst, &warmError)) {
+      p.error = "failed: " + warmError;
+      p.done = true;
+      return;
+    }
     for (int half = 0; half < 2; ++half) {
       bool isOurs = (half == 0) == oursFirst;
       if (!isOurs && !p.paired) continue;
@@ -328,6 +371,7 @@ class AlternatingRounds {
     if (p.paired) {
       p.base.push_back(b);
       p.ratios.push_back(b > 0 ? a / b : 0);
+      (oursFirst ? p.oursFirst : p.baseFirst).push_back(p.ratios.back());
     }
   }
 
@@ -343,6 +387,8 @@ class AlternatingRounds {
       r.p25 = quantile(p.ratios, 0.25);
       r.p75 = quantile(p.ratios, 0.75);
       r.ratios = p.ratios;
+      if (!p.oursFirst.empty()) r.oursFirst = quantile(p.oursFirst, 0.5);
+      if (!p.baseFirst.empty()) r.baseFirst = quantile(p.baseFirst, 0.5);
     }
     if (p.row->check) {
       std::string differs = p.row->check();
@@ -362,6 +408,12 @@ class AlternatingRounds {
       std::snprintf(spread, sizeof spread, "%.3f-%.3f", r.p25, r.p75);
       std::printf("%-30s %14s %14s %10.3f %17s %7d  %s\n", row.name.c_str(), fmt(r.oursNs).c_str(),
                   fmt(r.baseNs).c_str(), r.ratio, spread, r.rounds, row.note.c_str());
+      if (r.oursFirst > 0 && r.baseFirst > 0 &&
+          std::fabs(r.oursFirst - r.baseFirst) >
+              kOrderWarning * std::min(r.oursFirst, r.baseFirst)) {
+        std::printf("%-30s order-dependent: %.3f in rounds ours opened, %.3f in the others\n", "",
+                    r.oursFirst, r.baseFirst);
+      }
     } else {
       std::printf("%-30s %14s %14s %10s %17s %7d  %s\n", row.name.c_str(), fmt(r.oursNs).c_str(),
                   "", "", "", r.rounds, row.note.c_str());
@@ -412,9 +464,10 @@ class AlternatingRounds {
       if (row.base) {
         std::snprintf(body, sizeof body,
                       "\"real_time\": %.17g, \"time_unit\": \"ns\", \"ratio_median\": %.6g, "
-                      "\"ratio_p25\": %.6g, \"ratio_p75\": %.6g, \"rounds\": %d, \"clock\": "
-                      "\"%s\", \"baseline\": %s",
-                      r.oursNs, r.ratio, r.p25, r.p75, r.rounds, clock,
+                      "\"ratio_p25\": %.6g, \"ratio_p75\": %.6g, \"ratio_ours_first\": %.6g, "
+                      "\"ratio_base_first\": %.6g, \"rounds\": %d, \"clock\": \"%s\", "
+                      "\"baseline\": %s",
+                      r.oursNs, r.ratio, r.p25, r.p75, r.oursFirst, r.baseFirst, r.rounds, clock,
                       quoted(row.baseline).c_str());
         // Every round's ratio, so that runs in several processes can be
         // pooled.

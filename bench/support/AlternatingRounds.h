@@ -10,26 +10,24 @@
 //
 // Each side is one operation (called repeatedly; the number of calls per
 // round is chosen from a first timed call, and a first round is run and not
-// kept unless those first calls took a quarter of a second; such slow rows
-// also leave out the untimed call below). Each side's batch in a round opens
-// with one untimed call of that side, so every timed call follows a call of
-// the same operation: what the other side left behind (its heap, its caches)
-// would otherwise move this side's time with the order of the round (GLU on a
-// 5000-vertex ring took 42 ms after our call and 135 ms after its own, so
-// that row's rounds alternated between two ratios three times apart). Rows of
-// calls shorter than kWarmUpNs also open every round with an untimed warm-up
-// of both sides in turn: what the rows before left behind lasts longer than
-// one call (after decode:large, the next 40 calls of decode:sample's first
-// side ran 3.5x to 1.1x their steady time, whichever side that was, so that
-// row's rounds alternated between 1.37 and 0.92 on a steady 1.16), and the
-// warm-up spends it on both sides alike before either is timed. The JSON
-// gives the median ratio of the rounds each side opened, so that what is
-// left of the order shows. A side
+// kept). Each side's batch in a round opens with one untimed call of that
+// side, so every timed call follows a call of the same operation: what the
+// other side left behind (its heap, its caches) would otherwise move this
+// side's time with the order of the round (GLU on a 5000-vertex ring took
+// 42 ms after our call and 135 ms after its own, so that row's rounds alternated
+// between two ratios three times apart). Rows of calls shorter than kWarmUpNs
+// also open every round with an untimed warm-up of both sides in turn: what
+// the rows before left behind lasts longer than one call (after decode:large,
+// the next 40 calls of decode:sample's first side ran 3.5x to 1.1x their
+// steady time, whichever side that was, so that row's rounds alternated
+// between 1.37 and 0.92 on a steady 1.16), and the warm-up spends it on both
+// sides alike before either is timed. The JSON gives the median ratio of the
+// rounds each side opened, so that what is left of the order shows. A side
 // reports a failure by returning false with a message; after the rounds the
 // row's check compares what both sides produced and returns "" or what
-// differs. A failed side or check marks the row as errored: the program prints it,
-// writes it with "error_occurred" and exits with status 1, so the table
-// cannot drop it.
+// differs. A failed side or check marks the row as errored: the program
+// prints it, writes it with "error_occurred" and exits with status 1, so the
+// table cannot drop it.
 //
 // Output: a console table and, with --benchmark_out=FILE, JSON in the shape
 // Google Benchmark writes ({"benchmarks": [{"name": "<side>/<case>",
@@ -182,7 +180,7 @@ class AlternatingRounds {
     for (const Pending& p : pending) most = std::max(most, p.rounds);
     // Round -1 is not kept: a side whose heap is still growing (GLU's first
     // rounds ran 15% slower than the rest) would otherwise pull the low
-    // quartile with it. Rows of slow calls skip it.
+    // quartile with it.
     for (int round = -1; round < most; ++round) {
       for (Pending& p : pending) {
         if (p.done || round >= p.rounds) continue;
@@ -293,7 +291,6 @@ class AlternatingRounds {
     int rounds = 0;
     int calls = 0, baseCalls = 0;
     std::vector<double> ours, base, ratios;
-    bool warmed = false;                       // the first calls were long enough to warm up on
     bool warmUp = false;                       // calls short enough to need the round's warm-up
     std::vector<double> oursFirst, baseFirst;  // ratios by the side that opened
     bool done = false;                         // errored, or concluded
@@ -341,7 +338,6 @@ class AlternatingRounds {
   // Both sides' batches of one round, in the order the round gives, after
   // the round's warm-up.
   void runRound(Pending& p, int round) {
-    if (round < 0 && p.warmed) return;
     const Row& row = *p.row;
     double a = 0, b = 0;
     bool oursFirst = round % 2 == 0;
@@ -355,10 +351,8 @@ class AlternatingRounds {
       bool isOurs = (half == 0) == oursFirst;
       if (!isOurs && !p.paired) continue;
       std::string error;
-      // The untimed opening call of a batch, too, is left out for slow rows.
-      bool settle = !p.warmed;
-      double t = isOurs ? timeOurs(row, p.calls, &error, settle)
-                        : timeCalls(row.base, p.baseCalls, row.clock, &error, settle);
+      double t = isOurs ? timeOurs(row, p.calls, &error, true)
+                        : timeCalls(row.base, p.baseCalls, row.clock, &error, true);
       if (t < 0) {
         p.error = "failed: " + error;
         p.done = true;

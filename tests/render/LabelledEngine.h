@@ -9,9 +9,9 @@
 
 #include <GLES2/gl2.h>
 
+#include <cctype>
 #include <cmath>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -186,9 +186,19 @@ class LabelledEngine {
   void setIcons(const std::string& styles) {
     std::vector<std::string> names;
     std::set<std::string> seen;
-    std::regex icon("ic_[a-z_]+");
-    for (std::sregex_iterator it(styles.begin(), styles.end(), icon), end; it != end; ++it) {
-      if (seen.insert(it->str()).second) names.push_back(it->str());
+    // Names of the form ic_[a-z_]+, scanned by hand: GCC's -O1 sanitizer build
+    // warns inside libstdc++'s std::regex.
+    for (size_t at = styles.find("ic_"); at != std::string::npos; at = styles.find("ic_", at)) {
+      size_t end = at + 3;
+      while (end < styles.size() &&
+             (std::islower(static_cast<unsigned char>(styles[end])) || styles[end] == '_')) {
+        ++end;
+      }
+      if (end > at + 3) {
+        std::string name = styles.substr(at, end - at);
+        if (seen.insert(name).second) names.push_back(name);
+      }
+      at = end;
     }
     const char* popups[] = {"SelectedUI", "SearchResult", "RouteStart", "RouteStop"};
     for (const char* p : popups) names.push_back(p);

@@ -16,6 +16,7 @@ struct IMTextureImage {
   int lineHeight = 0;               // text image: height of one text row
   int nextX = 0;                    // icon atlas: where the next added icon goes
   int rowY = 0;                     // icon atlas: top of the current row of added icons
+  int textureRows = 0;              // icon atlas: rows of its GL texture (RERenderData)
 };
 
 }  // namespace IndoorMap

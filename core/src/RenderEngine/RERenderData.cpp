@@ -583,8 +583,12 @@ void RERenderData::drawLocationPoint(REProgram* program, float scale) {
   glUniform1f(program->mTextureFlagUniform, 1.0f);
   glUniform1i(program->mSamplerUniform, kIconTextureUnit);
   glVertexAttribPointer(program->mPositionSlot, 3, GL_FLOAT, GL_FALSE, 0, mLocPtVertices);
+  // To the rows the atlas texture has (exact: a power of two).
+  float coords[8];
+  memcpy(coords, mLocPtTexCoords, sizeof(coords));
+  for (int k = 1; k < 8; k += 2) coords[k] *= atlasRowScale();
   if (program->mTexCoordSlot >= 0) {
-    glVertexAttribPointer(program->mTexCoordSlot, 2, GL_FLOAT, GL_FALSE, 0, mLocPtTexCoords);
+    glVertexAttribPointer(program->mTexCoordSlot, 2, GL_FLOAT, GL_FALSE, 0, coords);
   }
   glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
   glUniform1f(program->mTextureFlagUniform, 0.0f);

@@ -159,6 +159,14 @@ class RERenderData {
   void setIconbyInterface(int labelIndex);
   // Creates missing textures; 0 when the text and icon images are ready.
   int upLoadTexture();
+  // Makes the icon atlas texture anew from the atlas's pixel copy, with rows
+  // [0, bottom] and those the copy holds. The texture is as tall as its
+  // icons need, the atlas's 1024 rows divided by a power of two (a 1024-row
+  // texture for a row of icons was 4 MB of the driver's memory): atlas
+  // coordinates, given against 1024 rows, are multiplied by atlasRowScale(),
+  // which is exact in float, so the same texels are drawn.
+  void makeAtlasTexture(int bottom);
+  float atlasRowScale() const;
   // Places the labels for this frame; returns how many passed a collision
   // test.
   int refreshScreenCoords(_GLKVector3f* screen, bool cameraMoving, bool translating);

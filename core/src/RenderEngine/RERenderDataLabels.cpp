@@ -255,19 +255,37 @@ void RERenderData::setIconbyInterface(int labelIndex) {
 
 int RERenderData::upLoadTexture() {
   if (!mTextImage.isReady || mIconImage == nullptr || !mIconImage->isReady) return -1;
-  if (mIconImage->textureID == 0) {
-    mIconImage->textureID = newTexture(kIconTextureUnit, kAtlasSize, kAtlasSize);
-    int rows = mIconImage->imageHeight < kAtlasSize ? mIconImage->imageHeight : kAtlasSize;
-    if (mIconImage->imageData != nullptr && rows > 0) {
-      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kAtlasSize, rows, GL_RGBA, GL_UNSIGNED_BYTE,
-                      mIconImage->imageData);
-    }
-  }
+  if (mIconImage->textureID == 0) makeAtlasTexture(0);
   if (mTextImage.textureID == 0 && mTextImage.imageWidth > 0 && mTextImage.imageHeight > 0) {
     reserveTextRows(std::min(mTextImage.lineHeight, mTextImage.imageHeight));
   }
   createRouteTextures();
   return 0;
+}
+
+void RERenderData::makeAtlasTexture(int bottom) {
+  if (mIconImage == nullptr) return;
+  int held = mIconImage->imageHeight < kAtlasSize ? mIconImage->imageHeight : kAtlasSize;
+  int needed = (bottom > held ? bottom : held) + 1;
+  int rows = kAtlasSize;
+  // Without a pixel copy the rows already shown cannot be made again: the
+  // texture keeps the whole atlas height.
+  if (mIconImage->imageData != nullptr || held == 0) {
+    while (rows / 2 >= needed) rows /= 2;
+  }
+  if (mIconImage->textureID >= kFirstOwnedTexture) glDeleteTextures(1, &mIconImage->textureID);
+  mIconImage->textureID = newTexture(kIconTextureUnit, kAtlasSize, rows);
+  mIconImage->textureRows = rows;
+  if (mIconImage->imageData != nullptr && held > 0) {
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kAtlasSize, held, GL_RGBA, GL_UNSIGNED_BYTE,
+                    mIconImage->imageData);
+  }
+}
+
+float RERenderData::atlasRowScale() const {
+  if (mIconImage == nullptr || mIconImage->textureID == 0) return 1.0f;
+  int rows = mIconImage->textureRows;
+  return rows > 0 && rows < kAtlasSize ? static_cast<float>(kAtlasSize / rows) : 1.0f;
 }
 
 // ---- Collision grid -------------------------------------------------------------
@@ -476,8 +494,10 @@ void RERenderData::setCoords(_GLKVector3f position, int& textQuads, int& iconQua
       mIconQuadUV.resize((at + 1) * kUVFloats);
     }
     writeQuad(&mIconQuads[at * kQuadFloats], x - iw / 2, y - ih / 2, iw, ih, z);
-    memcpy(&mIconQuadUV[at * kUVFloats], &mIconUV[static_cast<unsigned>(i) * kUVFloats],
-           kUVFloats * sizeof(float));
+    float* uv = &mIconQuadUV[at * kUVFloats];
+    memcpy(uv, &mIconUV[static_cast<unsigned>(i) * kUVFloats], kUVFloats * sizeof(float));
+    float scale = atlasRowScale();
+    for (int k = 1; k < kUVFloats; k += 2) uv[k] *= scale;
     ++iconQuads;
   }
   if (!text) return;

@@ -53,6 +53,9 @@ void RERenderData::drawPopUP(REProgram* program, RERenderTranslator* camera) {
     float top = static_cast<float>(popup.atlasY) / kAtlasSize;
     float right = left + static_cast<float>(popup.width) / kAtlasSize;
     float bottom = top + static_cast<float>(popup.height) / kAtlasSize;
+    // To the rows the atlas texture has (exact: a power of two).
+    top *= atlasRowScale();
+    bottom *= atlasRowScale();
     const float uv[8] = {left, top, right, top, left, bottom, right, bottom};
     // The image stands on its anchor, its bottom edge centred on it.
     float x = popup.screenX, y = popup.screenY, z = static_cast<float>(-screen.z);

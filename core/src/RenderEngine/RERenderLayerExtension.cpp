@@ -424,6 +424,9 @@ bool RERenderLayer::placeSurfaceObject(unsigned i, int& texts, int& icons) {
     quadUV(mExtIconQuadUV + kQuadUVs * icons, static_cast<float>(style.mIconRect[0]),
            static_cast<float>(style.mIconRect[1]), iconW, iconH,
            static_cast<float>(style.mAtlasWidth), static_cast<float>(style.mAtlasHeight));
+    // To the rows the atlas texture has (exact: a power of two).
+    float* uv = mExtIconQuadUV + kQuadUVs * icons;
+    for (int k = 1; k < kQuadUVs; k += 2) uv[k] *= mRenderData->atlasRowScale();
     box = REUtils::combinBoxs(iconQuad);
   }
   if (hasText) {

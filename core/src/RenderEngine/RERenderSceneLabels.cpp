@@ -254,6 +254,13 @@ void RERenderScene::operateIconByInterface() {
                icon.pixels + size_t(row) * icon.width * 4, size_t(width) * 4);
       }
     }
+    // The atlas texture is only as tall as its icons: one that ends below
+    // it (and the row under it, which the filter reads) makes it again, taller,
+    // from the pixel copy.
+    if (fits && atlas->textureID != 0 && atlas->textureRows <= y + icon.height &&
+        atlas->textureRows < RERenderData::kAtlasSize) {
+      mRenderData.makeAtlasTexture(y + icon.height);
+    }
     // Beyond the atlas's 1024 rows an icon is recorded but shows nothing.
     if (fits && atlas->textureID != 0) {
       glActiveTexture(GL_TEXTURE0 + RERenderData::kIconTextureUnit);

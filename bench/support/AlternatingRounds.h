@@ -76,8 +76,11 @@ const int kDefaultRounds = 21;
 // are shorter: the disturbance left by the row before lasted about 4 ms.
 const double kWarmUpNs = 10e6;
 // Rounds opened by ours and by the baseline whose median ratios differ by
-// more than this fraction are reported as order-dependent.
+// more than this fraction are reported as order-dependent, on the console
+// when each order had at least kOrderRounds rounds (fewer are mostly noise;
+// bench_table.py judges the rounds of several processes pooled).
 const double kOrderWarning = 0.1;
+const int kOrderRounds = 5;
 
 struct Row {
   std::string name;      // the case
@@ -208,6 +211,7 @@ class AlternatingRounds {
     double ratio = 0, p25 = 0, p75 = 0;
     std::vector<double> ratios;           // of every kept round
     double oursFirst = 0, baseFirst = 0;  // median ratio of the rounds each side opened
+    int orderRounds = 0;                  // rounds of the order that opened fewer
     int rounds = 0;
   };
 
@@ -381,6 +385,7 @@ class AlternatingRounds {
       r.p25 = quantile(p.ratios, 0.25);
       r.p75 = quantile(p.ratios, 0.75);
       r.ratios = p.ratios;
+      r.orderRounds = static_cast<int>(std::min(p.oursFirst.size(), p.baseFirst.size()));
       if (!p.oursFirst.empty()) r.oursFirst = quantile(p.oursFirst, 0.5);
       if (!p.baseFirst.empty()) r.baseFirst = quantile(p.baseFirst, 0.5);
     }
@@ -402,7 +407,7 @@ class AlternatingRounds {
       std::snprintf(spread, sizeof spread, "%.3f-%.3f", r.p25, r.p75);
       std::printf("%-30s %14s %14s %10.3f %17s %7d  %s\n", row.name.c_str(), fmt(r.oursNs).c_str(),
                   fmt(r.baseNs).c_str(), r.ratio, spread, r.rounds, row.note.c_str());
-      if (r.oursFirst > 0 && r.baseFirst > 0 &&
+      if (r.orderRounds >= kOrderRounds && r.oursFirst > 0 && r.baseFirst > 0 &&
           std::fabs(r.oursFirst - r.baseFirst) >
               kOrderWarning * std::min(r.oursFirst, r.baseFirst)) {
         std::printf("%-30s order-dependent: %.3f in rounds ours opened, %.3f in the others\n", "",

@@ -25,6 +25,11 @@ Benchmarks named "<side>/<case>" are paired by case: the side "ours" (or
 case the baseline. Benchmarks without a partner are listed without a ratio.
 A case with a "vertices" counter is shown as time per vertex as well.
 
+A row whose rounds opened by ours and rounds opened by the baseline (even and
+odd rounds) have median ratios more than a tenth apart says so in its note:
+the harness warms both sides up before each round so that the order should
+not matter, and a row where it still does needs a look.
+
 An entry that errored (error_occurred) is listed as ERROR and makes the
 script exit with status 1 after the table, so no failed row goes unseen.
 """
@@ -35,6 +40,9 @@ import sys
 
 OURS_SIDES = ("ours", "quadtree")
 TO_NS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
+# Rounds opened by either side whose median ratios differ by more than this
+# fraction are noted (AlternatingRounds.h warns at the same bound).
+ORDER_WARNING = 0.1
 
 
 def fmt_time(ns):
@@ -98,6 +106,11 @@ def pool_runs(processes):
             b["ratio_p25"] = quantile(ratios, 0.25)
             b["ratio_p75"] = quantile(ratios, 0.75)
             b["rounds"] = len(ratios)
+            # Each process's list is in round order, ours opening the even rounds.
+            by_order = [[r for _, e in entries for r in e.get("ratios", [])[k::2]] for k in (0, 1)]
+            if by_order[0] and by_order[1]:
+                b["ratio_ours_first"] = quantile(by_order[0], 0.5)
+                b["ratio_base_first"] = quantile(by_order[1], 0.5)
         b["processes"] = len(entries)
         pooled.append((name, ns, b))
     return pooled
@@ -129,6 +142,10 @@ def rows_of(program, runs):
             notes.append(b["note"])
         if b.get("clock") == "thread-cpu":
             notes.append("thread CPU time")
+        first, second = b.get("ratio_ours_first", 0), b.get("ratio_base_first", 0)
+        if first > 0 and second > 0 and abs(first - second) > ORDER_WARNING * min(first, second):
+            notes.append("order-dependent: %.4g when ours opens a round, %.4g otherwise" %
+                         (first, second))
         if b.get("processes", 1) > 1 and "ratio_median" in b:
             notes.append("%d rounds in %d processes" % (b["rounds"], b["processes"]))
         note = "; ".join(notes)

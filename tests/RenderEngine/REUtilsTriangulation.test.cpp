@@ -746,6 +746,116 @@ TEST(REUtilsTriangulation, MatchesPlainWalkOnConvexRingsWithFlatSides) {
   }
 }
 
+// Points moved off their place by up to `steps` float steps in x and y:
+// what rounding does to a ring computed in double, made stronger.
+std::vector<Pt> nudged(std::mt19937& rng, std::vector<Pt> ring, int steps) {
+  std::uniform_int_distribution<int> step(-steps, steps);
+  auto nudge = [&](float v) {
+    for (int k = step(rng); k != 0; k += k > 0 ? -1 : 1) {
+      v = std::nextafter(v, k > 0 ? INFINITY : -INFINITY);
+    }
+    return v;
+  };
+  for (Pt& q : ring) q = {nudge(q.x), nudge(q.y)};
+  return ring;
+}
+
+// Round rings the size of a large hall whose points, rounded to float, no
+// longer all turn right (from about 16,000 points on a 120 m circle the
+// rounding exceeds the bulge of the chords): the benchmark's convex ring
+// (120 m round the origin) and others like it, rings moved or nudged a few
+// float steps, and flat-sided arcs whose fan diagonals pass close to the
+// nudged points, where leaving the shortcut to the search matters. The
+// walk must take the plain walk's every decision.
+TEST(REUtilsTriangulation, MatchesPlainWalkOnNearlyConvexRings) {
+  std::mt19937 rng(1600);
+  struct Case {
+    int n;
+    float rx, ry, cx, cy;
+    int steps;
+  } cases[] = {
+      {15000, 120, 120, 0, 0, 0},     {16000, 120, 120, 0, 0, 0}, {20000, 120, 120, 0, 0, 0},
+      {25000, 120, 120, 0, 0, 0},     {20000, 180, 90, 0, 0, 0},  {18000, 120, 120, 3000, -2000, 0},
+      {16000, 30, 30, 0.5f, 0.5f, 0}, {3000, 120, 120, 0, 0, 3},  {6000, 40, 25, 800, 900, 2}};
+  for (const Case& c : cases) {
+    std::vector<Pt> ring = nudged(rng, smoothRing(rng, c.n, c.rx, c.ry, 0, c.cx, c.cy), c.steps);
+    int start = static_cast<int>(rng() % c.n);
+    std::rotate(ring.begin(), ring.begin() + start, ring.end());
+    expectMatchesPlainWalk(ring, false,
+                           std::to_string(c.n) + " vertices, " + std::to_string(c.rx) + " x " +
+                               std::to_string(c.ry) + " m, nudged " + std::to_string(c.steps));
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+  struct Arc {
+    int n;
+    double step, curve, x0, y0;
+    int steps;
+  } arcs[] = {{1000, 20, 2e-7, 0, 3e4, 2}, {4001, 1, 1, 0, 0, 1}, {2000, 8, 2e-5, 4096, 4096, 3}};
+  for (const Arc& c : arcs) {
+    std::vector<Pt> arc;
+    for (int i = 0; i < c.n; ++i) {
+      double x = (i - c.n / 2) * c.step;
+      arc.push_back({static_cast<float>(c.x0 + x), static_cast<float>(c.y0 - c.curve * x * x)});
+    }
+    arc = nudged(rng, arc, c.steps);
+    expectMatchesPlainWalk(
+        arc, false, std::to_string(c.n) + " vertices on an arc, nudged " + std::to_string(c.steps));
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+  // A flat arc whose walk starts at its right end, so the first candidate
+  // spans the arc, with one point pulled in just across that candidate's
+  // diagonal: the points next to the diagonal's ends lie beyond it, the
+  // pulled-in one inside, by less than what leaves it out of the convex rest.
+  struct Dent {
+    int n, at;
+    double step, curve, x0, y0, depth;
+  } dents[] = {{1000, 4, 1, 1e-7, 0, 0, 1e-5},
+               {1000, 9, 1, 1e-7, 0, 0, 1e-5},
+               {2000, 5, 0.5, 4e-7, 3000, -200, 2e-5},
+               {1200, 1196, 1, 1e-7, 0, 0, 1e-5}};
+  for (const Dent& c : dents) {
+    std::vector<Pt> ring;
+    for (int i = -1; i < c.n - 1; ++i) {
+      double x = ((i + c.n) % c.n - c.n / 2) * c.step;
+      ring.push_back({static_cast<float>(c.x0 + x), static_cast<float>(c.y0 - c.curve * x * x)});
+    }
+    // Across the line from vertex 2 to vertex 0, the first diagonal.
+    double u = (double(ring[c.at].x) - ring[2].x) / (double(ring[0].x) - ring[2].x);
+    ring[c.at].y = static_cast<float>(ring[2].y + u * (double(ring[0].y) - ring[2].y) - c.depth);
+    expectMatchesPlainWalk(
+        ring, true,
+        std::to_string(c.n) + " vertices on an arc, vertex " + std::to_string(c.at) + " pulled in");
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+}
+
+// The cliff at about 16,000 points, without timing it: on the benchmark's
+// convex ring (and others like it) the walk's work grows linearly from
+// 5,000 points, where the ring is strictly convex in float, to 25,000, where
+// hundreds of its corners round to straight or left (the whole ring went to
+// the inside search from 16,000 points on, 14 times the time).
+TEST(REUtilsTriangulation, WorkOnLargeRoundRingsGrowsLinearly) {
+  struct Shape {
+    float rx, ry, cx, cy;
+  } shapes[] = {{120, 120, 0, 0}, {180, 90, 0, 0}, {60, 60, 500, 300}};
+  const int sizes[] = {5000, 15000, 16000, 20000, 25000};
+  std::mt19937 rng(2000);
+  for (const Shape& c : shapes) {
+    double first = 0;
+    for (int n : sizes) {
+      std::vector<IMVertex> v = makeRing(smoothRing(rng, n, c.rx, c.ry, 0, c.cx, c.cy));
+      std::vector<unsigned short> idx = triangulate(v);
+      double work = static_cast<double>(REUtils::lastTriangulationWork());
+      ASSERT_GT(work, 0) << n;
+      EXPECT_GE(idx.size(), 3u * (n / 2)) << n;
+      if (n == sizes[0]) first = work;
+      EXPECT_LE(work / first, 1.5 * n / sizes[0])
+          << "work " << first << " at " << sizes[0] << " vertices, " << work << " at " << n
+          << " on " << c.rx << " x " << c.ry << " m";
+    }
+  }
+}
+
 // Outlines of floors, shops and extension areas come either way round:
 // triangulationAnyWinding fills the inside of each, as the clockwise walk
 // does, at the sizes of a kiosk, a shop and a hall, near the origin and far

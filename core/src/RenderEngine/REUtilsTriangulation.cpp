@@ -42,7 +42,17 @@
 //   beyond the new diagonal, nearest to it at the diagonal's ring neighbours
 //   (a linear function along a convex ring rises once and falls once). When
 //   both neighbours lie beyond the float test's rounding of the diagonal,
-//   no vertex can be inside; otherwise the search above decides.
+//   no vertex can be inside; otherwise the search above decides. A large
+//   round ring in float is seldom strictly convex (past about 16,000 points
+//   on a 120 m circle the rounding of the points exceeds the bulge of the
+//   chords, and hundreds of corners turn straight or left), so a ring counts
+//   as nearly convex when, its worst corners left out, the rest are strictly
+//   convex and each left-out point lies within `delta` of the chord that
+//   replaced it. Moving those points onto their chords gives a convex ring
+//   in which the linear function still rises once and falls once, and no
+//   point moved by more than delta, so the same test holds with the
+//   neighbours beyond the diagonal by delta times its length more, and the
+//   candidate's own corner inside by as much (it must stay the minimum).
 // One exception bounds the work: a sliver candidate, whose rounded edges may
 // meet anywhere along its line, is answered by a scan of every vertex, and a
 // ring made of such slivers (thousands of points along one long line) would
@@ -200,8 +210,11 @@ struct Ring {
   long long scanAllowance;
   // The walk's steps, the vertices of whole-ring scans and the tree's work.
   long long work;
-  // The vertices are in strictly convex position, in clockwise order.
+  // The vertices are in strictly convex position, in clockwise order, but
+  // that each may lie up to delta away from such a position (see
+  // nearlyConvex).
   bool convex;
+  double delta;
   // Boxes over runs of consecutive vertices, kFan per node and level: level
   // 0 boxes kFan vertices, level L + 1 boxes kFan nodes of level L. Boxes
   // keep their size as vertices leave; live counts let empty nodes go. Each
@@ -406,30 +419,151 @@ bool strictlyConvex(const float* x, const float* y, int n) {
   return changes == 2;
 }
 
-// On a strictly convex ring: whether the float inside test rejects vertex p
-// across the diagonal edge of the candidate whose diagonal runs from c to a,
-// for sure. The test computes (a.y - p.y) * (c.x - a.x) - (c.y - a.y) *
-// (a.x - p.x) from float differences, each off by at most a float step,
-// and calls p inside below zero: a value above the bound on that rounding
-// (over any vertex of the ring's box) keeps p out, and by convexity every
-// vertex farther along the ring than p's side of the diagonal too.
-bool beyondDiagonal(const Ring& r, float ax, float ay, float cx, float cy, int p) {
-  double ex = static_cast<double>(cx) - ax, ey = static_cast<double>(cy) - ay;
-  double value = (static_cast<double>(ay) - r.y[p]) * ex - ey * (static_cast<double>(ax) - r.x[p]);
-  double bound = 2.5 * kFloatEps * (r.height * fabs(ex) + r.width * fabs(ey)) +
-                 0x1p-140 * (fabs(ex) + fabs(ey) + r.width + r.height) + 0x1p-1000;
-  return value > bound;
+// Largest distance, relative to the extent of the ring's box, a left-out
+// point may lie from its chord for the ring to count as nearly convex (far
+// above the rounding of points to float, far below what would make the
+// shortcut give way on most candidates).
+const double kConvexDelta = 0x1p-20;
+
+// Distance of point i from the line through a and c (NaN or infinite when
+// a and c coincide).
+double chordDistance(const Ring& r, int a, int i, int c) {
+  double ex = static_cast<double>(r.x[c]) - r.x[a], ey = static_cast<double>(r.y[c]) - r.y[a];
+  double cross =
+      ex * (static_cast<double>(r.y[i]) - r.y[a]) - ey * (static_cast<double>(r.x[i]) - r.x[a]);
+  return fabs(cross) / sqrt(ex * ex + ey * ey);
 }
 
-// On a strictly convex ring: true when no vertex but the candidate's
+// Unlinks each corner of the list linked through r.next and r.before that
+// does not surely turn right, stepping back after each to its predecessor,
+// whose corner changed, until every corner left was found turning right
+// since the last change; false when a left-out point lies farther than
+// `limit` from its chord, too few points are left or the steps run out.
+// `start` gets a kept vertex.
+bool leaveOutCorners(Ring& r, double limit, int& start, int& kept) {
+  kept = r.n;
+  int good = 0;
+  int i = 0;
+  // Each removal costs a step back and its neighbour's second look.
+  for (long long steps = 4LL * r.n; good < kept; --steps) {
+    if (steps == 0) return false;
+    int a = r.before[i], c = r.next[i];
+    if (surelyTurnsRight(r.x[a], r.y[a], r.x[i], r.y[i], r.x[c], r.y[c])) {
+      ++good;
+      i = c;
+      continue;
+    }
+    if (!(chordDistance(r, a, i, c) <= limit) || kept <= 3) return false;
+    r.next[a] = c;
+    r.before[c] = a;
+    --kept;
+    // a's corner is to be looked at again; c's was not yet.
+    good = good > 0 ? good - 1 : 0;
+    i = a;
+  }
+  start = i;
+  return true;
+}
+
+// Whether the kept list goes round once (as strictlyConvex).
+bool keptGoesRoundOnce(const Ring& r, int start, int kept) {
+  int changes = 0;
+  int lastSign = 0, firstSign = 0;
+  for (int step = 0, i = start; step < kept; ++step, i = r.next[i]) {
+    int c = r.next[i];
+    int sign = (r.x[c] > r.x[i]) - (r.x[c] < r.x[i]);
+    if (sign != 0) {
+      if (firstSign == 0) firstSign = sign;
+      if (lastSign != 0 && sign != lastSign) ++changes;
+      lastSign = sign;
+    }
+  }
+  if (lastSign != firstSign) ++changes;
+  return changes == 2;
+}
+
+// The largest distance of a left-out point from the chord between the kept
+// points either side of it in the ring, grown by a bound on its rounding, or
+// -1 when the left-out points of a chord do not project onto it strictly
+// inside and in ring order (moved there, they would not make a convex ring).
+double leftOutDistance(const Ring& r, int start, int kept) {
+  double delta = 0;
+  for (int step = 0, u = start; step < kept; ++step, u = r.next[u]) {
+    int w = r.next[u];
+    if (w == (u + 1 == r.n ? 0 : u + 1)) continue;
+    double ex = static_cast<double>(r.x[w]) - r.x[u], ey = static_cast<double>(r.y[w]) - r.y[u];
+    double length2 = ex * ex + ey * ey;
+    // Differences of floats are exact in double but when one is below
+    // 2^-29 of the other; then they are off by a double step of it.
+    double along = 1e-9 + 0x1p-50 * r.reach / sqrt(length2);
+    double last = 0;
+    for (int o = u + 1 == r.n ? 0 : u + 1; o != w; o = o + 1 == r.n ? 0 : o + 1) {
+      double dx = static_cast<double>(r.x[o]) - r.x[u], dy = static_cast<double>(r.y[o]) - r.y[u];
+      double t = (dx * ex + dy * ey) / length2;
+      if (!(t > last + along)) return -1;
+      last = t;
+      delta = maxD(delta, fabs(ex * dy - ey * dx) / sqrt(length2));
+    }
+    if (!(last < 1 - along)) return -1;
+  }
+  return delta * (1 + 0x1p-40) + 0x1p-46 * (r.reach + r.width + r.height);
+}
+
+// Whether the ring is strictly convex (delta 0) or nearly so (see the
+// header comment), setting r.delta. Leaves r.next and r.before as the ring.
+bool nearlyConvex(Ring& r) {
+  r.delta = 0;
+  if (strictlyConvex(r.x, r.y, r.n)) return true;
+  double limit = kConvexDelta * (r.width + r.height);
+  if (!(limit > 0 && limit < INFINITY)) return false;
+  int start = 0, kept = 0;
+  bool convex = leaveOutCorners(r, limit, start, kept) && keptGoesRoundOnce(r, start, kept);
+  if (convex) {
+    r.delta = leftOutDistance(r, start, kept);
+    convex = r.delta >= 0 && r.delta <= limit;
+  }
+  for (int i = 0; i < r.n; ++i) {
+    r.next[i] = i + 1 == r.n ? 0 : i + 1;
+    r.before[i] = i == 0 ? r.n - 1 : i - 1;
+  }
+  return convex;
+}
+
+// The diagonal of a candidate from c to a, for the convexity shortcut. The
+// float inside test computes (a.y - p.y) * (c.x - a.x) - (c.y - a.y) *
+// (a.x - p.x) from float differences, each off by at most a float step,
+// and calls p inside below zero: a value above `bound`, the bound on that
+// rounding (over any vertex of the ring's box), keeps p out for sure.
+struct Diagonal {
+  double ax, ay, ex, ey, bound;
+
+  Diagonal(const Ring& r, float fax, float fay, float cx, float cy)
+      : ax(fax), ay(fay), ex(static_cast<double>(cx) - fax), ey(static_cast<double>(cy) - fay) {
+    bound = 2.5 * kFloatEps * (r.height * fabs(ex) + r.width * fabs(ey)) +
+            0x1p-140 * (fabs(ex) + fabs(ey) + r.width + r.height) + 0x1p-1000;
+  }
+
+  double value(const Ring& r, int p) const { return (ay - r.y[p]) * ex - ey * (ax - r.x[p]); }
+};
+
+// On a (nearly) convex ring: true when no vertex but the candidate's
 // corners (prev, cur, next) can be inside it, false when the search must
 // decide. The other vertices run from next's successor round to prev's
-// predecessor.
-bool convexCandidateIsEmpty(const Ring& r, int size, int prev, int next) {
+// predecessor; by convexity, when both lie beyond the diagonal for sure,
+// every vertex between them does. A vertex moved by at most delta changes
+// the value by at most delta times the diagonal's length (|ex| + |ey|
+// bounds it).
+bool convexCandidateIsEmpty(const Ring& r, int size, int prev, int cur, int next) {
   if (size <= 3) return true;
-  float ax = r.x[prev], ay = r.y[prev], cx = r.x[next], cy = r.y[next];
-  return beyondDiagonal(r, ax, ay, cx, cy, r.next[next]) &&
-         beyondDiagonal(r, ax, ay, cx, cy, r.before[prev]);
+  Diagonal d(r, r.x[prev], r.y[prev], r.x[next], r.y[next]);
+  double limit = d.bound;
+  if (r.delta > 0) {
+    limit += 2 * r.delta * (fabs(d.ex) + fabs(d.ey));
+    // The corner must stay the lowest point of the moved ring: inside the
+    // diagonal by more than the moved diagonal's ends may be.
+    if (!(-d.value(r, cur) > limit)) return false;
+  }
+  return d.value(r, r.next[next]) > limit && d.value(r, r.before[prev]) > limit;
 }
 
 // Node count of each level of the box tree over n vertices.
@@ -927,7 +1061,7 @@ int clipLarge(Ring& r, unsigned short* out, int* dropped, int* drops) {
     if (!cut && w < 0) {
       EarTriangle t(ax, ay, bx, by, cx, cy);
       Corners corners = {{prev, cur, nx}};
-      bool empty = r.convex && convexCandidateIsEmpty(r, size, prev, nx);
+      bool empty = r.convex && convexCandidateIsEmpty(r, size, prev, cur, nx);
       if (empty || !anyInsideLarge(r, t, roundingMargin(ax, ay, bx, by, cx, cy, w), corners)) {
         out[k++] = r.number[prev];
         out[k++] = r.number[cur];
@@ -1302,7 +1436,7 @@ int triangulateRing(const IMVertex* v, int n, int step, unsigned short* out) {
   buildRing(r, v, step);
   buildTree(r);
   r.binState = kBinsLater;
-  r.convex = strictlyConvex(r.x, r.y, r.n);
+  r.convex = nearlyConvex(r);
   r.treeWork = 64;
   int doublings = 0;
   while (doublings < 31 && (1 << doublings) < n) ++doublings;

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "GLKMath.h"
 #include "GLTestContext.h"
 #include "RERenderData.h"
 
@@ -24,27 +25,82 @@ constexpr int kBlockWidth = 32;  // two texts a row
 unsigned char red(int text) { return static_cast<unsigned char>(20 + 4 * text); }
 unsigned char green(int text) { return static_cast<unsigned char>(250 - 5 * text); }
 
+// One label per text, each waiting for its text.
+void describeTexts(RERenderData& data, std::vector<float>& positions, std::vector<float>& sizes) {
+  for (int t = 0; t < kTexts; ++t) {
+    data.mLabelTextIndex.push_back(t);
+    data.mLabelIconIndex.push_back(-1);
+  }
+  data.setTexIconNum(kTexts);
+  positions.assign(2 * kTexts, 0.0f);
+  sizes.assign(2 * kTexts, 0.0f);
+  IMTextureImage text;
+  text.isReady = true;
+  text.imageWidth = kTextureWidth;
+  text.imageHeight = kTextureHeight;
+  text.lineHeight = kLine;
+  text.imageCount = kTexts;
+  text.imagePositions = positions.data();
+  text.imageSizes = sizes.data();
+  data.setTextImage(text);
+}
+
+// Texts [0, count) as blocks whose texels change along both axes, so that
+// sampling a row or a column off shows; with `lastLine`, one more block in
+// the texture's last line, which makes the texture its full height.
+void deliverPattern(RERenderData& data, int count, bool lastLine) {
+  std::vector<float> widths;
+  std::vector<int> rects;
+  std::vector<unsigned char> pixels;
+  data.mTextRequests.clear();
+  for (int t = 0; t < count; ++t) {
+    data.mTextRequests.push_back(static_cast<unsigned>(t));
+    widths.push_back(static_cast<float>(kBlockWidth));
+    rects.insert(rects.end(), {(t % 2) * kBlockWidth, (t / 2) * kLine, kBlockWidth});
+    for (int y = 0; y < kLine; ++y) {
+      for (int x = 0; x < kBlockWidth; ++x) {
+        pixels.insert(pixels.end(), {static_cast<unsigned char>(30 * y + t),
+                                     static_cast<unsigned char>(7 * x), 128, 255});
+      }
+    }
+  }
+  if (lastLine) {
+    rects.insert(rects.end(), {0, kTextureHeight - kLine, kBlockWidth});
+    pixels.insert(pixels.end(), size_t(kBlockWidth) * kLine * 4, 255);
+  }
+  data.setTextImagePart(pixels.data(), static_cast<int>(pixels.size()), widths.data(), count,
+                        rects.data(), static_cast<int>(rects.size()));
+}
+
+// The labels [0, count) drawn 1.37 times their texture size (so the filter
+// mixes texels) at fixed points of a 64 x 64 pixel view.
+imgl::Image drawLabels(imtest::GLTestContext& context, RERenderData& data, int count) {
+  context.clear(0, 0, 0);
+  glDisable(GL_DEPTH_TEST);
+  context.setMatrices(IndoorMap::GLKMatrix4MakeOrtho(-32, 32, -32, 32, -10, 10),
+                      IndoorMap::GLKMatrix4Identity());
+  data.mTextSizes.resize(kTexts);
+  for (int t = 0; t < kTexts; ++t) data.mTextSizes[t] = 30.0f * 1.37f;
+  int quads = 0, icons = 0;
+  for (int t = 0; t < count; ++t) {
+    _GLKVector3f at;
+    at.x = -0.3f;
+    at.y = -22.6f + 15.1f * t;
+    at.z = 0.0f;
+    data.setCoords(at, quads, icons, t);
+  }
+  data.mTextQuadCount = quads;
+  data.mIconQuadCount = 0;
+  data.drawText(context.program());
+  return context.read();
+}
+
 // Render data with one label per text, each waiting for its text.
 class TextTexture : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(mContext.create(64, 64));
-    for (int t = 0; t < kTexts; ++t) {
-      mData.mLabelTextIndex.push_back(t);
-      mData.mLabelIconIndex.push_back(-1);
-    }
-    mData.setTexIconNum(kTexts);
-    mPositions.assign(2 * kTexts, 0.0f);
-    mSizes.assign(2 * kTexts, 0.0f);
-    IMTextureImage text;
-    text.isReady = true;
-    text.imageWidth = kTextureWidth;
-    text.imageHeight = kTextureHeight;
-    text.lineHeight = kLine;
-    text.imageCount = kTexts;
-    text.imagePositions = mPositions.data();
-    text.imageSizes = mSizes.data();
-    mData.setTextImage(text);
+    describeTexts(mData, mPositions, mSizes);
   }
 
   // The host's answer to requests for texts [first, first + count): each a
@@ -151,6 +207,27 @@ TEST_F(TextTexture, LabelCoordinatesLandOnTheirTextsRowsInTheRowsMade) {
     EXPECT_EQ(uv[0] * kTextureWidth, static_cast<float>((t % 2) * kBlockWidth)) << t;
     EXPECT_EQ(uv[2] * kTextureWidth, static_cast<float>((t % 2 + 1) * kBlockWidth)) << t;
   }
+}
+
+// The labels of a texture made as tall as their texts are the same pixels as
+// those of the same texts in a texture of the full height.
+TEST_F(TextTexture, DrawsTheSamePixelsAsATextureOfTheFullHeight) {
+  RERenderData full;
+  std::vector<float> fullPositions, fullSizes;
+  describeTexts(full, fullPositions, fullSizes);
+  deliverPattern(mData, 4, false);
+  deliverPattern(full, 4, true);
+  ASSERT_LT(mData.mTextTextureRows, kTextureHeight);
+  ASSERT_EQ(full.mTextTextureRows, kTextureHeight);
+  imgl::Image small = drawLabels(mContext, mData, 4);
+  imgl::Image whole = drawLabels(mContext, full, 4);
+  ASSERT_EQ(small.pixels.size(), whole.pixels.size());
+  int lit = 0;
+  for (size_t i = 0; i < small.pixels.size(); i += 4) {
+    if (whole.pixels[i + 2] != 0) ++lit;
+  }
+  EXPECT_GT(lit, 500) << "the labels are drawn";
+  EXPECT_TRUE(small.pixels == whole.pixels);
 }
 
 // A new description starts a new texture at the rows its texts will take.

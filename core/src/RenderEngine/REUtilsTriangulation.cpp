@@ -51,8 +51,7 @@
 //   replaced it. Moving those points onto their chords gives a convex ring
 //   in which the linear function still rises once and falls once, and no
 //   point moved by more than delta, so the same test holds with the
-//   neighbours beyond the diagonal by delta times its length more, and the
-//   candidate's own corner inside by as much (it must stay the minimum).
+//   neighbours beyond the diagonal by twice delta times its length more.
 // One exception bounds the work: a sliver candidate, whose rounded edges may
 // meet anywhere along its line, is answered by a scan of every vertex, and a
 // ring made of such slivers (thousands of points along one long line) would
@@ -552,17 +551,16 @@ struct Diagonal {
 // predecessor; by convexity, when both lie beyond the diagonal for sure,
 // every vertex between them does. A vertex moved by at most delta changes
 // the value by at most delta times the diagonal's length (|ex| + |ey|
-// bounds it).
-bool convexCandidateIsEmpty(const Ring& r, int size, int prev, int cur, int next) {
+// bounds it). On the moved ring the diagonal's ends are then below both
+// neighbours, so its lowest point is prev, cur or next (a lower one between
+// the neighbours would make two peaks, which a convex ring has not), and
+// the value rises once and falls once from next to prev: each vertex
+// between the neighbours lies at least as far beyond as the nearer of them,
+// less delta times the length for its own move and for theirs.
+bool convexCandidateIsEmpty(const Ring& r, int size, int prev, int next) {
   if (size <= 3) return true;
   Diagonal d(r, r.x[prev], r.y[prev], r.x[next], r.y[next]);
-  double limit = d.bound;
-  if (r.delta > 0) {
-    limit += 2 * r.delta * (fabs(d.ex) + fabs(d.ey));
-    // The corner must stay the lowest point of the moved ring: inside the
-    // diagonal by more than the moved diagonal's ends may be.
-    if (!(-d.value(r, cur) > limit)) return false;
-  }
+  double limit = d.bound + 2 * r.delta * (fabs(d.ex) + fabs(d.ey));
   return d.value(r, r.next[next]) > limit && d.value(r, r.before[prev]) > limit;
 }
 
@@ -1061,7 +1059,7 @@ int clipLarge(Ring& r, unsigned short* out, int* dropped, int* drops) {
     if (!cut && w < 0) {
       EarTriangle t(ax, ay, bx, by, cx, cy);
       Corners corners = {{prev, cur, nx}};
-      bool empty = r.convex && convexCandidateIsEmpty(r, size, prev, cur, nx);
+      bool empty = r.convex && convexCandidateIsEmpty(r, size, prev, nx);
       if (empty || !anyInsideLarge(r, t, roundingMargin(ax, ay, bx, by, cx, cy, w), corners)) {
         out[k++] = r.number[prev];
         out[k++] = r.number[cur];

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "GLKMath.h"
 #include "GLTestContext.h"
 #include "IMAutoLock.h"
 #include "RERenderData.h"
@@ -54,25 +55,30 @@ class AtlasTexture : public ::testing::Test {
 
   RERenderData& data() { return mScene.mRenderData; }
 
-  void setAtlas(int rows) {
-    mAtlas.isReady = true;
-    mAtlas.imageWidth = kAtlas;
-    mAtlas.imageHeight = rows;
-    mAtlas.imageCount = 1;
-    mAtlas.imageData = static_cast<unsigned char*>(malloc(size_t(kAtlas) * rows * 4));
+  void setAtlas(int rows) { fillAtlas(mAtlas, rows, rows); }
+
+  // An atlas of `rows` rows whose first `content` rows hold the pattern,
+  // one icon over all of it.
+  void fillAtlas(IMTextureImage& atlas, int rows, int content) {
+    atlas.isReady = true;
+    atlas.imageWidth = kAtlas;
+    atlas.imageHeight = rows;
+    atlas.imageCount = 1;
+    atlas.imageData = static_cast<unsigned char*>(malloc(size_t(kAtlas) * rows * 4));
     for (int y = 0; y < rows; ++y) {
       for (int x = 0; x < kAtlas; ++x) {
-        for (int c = 0; c < 4; ++c)
-          mAtlas.imageData[(size_t(y) * kAtlas + x) * 4 + c] = texel(x, y, c);
+        for (int c = 0; c < 4; ++c) {
+          atlas.imageData[(size_t(y) * kAtlas + x) * 4 + c] = y < content ? texel(x, y, c) : 0;
+        }
       }
     }
-    mAtlas.imagePositions = static_cast<float*>(calloc(2, sizeof(float)));
-    mAtlas.imageSizes = static_cast<float*>(malloc(2 * sizeof(float)));
-    mAtlas.imageSizes[0] = static_cast<float>(kAtlas);
-    mAtlas.imageSizes[1] = static_cast<float>(rows);
-    mAtlas.nextX = kAtlas;
-    mAtlas.rowY = 0;
-    data().setIconImage(mAtlas);
+    atlas.imagePositions = static_cast<float*>(calloc(2, sizeof(float)));
+    atlas.imageSizes = static_cast<float*>(malloc(2 * sizeof(float)));
+    atlas.imageSizes[0] = static_cast<float>(kAtlas);
+    atlas.imageSizes[1] = static_cast<float>(rows);
+    atlas.nextX = kAtlas;
+    atlas.rowY = 0;
+    if (&atlas == &mAtlas) data().setIconImage(mAtlas);
   }
 
   // An icon added at run time, as the host's call queues it.
@@ -181,6 +187,65 @@ TEST_F(AtlasTexture, IconCoordinatesLandOnTheIconsRowsInTheRowsMade) {
   EXPECT_EQ(uv[5] * mAtlas.textureRows, 64.0f);
   EXPECT_EQ(uv[2] * kAtlas, 16.0f);
   EXPECT_EQ(data().atlasRowScale(), 8.0f);
+}
+
+// Icons and the location marker drawn from an atlas texture made as tall
+// as its icons are, pixel for pixel, those drawn from a 1024-row texture of
+// the same icons.
+TEST_F(AtlasTexture, DrawsTheSamePixelsAsAnAtlasOfTheFullHeight) {
+  IMTextureImage whole;
+  fillAtlas(whole, kAtlas, 64);
+  setAtlas(64);
+  RERenderData full;
+  full.mTextImage = data().mTextImage;
+  full.mTextImage.textureID = 0;
+  full.setIconImage(whole);
+  auto draw = [&](RERenderData& d, IMTextureImage& atlas) {
+    // One icon, the atlas's 64 rows and 48 columns, on one label; its
+    // bottom edge lies 0.3 pixels below a pixel centre, so the filter reads
+    // the row under the icons there.
+    atlas.imageSizes[0] = 48.0f;
+    atlas.imageSizes[1] = 64.0f;
+    d.mLabelTextIndex.clear();
+    d.mLabelIconIndex.clear();
+    d.mLabelTextIndex.push_back(-1);
+    d.mLabelIconIndex.push_back(0);
+    d.setTexIconNum(1);
+    d.setIconImage(atlas);
+    EXPECT_EQ(d.upLoadTexture(), 0);
+    mContext.clear(0, 0, 0);
+    glDisable(GL_DEPTH_TEST);
+    mContext.setMatrices(IndoorMap::GLKMatrix4MakeOrtho(-32, 32, -32, 32, -10, 10),
+                         IndoorMap::GLKMatrix4Identity());
+    int texts = 0, icons = 0;
+    _GLKVector3f at;
+    at.x = -6.3f;
+    at.y = 1.2f;
+    at.z = 0.0f;
+    d.setCoords(at, texts, icons, 0);
+    d.mTextQuadCount = 0;
+    d.mIconQuadCount = icons;
+    d.drawText(mContext.program());
+    // The marker: a 30 x 33 piece of the atlas drawn 1.37 times its size.
+    d.setLocPtTextureParam(3, 5, 30, 33);
+    d.setLocPtLocParam(IndoorMap::IMVector3X<double>(4.2, -12.1, 0), 0.3f, 0);
+    d.drawLocationPoint(mContext.program(), 1.37f);
+    return mContext.read();
+  };
+  imgl::Image small = draw(data(), mAtlas);
+  ASSERT_LT(mAtlas.textureRows, kAtlas);
+  imgl::Image large = draw(full, whole);
+  ASSERT_EQ(whole.textureRows, kAtlas);
+  int lit = 0;
+  for (size_t i = 0; i < large.pixels.size(); i += 4) {
+    if (large.pixels[i] != 0) ++lit;
+  }
+  EXPECT_GT(lit, 1500) << "the icon and the marker are drawn";
+  EXPECT_TRUE(small.pixels == large.pixels);
+  glDeleteTextures(1, &whole.textureID);
+  free(whole.imageData);
+  free(whole.imagePositions);
+  free(whole.imageSizes);
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "AlternatingRounds.h"
+#include "IMCaseFold.h"
 #include "IMDataManager.h"
 #include "IMSearch.h"
 #include "IMSearchRows.h"
@@ -201,8 +202,10 @@ class PlainIndex {
 
   // Runs one statement and copies every row, as the engine's queries do.
   std::vector<Row> query(const std::string& sql, bool withLngLat) {
-    mRankKey = IMData::gSearchkey;
-    IndoorMap::IMToUpper(mRankKey);
+    // The key as the engine's statements take it: case-folded like the names.
+    const std::string folded =
+        IMData::IMCaseFold::foldText(IMData::gSearchkey.text(), IMData::gSearchkey.length());
+    mRankKey = tessaryn_indoor::string(folded.data(), folded.size());
     std::vector<Row> out;
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(mDb, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {

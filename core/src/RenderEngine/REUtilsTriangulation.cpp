@@ -401,12 +401,18 @@ inline bool surelyTurnsRight(float ax, float ay, float bx, float by, float cx, f
 // when the x direction of its edges changes sign twice (each turn is less
 // than half a revolution, so every revolution passes through both signs).
 // NaN, repeated points and collinear corners fail.
-bool strictlyConvex(const float* x, const float* y, int n) {
+// `unsure`, when given, gets the first corner that does not surely turn
+// right, or -1.
+bool strictlyConvex(const float* x, const float* y, int n, int* unsure = nullptr) {
   int changes = 0;
   int lastSign = 0, firstSign = 0;
+  if (unsure != nullptr) *unsure = -1;
   for (int i = 0; i < n; ++i) {
     int a = i == 0 ? n - 1 : i - 1, c = i + 1 == n ? 0 : i + 1;
-    if (!surelyTurnsRight(x[a], y[a], x[i], y[i], x[c], y[c])) return false;
+    if (!surelyTurnsRight(x[a], y[a], x[i], y[i], x[c], y[c])) {
+      if (unsure != nullptr) *unsure = i;
+      return false;
+    }
     int sign = (x[c] > x[i]) - (x[c] < x[i]);
     if (sign != 0) {
       if (firstSign == 0) firstSign = sign;
@@ -438,8 +444,9 @@ double chordDistance(const Ring& r, int a, int i, int c) {
 // whose corner changed, until every corner left was found turning right
 // since the last change; false when a left-out point lies farther than
 // `limit` from its chord, too few points are left or the steps run out.
-// `start` gets a kept vertex.
-bool leaveOutCorners(Ring& r, double limit, int& start, int& kept) {
+// `start` gets a kept vertex; the first `room` vertices unlinked go to
+// `removed`, in order.
+bool leaveOutCorners(Ring& r, double limit, int& start, int& kept, int* removed, int room) {
   kept = r.n;
   int good = 0;
   int i = 0;
@@ -455,6 +462,7 @@ bool leaveOutCorners(Ring& r, double limit, int& start, int& kept) {
     if (!(chordDistance(r, a, i, c) <= limit) || kept <= 3) return false;
     r.next[a] = c;
     r.before[c] = a;
+    if (r.n - kept < room) removed[r.n - kept] = i;
     --kept;
     // a's corner is to be looked at again; c's was not yet.
     good = good > 0 ? good - 1 : 0;
@@ -508,23 +516,46 @@ double leftOutDistance(const Ring& r, int start, int kept) {
   return delta * (1 + 0x1p-40) + 0x1p-46 * (r.reach + r.width + r.height);
 }
 
-// Whether the ring is strictly convex (delta 0) or nearly so (see the
-// header comment), setting r.delta. Leaves r.next and r.before as the ring.
-bool nearlyConvex(Ring& r) {
-  r.delta = 0;
-  if (strictlyConvex(r.x, r.y, r.n)) return true;
-  double limit = kConvexDelta * (r.width + r.height);
-  if (!(limit > 0 && limit < INFINITY)) return false;
-  int start = 0, kept = 0;
-  bool convex = leaveOutCorners(r, limit, start, kept) && keptGoesRoundOnce(r, start, kept);
-  if (convex) {
-    r.delta = leftOutDistance(r, start, kept);
-    convex = r.delta >= 0 && r.delta <= limit;
+// Links back the vertices leaveOutCorners unlinked: each still links to
+// the neighbours it had when it left, so undoing the last first restores
+// the ring; when more left than were noted, all links are set anew.
+void relinkRing(Ring& r, const int* removed, int count, int room) {
+  if (count <= room) {
+    for (int k = count - 1; k >= 0; --k) {
+      int i = removed[k];
+      r.next[r.before[i]] = i;
+      r.before[r.next[i]] = i;
+    }
+    return;
   }
   for (int i = 0; i < r.n; ++i) {
     r.next[i] = i + 1 == r.n ? 0 : i + 1;
     r.before[i] = i == 0 ? r.n - 1 : i - 1;
   }
+}
+
+// Whether the ring is strictly convex (delta 0) or nearly so (see the
+// header comment), setting r.delta. Leaves r.next and r.before as the ring.
+bool nearlyConvex(Ring& r) {
+  r.delta = 0;
+  int unsure = -1;
+  if (strictlyConvex(r.x, r.y, r.n, &unsure)) return true;
+  double limit = kConvexDelta * (r.width + r.height);
+  if (unsure < 0 || !(limit > 0 && limit < INFINITY)) return false;
+  // Most rings that are not convex end here, at their first corner that
+  // turns clearly left, for no more than the test above.
+  int a = unsure == 0 ? r.n - 1 : unsure - 1, c = unsure + 1 == r.n ? 0 : unsure + 1;
+  if (!(chordDistance(r, a, unsure, c) <= limit)) return false;
+  const int room = 64;
+  int removed[room];
+  int start = 0, kept = 0;
+  bool convex =
+      leaveOutCorners(r, limit, start, kept, removed, room) && keptGoesRoundOnce(r, start, kept);
+  if (convex) {
+    r.delta = leftOutDistance(r, start, kept);
+    convex = r.delta >= 0 && r.delta <= limit;
+  }
+  relinkRing(r, removed, r.n - kept, room);
   return convex;
 }
 

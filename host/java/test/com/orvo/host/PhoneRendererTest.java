@@ -1,5 +1,6 @@
 package com.orvo.host;
 
+import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import com.orvo.indoormap.GlQueue;
@@ -75,12 +76,14 @@ class PhoneRendererTest {
       LoadResult loaded = map.loadBuilding(TestApp.built("sample.imb"));
       assertTrue(loaded.ok(), loaded.toString());
       int[] before = settledPicture(render);
-      // Counted inside a frame (the one this call asks for): that frame is the
-      // last; a settled map asks for no other.
-      int lastFrame = queue.call(() -> render.frames.get());
+      // A settled map asks for no frames. A request made while settling may
+      // still be queued (under load the render thread takes it late), so the
+      // frames are counted after a first quiet spell: none may follow it.
+      queue.call(() -> render.frames.get());
       Thread.sleep(200);
-      assertTrue(render.frames.get() <= lastFrame + 1,
-          "a settled map asks for no frames: " + (render.frames.get() - lastFrame));
+      int lastFrame = render.frames.get();
+      Thread.sleep(400);
+      assertEquals(lastFrame, render.frames.get(), "a settled map asks for no frames");
 
       // Pause: the context goes. Resume: a new one, announced as a phone does.
       queue.call(() -> {

@@ -40,6 +40,8 @@ class TempDir {
   }
   const std::string& path() const { return mPath; }
   std::string cache() const { return mPath + "/cache/"; }
+  // A name inside the folder.
+  std::string operator/(const std::string& name) const { return mPath + "/" + name; }
 
  private:
   std::string mPath;

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "../DataManager/DataManagerTestSupport.h"
 #include "ImdfConversion.h"
 #include "ImdfDataset.h"
 #include "TestPaths.h"
@@ -32,23 +33,7 @@ using Kind = imdf::ImportReport::Kind;
 
 constexpr uint64_t kGiB = 1ull << 30;
 
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "imdf-limits-XXXXXX").string();
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back('\0');
-    if (mkdtemp(buf.data()) != nullptr) mPath = buf.data();
-  }
-  ~TempDir() {
-    std::error_code ec;
-    if (!mPath.empty()) fs::remove_all(mPath, ec);
-  }
-  std::string operator/(const std::string& name) const { return mPath + "/" + name; }
-
- private:
-  std::string mPath;
-};
+using imtest::TempDir;
 
 std::string sampleDir() { return imtest::sourcePath("data/imdf-sample"); }
 

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "../DataManager/DataManagerTestSupport.h"
 #include "ImdfConversion.h"
 #include "TestPaths.h"
 #include "indoorparser.h"
@@ -30,23 +31,7 @@ namespace fs = std::filesystem;
 using Kind = imdf::ImportReport::Kind;
 using Json = std::unique_ptr<cJSON, void (*)(cJSON*)>;
 
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "imdf-slips-XXXXXX").string();
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back('\0');
-    if (mkdtemp(buf.data()) != nullptr) mPath = buf.data();
-  }
-  ~TempDir() {
-    std::error_code ec;
-    if (!mPath.empty()) fs::remove_all(mPath, ec);
-  }
-  std::string operator/(const std::string& name) const { return mPath + "/" + name; }
-
- private:
-  std::string mPath;
-};
+using imtest::TempDir;
 
 std::string sampleDir() { return imtest::sourcePath("data/imdf-sample"); }
 // A venue that imports without dropping anything, so that --strict refuses

@@ -88,6 +88,11 @@ for _ in $(seq 200); do
 done
 [ -s "$work/display" ] || fail "Xvfb gave no display number"
 export DISPLAY=":$(head -n 1 "$work/display")"
+# The window goes to this server whatever the environment chose before: a
+# Wayland socket or another SDL driver set by the machine would take it
+# elsewhere.
+unset WAYLAND_DISPLAY
+export SDL_VIDEODRIVER=x11
 # llvmpipe would start a thread per core for every frame.
 export LP_NUM_THREADS=2
 
@@ -143,7 +148,9 @@ start_viewer() {
 shot() {
   xdotool key s
   expect "^screenshot "
-  shot_path=$(awk '{print $2}' <<<"$line")
+  # "screenshot PATH floor=N settled=..."; the path may hold blanks.
+  shot_path=${line#screenshot }
+  shot_path=${shot_path% floor=*}
   [ -s "$shot_path" ] || fail "no screenshot file $shot_path"
 }
 

@@ -55,7 +55,10 @@ class PhoneRendererTest {
   }
 
   static int[] settledPicture(RenderThread render) throws Exception {
-    for (int i = 0; i < 400 && render.map.needsFrame(); i++) {
+    // Settling takes a number of frames, not a time: under a loaded machine
+    // each frame may take long, so the wait is bounded by a generous deadline.
+    long deadline = System.nanoTime() + TimeUnit.SECONDS.toNanos(60);
+    while (render.map.needsFrame() && System.nanoTime() < deadline) {
       render.requested.release();
       Thread.sleep(5);
     }

@@ -4,6 +4,12 @@
 //   decode:*      parse_data (unscramble, decompress, parse) against liblzma
 //                 decompressing the same, already unscrambled stream; checked
 //                 by the records both hold;
+//   decode-blocks:*  the same parse_data against liblzma plus the heap work
+//                 the records' ownership leaves to any decoder: one malloc'd
+//                 block per record, node and pointer array of the building
+//                 (records copied from where they lie), freed as
+//                 release_building_data frees them; what is left is the
+//                 decoder's own walk; checked by the bytes both copied;
 //   build-size:N  one floor of N shops made ready to draw (tree, styles,
 //                 tessellation, buffers, label lists) with its vertex count,
 //                 for the cost per vertex across sizes (the growth plot);
@@ -41,6 +47,7 @@
 #include <vector>
 
 #include "AlternatingRounds.h"
+#include "DecodeBlocks.h"
 #include "EngineSession.h"
 #include "HeadlessGL.h"
 #include "IMDataManager.h"
@@ -149,6 +156,8 @@ struct DecodeRun {
   size_t bodySize = 0;
   std::vector<uint8_t> out;             // liblzma's output
   std::vector<unsigned char> oursHead;  // the header and building records ours decoded
+  DecodeBlocks blocks;                  // the decoded building's blocks
+  std::string planError;
 
   explicit DecodeRun(const std::vector<unsigned char>& response)
       : payload(response.begin() + 1, response.end()) {
@@ -159,6 +168,13 @@ struct DecodeRun {
     uint64_t outSize = 0;
     for (int i = 0; i < 8; ++i) outSize |= uint64_t(body[5 + i]) << (8 * i);
     out.resize(outSize);
+    indoor_parser::Building* decoded = indoor_parser::parse_data(payload.data(), payload.size());
+    if (decoded == nullptr) {
+      planError = "parse_data failed";
+    } else if (lzma(&planError)) {
+      blocks.plan(decoded, out.data(), out.size(), &planError);
+    }
+    indoor_parser::release_building_data(decoded);
   }
   ~DecodeRun() { free(body); }
 
@@ -186,6 +202,11 @@ struct DecodeRun {
     lzma_end(&strm);
     if (rc != LZMA_STREAM_END) return *error = "stream does not decode", false;
     return true;
+  }
+
+  bool lzmaAndBlocks(std::string* error) {
+    if (!planError.empty()) return *error = planError, false;
+    return lzma(error) && blocks.replay(out.data(), error);
   }
 
   // The records stream opens with the header, a skipped block, an end marker
@@ -697,7 +718,9 @@ int main(int argc, char** argv) {
 
   std::deque<DecodeRun> decodes;
   for (Building* b : {sample, large}) {
-    if (!rounds.wanted("decode:" + b->name)) continue;
+    const bool plain = rounds.wanted("decode:" + b->name);
+    const bool withBlocks = rounds.wanted("decode-blocks:" + b->name);
+    if (!plain && !withBlocks) continue;
     decodes.emplace_back(b->response);
     DecodeRun* d = &decodes.back();
     Row row;
@@ -707,6 +730,16 @@ int main(int argc, char** argv) {
     row.base = [d](std::string* e) { return d->lzma(e); };
     row.check = [d]() { return d->check(); };
     row.counters["decompressed bytes"] = double(d->out.size());
+    row.counters["blocks"] = double(d->blocks.blockCount());
+    if (plain) rounds.add(row);
+    if (!withBlocks) continue;
+    row.name = "decode-blocks:" + b->name;
+    row.baseline = "lzma+blocks";
+    row.base = [d](std::string* e) { return d->lzmaAndBlocks(e); };
+    row.check = [d]() {
+      std::string differs = d->check();
+      return differs.empty() ? d->blocks.check() : differs;
+    };
     rounds.add(row);
   }
 

@@ -1,8 +1,8 @@
 // Ear clipping: triangles must cover a clockwise ring exactly (their areas add
 // up to the ring's area, none reaches into a notch), degenerate input must
 // end quietly, and the fast paths (flat arrays, the grid, the box tree, the
-// direction bins) must take the same decisions as the plain walk over a
-// linked ring.
+// direction bins, the fan's pole) must take the same decisions as the plain
+// walk over a linked ring.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -825,6 +825,63 @@ TEST(REUtilsTriangulation, MatchesPlainWalkOnNearlyConvexRings) {
     expectMatchesPlainWalk(
         ring, true,
         std::to_string(c.n) + " vertices on an arc, vertex " + std::to_string(c.at) + " pulled in");
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+}
+
+// The point a + s (b - a), moved by up to two float steps in x and y.
+Pt nudgedAlong(std::mt19937& rng, const Pt& a, const Pt& b, double s) {
+  std::uniform_int_distribution<int> steps(-2, 2);
+  Pt p = {static_cast<float>(a.x + s * (double(b.x) - a.x)),
+          static_cast<float>(a.y + s * (double(b.y) - a.y))};
+  for (int k = steps(rng); k != 0; k += k > 0 ? -1 : 1) {
+    p.x = std::nextafter(p.x, k > 0 ? INFINITY : -INFINITY);
+  }
+  for (int k = steps(rng); k != 0; k += k > 0 ? -1 : 1) {
+    p.y = std::nextafter(p.y, k > 0 ? INFINITY : -INFINITY);
+  }
+  return p;
+}
+
+// Long, thin rings like an atrium or the walkway round it, and round halls,
+// whose walk ends with a fan of hundreds of ears around one vertex, each a
+// long thin triangle across the ring. Then round rings whose walk fans
+// around vertex 0 over most of the ring (a notch near the end keeps them
+// from being convex), followed by a tail of points by vertex 0 (the rings
+// are no longer simple): on the fan's diagonals from it within a metre of
+// it, and on their extensions behind it, nudged by a float step or two,
+// where the inside test's rounding decides.
+TEST(REUtilsTriangulation, MatchesPlainWalkOnLongFansAroundOneApex) {
+  std::mt19937 rng(5150);
+  std::uniform_real_distribution<double> unit(0, 1);
+  struct Case {
+    int n;
+    float rx, ry, wobble, cx, cy;
+  } cases[] = {{2000, 530, 27, 0.002f, 0, 1287},
+               {1000, 535, 31, 0.004f, 0, 1290},
+               {600, 180, 90, 0.02f, 0, 0},
+               {1500, 60, 4, 0.01f, 2500, -1800},
+               {800, 1.5f, 0.4f, 0.01f, 0.25f, 0.5f}};
+  for (const Case& c : cases) {
+    std::vector<Pt> ring = smoothRing(rng, c.n, c.rx, c.ry, c.wobble, c.cx, c.cy);
+    std::string what = std::to_string(c.n) + " vertices, " + std::to_string(c.rx) + " x " +
+                       std::to_string(c.ry) + " m";
+    std::vector<unsigned short> fast;
+    expectMatchesPlainWalk(ring, true, what, 0, &fast);
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+  for (const Case& c : cases) {
+    std::vector<Pt> ring = smoothRing(rng, c.n, c.rx, c.ry, 0, c.cx, c.cy);
+    int notch = c.n - c.n / 16;
+    ring[notch] = nudgedAlong(rng, {c.cx, c.cy}, ring[notch], 0.9);
+    Pt a = ring[0];
+    for (int i = c.n / 4; i < notch; i += c.n / 16 + static_cast<int>(rng() % 8)) {
+      ring.push_back(nudgedAlong(rng, a, ring[i], std::pow(10, -6 + 3 * unit(rng))));
+      ring.push_back(nudgedAlong(rng, a, ring[i], -std::pow(10, -4 + 3 * unit(rng))));
+    }
+    std::string what = std::to_string(c.n) + " vertices, " + std::to_string(c.rx) + " x " +
+                       std::to_string(c.ry) + " m, with a tail by vertex 0";
+    expectMatchesPlainWalk(ring, false, what);
     if (::testing::Test::HasFatalFailure()) return;
   }
 }

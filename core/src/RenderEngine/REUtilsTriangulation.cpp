@@ -52,6 +52,11 @@
 //   in which the linear function still rises once and falls once, and no
 //   point moved by more than delta, so the same test holds with the
 //   neighbours beyond the diagonal by twice delta times its length more.
+// - a walk that has cut a long fan of ears around one apex (the last few
+//   hundred ears of a long thin ring all share one) sorts the vertices by
+//   their direction from that apex, and a candidate at that apex tests only
+//   those in its wedge, widened by the inside test's rounding over their
+//   distance, and the few too near the apex for their direction to tell.
 // One exception bounds the work: a sliver candidate, whose rounded edges may
 // meet anywhere along its line, is answered by a scan of every vertex, and a
 // ring made of such slivers (thousands of points along one long line) would
@@ -64,6 +69,8 @@
 #include <math.h>
 #include <stdlib.h>
 #include <string.h>
+
+#include <algorithm>
 
 #include "REUtils.h"
 
@@ -242,6 +249,16 @@ struct Ring {
   int* binCount;          // live entries of each bin
   int* binSlot;           // position of each vertex in `binEntries`
   int* binOf;             // bin of each vertex
+  // The pole of a long fan (see buildPole): the vertices that were in the
+  // ring when it was built, but its apex, by direction from the apex, and
+  // those too near the apex for their direction to tell.
+  int poleApex;  // -1 while there is none
+  bool poleUsable;
+  int poleCount;
+  int poleNearCount;
+  double poleRadius;
+  unsigned long long* pole;  // direction's float bits << 32 | vertex, sorted
+  int* poleNear;
 };
 
 // Monotone in the coordinate, so every point of a box lies in a cell between
@@ -999,6 +1016,127 @@ int anyInsidePolar(const Ring& r, const EarTriangle& t, double margin, const dou
   return scanBins(r, t, box, 0, bins.b2, budget);
 }
 
+// ---- The pole of a fan ----------------------------------------------------
+//
+// After cutting an ear the walk keeps its apex, so it may cut a long fan of
+// ears around one vertex: on the building's rings and round halls, the last
+// few hundred ears of the walk fan from one apex across the whole ring. Each
+// of those candidates is a long thin triangle (apex, cur, next) whose box
+// holds many vertices. From the apex, though, a point the float test
+// accepts lies within the wedge between the directions of cur and next,
+// widened by the test's rounding over the point's distance, so the pole
+// (the ring's vertices sorted by direction from the apex) answers each
+// candidate from the few vertices of its wedge.
+
+// Ears a fan must have cut before the walk builds its pole, at least, and
+// the share of the ring's size they must reach: the pole costs about a
+// candidate's search per kPoleShare vertices it sorts, and a fan that has
+// cut that many ears is likely to cut as many more.
+const int kPoleRun = 8;
+const int kPoleShare = 16;
+// Vertices near the apex a pole may test one by one at every candidate; a
+// pole with more (points crowding the apex, or a ring whose box is not
+// finite) is not used.
+const int kPoleNear = 32;
+
+inline unsigned long long poleKey(float direction) {
+  unsigned bits;
+  memcpy(&bits, &direction, sizeof bits);
+  return static_cast<unsigned long long>(bits) << 32;
+}
+
+// Sorts the `size` vertices still in the ring but `apex` by their direction
+// from it, keeping apart those within poleRadius of it (in x and y), whose
+// direction says little. A pole that would test more than kPoleNear of
+// those stays unused; the apex keeps it, so it is not built again.
+void buildPole(Ring& r, int apex, int size) {
+  double ax = r.x[apex], ay = r.y[apex];
+  r.poleApex = apex;
+  r.poleRadius = maxD(r.width, r.height) * 0x1p-10;
+  r.poleUsable = r.poleRadius > 0 && r.poleRadius < INFINITY;
+  r.poleCount = 0;
+  r.poleNearCount = 0;
+  r.work += size;
+  for (int i = r.next[apex], k = 1; k < size && r.poleUsable; i = r.next[i], ++k) {
+    double dx = r.x[i] - ax, dy = r.y[i] - ay;
+    if (!(maxD(fabs(dx), fabs(dy)) >= r.poleRadius)) {
+      r.poleNear[r.poleNearCount++] = i;
+      r.poleUsable = r.poleNearCount <= kPoleNear;
+      continue;
+    }
+    // + 0 turns a direction of -0 into 0, which sorts first.
+    float direction = static_cast<float>(directionOf(dx, dy) + 0.0);
+    r.pole[r.poleCount++] = poleKey(direction) | static_cast<unsigned>(i);
+  }
+  if (r.poleUsable) std::sort(r.pole, r.pole + r.poleCount);
+}
+
+// Whether an entry of the pole with a direction in [lo, hi] lies inside the
+// triangle; *work grows by the entries tested.
+bool anyInsidePoleRange(const Ring& r, const EarTriangle& t, double lo, double hi, int* work) {
+  const unsigned long long* begin = r.pole;
+  const unsigned long long* end = begin + r.poleCount;
+  const unsigned long long* e = std::lower_bound(begin, end, poleKey(static_cast<float>(lo)));
+  unsigned long long last = poleKey(static_cast<float>(hi)) | 0xffffffffULL;
+  for (; e != end && *e <= last; ++e) {
+    ++*work;
+    int v = static_cast<int>(*e & 0xffffffffULL);
+    if (t.contains(r.x[v], r.y[v])) return true;
+  }
+  return false;
+}
+
+// Whether an entry of the pole with a direction in [lo, hi] lies inside:
+// lo in [-4, 8), hi - lo below 4, directions taken round the turn.
+bool anyInsidePoleArc(const Ring& r, const EarTriangle& t, double lo, double hi, int* work) {
+  if (lo >= 4) {
+    lo -= 4;
+    hi -= 4;
+  }
+  if (lo < 0) {
+    lo += 4;
+    hi += 4;
+  }
+  if (anyInsidePoleRange(r, t, lo, minD(hi, 4), work)) return true;
+  return hi >= 4 && anyInsidePoleRange(r, t, 0, hi - 4, work);
+}
+
+// The inside test of a candidate whose corner prev is the pole's apex: 1
+// when a vertex lies inside, 0 when none does, -1 when the pole cannot
+// tell. A point the float test accepts lies in the box grown by the
+// rounding margin, and there, by the bounds of TreeQuery, within d (below)
+// of the inner side of each of the two edges through the apex. At a
+// distance rho >= poleRadius from the apex, each of those two half-planes
+// holds the directions of half a turn widened by asin(d / rho) <= pi / 2 *
+// d / poleRadius at its edge (directionOf changes by at most as much as
+// the angle). They meet in the wedge from next's direction to cur's, so
+// widened, and when the wedge is thinner than twice that also in the
+// opposite wedge, narrowed by as much (directionOf's opposite of a
+// direction is 2 more). Points nearer the apex are tested one by one.
+int anyInsidePole(Ring& r, const EarTriangle& t, const double* box) {
+  double ax = t.tx[2], ay = t.ty[2];
+  double extent = maxD(box[2] - box[0], box[3] - box[1]) + 2 * r.slack;
+  double d = 4 * kFloatEps * extent + 2e-12 * (r.reach + extent) + 1e-250;
+  if (!(d < r.poleRadius * 0x1p-6)) return -1;
+  double grow = M_PI / 2 * d / r.poleRadius * (1 + 1e-9) + kDirectionSlack;
+  double cur = directionOf(t.tx[0] - ax, t.ty[0] - ay);
+  double next = directionOf(t.tx[1] - ax, t.ty[1] - ay);
+  if (!(cur >= 0 && next >= 0)) return -1;
+  if (cur < next) cur += 4;
+  int work = 0;
+  bool inside = false;
+  for (int k = 0; k < r.poleNearCount && !inside; ++k) {
+    ++work;
+    inside = t.contains(r.x[r.poleNear[k]], r.y[r.poleNear[k]]);
+  }
+  if (!inside) inside = anyInsidePoleArc(r, t, next - grow, cur + grow, &work);
+  if (!inside && cur - next <= 2 * grow + kDirectionSlack) {
+    inside = anyInsidePoleArc(r, t, cur + 2 - grow, next + 2 + grow, &work);
+  }
+  r.work += work;
+  return inside ? 1 : 0;
+}
+
 // The inside test of a sliver, whose float test may accept points far along
 // its line: a scan of every vertex while the ring's allowance lasts, then
 // the tree search within the sliver's box (where every point inside the
@@ -1058,6 +1196,26 @@ bool anyInsideLarge(Ring& r, const EarTriangle& t, double margin, const Corners&
   return inside;
 }
 
+// anyInsideLarge for a candidate whose corner prev is the apex of a fan
+// whose ears take `fan` indices so far: once the fan is long enough the
+// apex gets its pole, and while it has it the pole answers.
+bool anyInsideFan(Ring& r, const EarTriangle& t, double margin, const Corners& corners, int size,
+                  int fan) {
+  int apex = corners.v[0];
+  if (fan >= 3 * kPoleRun && fan * kPoleShare >= 3 * size && apex != r.poleApex) {
+    buildPole(r, apex, size);
+  }
+  if (apex == r.poleApex && r.poleUsable && margin >= 0) {
+    double box[4] = {minD(t.tx[0], minD(t.tx[1], t.tx[2])) - margin,
+                     minD(t.ty[0], minD(t.ty[1], t.ty[2])) - margin,
+                     maxD(t.tx[0], maxD(t.tx[1], t.tx[2])) + margin,
+                     maxD(t.ty[0], maxD(t.ty[1], t.ty[2])) + margin};
+    int pole = anyInsidePole(r, t, box);
+    if (pole >= 0) return pole == 1;
+  }
+  return anyInsideLarge(r, t, margin, corners);
+}
+
 // The clipping walk over a prepared large ring; with kSeal it lists the
 // vertices it drops, and those still in the ring when it ends, in `dropped`
 // (ring indices) and counts them in `drops`.
@@ -1070,6 +1228,8 @@ int clipLarge(Ring& r, unsigned short* out, int* dropped, int* drops) {
   int prev = 0;
   int cur = 1;
   bool lastDrop = false;
+  // Where the ears cut around the current prev begin in `out`.
+  int fanStart = 0;
   while (size > 2) {
     // Give up after a whole pass over the ring that removed nothing.
     if (size != lastSize) {
@@ -1091,7 +1251,8 @@ int clipLarge(Ring& r, unsigned short* out, int* dropped, int* drops) {
       EarTriangle t(ax, ay, bx, by, cx, cy);
       Corners corners = {{prev, cur, nx}};
       bool empty = r.convex && convexCandidateIsEmpty(r, size, prev, nx);
-      if (empty || !anyInsideLarge(r, t, roundingMargin(ax, ay, bx, by, cx, cy, w), corners)) {
+      if (empty || !anyInsideFan(r, t, roundingMargin(ax, ay, bx, by, cx, cy, w), corners, size,
+                                 k - fanStart)) {
         out[k++] = r.number[prev];
         out[k++] = r.number[cur];
         out[k++] = r.number[nx];
@@ -1106,6 +1267,7 @@ int clipLarge(Ring& r, unsigned short* out, int* dropped, int* drops) {
     } else {
       // A reflex corner, or a convex one with a vertex inside.
       prev = cur;
+      fanStart = k;
     }
     cur = nx;
   }
@@ -1438,11 +1600,13 @@ int triangulateRing(const IMVertex* v, int n, int step, unsigned short* out) {
       static_cast<size_t>(n) * (3 * sizeof(int) + sizeof(CellEntry) + sizeof(unsigned short)) +
       static_cast<size_t>(maxCells) * 2 * sizeof(int) +
       static_cast<size_t>(n) * (sizeof(CellEntry) + 2 * sizeof(int)) +
-      static_cast<size_t>(maxCells + 1) * 2 * sizeof(int);
+      static_cast<size_t>(maxCells + 1) * 2 * sizeof(int) +
+      static_cast<size_t>(n) * (sizeof(unsigned long long) + sizeof(int));
   bool kept = false;
   void* block = takeScratch(bytes, kept);
   if (block == nullptr) return 0;
-  r.entries = static_cast<CellEntry*>(block);
+  r.pole = static_cast<unsigned long long*>(block);
+  r.entries = reinterpret_cast<CellEntry*>(r.pole + n);
   r.boxX0 = reinterpret_cast<float*>(r.entries + n);
   r.boxY0 = r.boxX0 + nodes;
   r.boxX1 = r.boxY0 + nodes;
@@ -1461,10 +1625,12 @@ int triangulateRing(const IMVertex* v, int n, int step, unsigned short* out) {
   r.binOf = r.binSlot + n;
   r.binStart = r.binOf + n;
   r.binCount = r.binStart + maxCells + 1;
-  r.number = reinterpret_cast<unsigned short*>(r.binCount + maxCells + 1);
+  r.poleNear = r.binCount + maxCells + 1;
+  r.number = reinterpret_cast<unsigned short*>(r.poleNear + n);
   buildRing(r, v, step);
   buildTree(r);
   r.binState = kBinsLater;
+  r.poleApex = -1;
   r.convex = nearlyConvex(r);
   r.treeWork = 64;
   int doublings = 0;

@@ -537,6 +537,38 @@ TEST(REUtilsTriangulation, MatchesPlainWalkOnLargeStarRings) {
   }
 }
 
+// Stars of many thousand points, whose candidates are slivers along the
+// spikes so thin that the rounding margin of the inside test spans many
+// direction bins while the slivers themselves span one or two: their
+// directions are then taken from the triangle with its edges moved out by
+// the test's rounding. Then the same stars with a row of points along a
+// few directions through their spikes (no longer simple), so that
+// slivers there hold vertices near the ends of their directions.
+TEST(REUtilsTriangulation, MatchesPlainWalkOnThinSliversOfLargeStars) {
+  std::mt19937 rng(2024);
+  std::uniform_real_distribution<double> unit(0, 1);
+  struct Case {
+    int n;
+    float radius, cx, cy;
+  } cases[] = {{12000, 150, 20, -30}, {8000, 40, 3000, -7000}, {9000, 500, 0, 0}};
+  for (const Case& c : cases) {
+    std::vector<Pt> ring = starRing(rng, c.n, c.radius, c.cx, c.cy);
+    std::string what = std::to_string(c.n) + " vertices on a star of " + std::to_string(c.radius);
+    expectMatchesPlainWalk(ring, true, what);
+    if (::testing::Test::HasFatalFailure()) return;
+    for (int k = 0; k < 40; ++k) {
+      double a = -2 * M_PI * (static_cast<int>(unit(rng) * c.n) + unit(rng)) / c.n;
+      for (int j = 0; j < 5; ++j) {
+        double r = c.radius * (0.3 + 0.7 * unit(rng));
+        ring.push_back({static_cast<float>(c.cx + r * std::cos(a)),
+                        static_cast<float>(c.cy + r * std::sin(a))});
+      }
+    }
+    expectMatchesPlainWalk(ring, false, what + " with rows through its spikes");
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+}
+
 // A corridor wound `turns` times round (0, 0) like a spiral ramp's floor,
 // outer wall in and inner wall out, clockwise: every direction from the
 // middle meets several turns of wall, so binning the vertices by direction

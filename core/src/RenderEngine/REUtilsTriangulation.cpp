@@ -950,7 +950,7 @@ int scanBand(const Ring& r, const EarTriangle& t, double margin, const double* b
 // of the corners' range, d the distance from the centre to the box (at
 // least the larger of its x and y gaps).
 bool directionRange(const Ring& r, const EarTriangle& t, double margin, const double* box,
-                    double& lo, double& hi) {
+                    double& lo, double& hi, double* span = nullptr) {
   double d = maxD(maxD(box[0] - r.centreX, r.centreX - box[2]),
                   maxD(box[1] - r.centreY, r.centreY - box[3]));
   if (!(d > 4 * margin)) return false;
@@ -966,7 +966,79 @@ bool directionRange(const Ring& r, const EarTriangle& t, double margin, const do
     hi = maxD(hi, a);
   }
   if (!(hi - lo < 1.9)) return false;
+  if (span != nullptr) *span = hi - lo;
   double grow = M_PI / 2 * margin / d * (1 + 1e-9) + kDirectionSlack;
+  lo -= grow;
+  hi += grow;
+  if (lo < 0) {
+    lo += 4;
+    hi += 4;
+  }
+  return lo >= 0;
+}
+
+// Bound on how far from each edge's line, on its outer side, the float
+// inside test may accept a point of the box (grown by the rounding margin)
+// where every point it accepts lies: TreeQuery's bound on that test's error
+// over the edge's length, 2.5 float steps of |n.x| + |n.y| <= 1.5 |n| of the
+// box's width and 1e-12 of |n| (|a.x| + |a.y| + the box's width and
+// height), with a the edge's corner.
+inline double edgeReach(const Ring& r, const double* box) {
+  double extent = maxD(box[2] - box[0], box[3] - box[1]) + 2 * r.slack;
+  return 4 * kFloatEps * extent + 2e-12 * (r.reach + extent) + 1e-250;
+}
+
+// Like directionRange, from the triangle with each edge moved out by
+// edgeReach, which holds every point the float test accepts: corner p
+// moves out along its angle's bisector to p - (u + v) d / |u x v|, u and v
+// the unit vectors along its edges. A sliver along a spike of a star is
+// long in the direction of its sharp corner, which moves far, and narrow
+// across, where the margin of directionRange widens it as much as along.
+// The moved corners are off by a few double steps of their move and
+// coordinates; false when a corner is too sharp for that to be small or
+// the centre is not clear of the moved triangle's box. Kept out of line: it
+// is the rare path, and inlined into the inside search it slowed every
+// other candidate by a few percent.
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+bool inflatedDirectionRange(const Ring& r, const EarTriangle& t, const double* box, double& lo,
+                            double& hi) {
+  double d = edgeReach(r, box);
+  double px[3], py[3];
+  double error = 0;
+  for (int i = 0; i < 3; ++i) {
+    int a = i == 2 ? 0 : i + 1, b = i == 0 ? 2 : i - 1;
+    double ux = static_cast<double>(t.tx[a]) - t.tx[i], uy = static_cast<double>(t.ty[a]) - t.ty[i];
+    double vx = static_cast<double>(t.tx[b]) - t.tx[i], vy = static_cast<double>(t.ty[b]) - t.ty[i];
+    double lu = sqrt(ux * ux + uy * uy), lv = sqrt(vx * vx + vy * vy);
+    ux /= lu;
+    uy /= lu;
+    vx /= lv;
+    vy /= lv;
+    double sine = fabs(ux * vy - uy * vx);
+    if (!(sine > 1e-6)) return false;
+    double move = d / sine;
+    px[i] = t.tx[i] - (ux + vx) * move;
+    py[i] = t.ty[i] - (uy + vy) * move;
+    error = maxD(error, 2 * move * 1e-9 + 1e-15 * (fabs(px[i]) + fabs(py[i])));
+  }
+  error += 1e-15 * (fabs(r.centreX) + fabs(r.centreY));
+  double x0 = minD(px[0], minD(px[1], px[2])) - error, x1 = maxD(px[0], maxD(px[1], px[2])) + error;
+  double y0 = minD(py[0], minD(py[1], py[2])) - error, y1 = maxD(py[0], maxD(py[1], py[2])) + error;
+  double gap = maxD(maxD(x0 - r.centreX, r.centreX - x1), maxD(y0 - r.centreY, r.centreY - y1));
+  if (!(gap > 4 * error)) return false;
+  double a0 = directionOf(px[0] - r.centreX, py[0] - r.centreY);
+  lo = hi = a0;
+  for (int e = 1; e < 3; ++e) {
+    double a = directionOf(px[e] - r.centreX, py[e] - r.centreY);
+    if (a - a0 > 2) a -= 4;
+    if (a0 - a > 2) a += 4;
+    lo = minD(lo, a);
+    hi = maxD(hi, a);
+  }
+  if (!(hi - lo < 1.9)) return false;
+  double grow = M_PI / 2 * error / gap * (1 + 1e-9) + kDirectionSlack;
   lo -= grow;
   hi += grow;
   if (lo < 0) {
@@ -1003,13 +1075,30 @@ int scanBins(const Ring& r, const EarTriangle& t, const double* box, int b0, int
   return 0;
 }
 
+// Whether the bins are at most kPolarBins and hold at most kTreeEntries
+// vertices, which scanBins then gets through within its budget.
+bool binsHoldFew(const Ring& r, const BinRange& bins) {
+  if (bins.size() > kPolarBins) return false;
+  int entries = 0;
+  for (int b = bins.b0; b <= bins.b1; ++b) entries += 1 + r.binCount[b];
+  for (int b = 0; b <= bins.b2; ++b) entries += 1 + r.binCount[b];
+  return entries <= kTreeEntries;
+}
+
 // The inside test over the bins of the triangle's directions, or -1 when
 // they are too many or hold too many vertices for a cheap answer.
 int anyInsidePolar(const Ring& r, const EarTriangle& t, double margin, const double* box) {
   double lo, hi;
-  if (!directionRange(r, t, margin + r.slack, box, lo, hi)) return -1;
+  double span = 4;
+  bool few = directionRange(r, t, margin + r.slack, box, lo, hi, &span) &&
+             BinRange(r, lo, hi).size() <= kPolarBins;
+  // A sliver's margin widens its directions as much as its length; moving
+  // its edges out instead keeps them narrow, when its corners span few bins.
+  if (!few && span * r.binScale < kPolarBins / 2) {
+    few = inflatedDirectionRange(r, t, box, lo, hi) && binsHoldFew(r, BinRange(r, lo, hi));
+  }
+  if (!few) return -1;
   BinRange bins(r, lo, hi);
-  if (bins.size() > kPolarBins) return -1;
   int budget = kTreeEntries;
   int found = scanBins(r, t, box, bins.b0, bins.b1, budget);
   if (found != 0 || bins.b2 < 0) return found;
@@ -1115,8 +1204,7 @@ bool anyInsidePoleArc(const Ring& r, const EarTriangle& t, double lo, double hi,
 // direction is 2 more). Points nearer the apex are tested one by one.
 int anyInsidePole(Ring& r, const EarTriangle& t, const double* box) {
   double ax = t.tx[2], ay = t.ty[2];
-  double extent = maxD(box[2] - box[0], box[3] - box[1]) + 2 * r.slack;
-  double d = 4 * kFloatEps * extent + 2e-12 * (r.reach + extent) + 1e-250;
+  double d = edgeReach(r, box);
   if (!(d < r.poleRadius * 0x1p-6)) return -1;
   double grow = M_PI / 2 * d / r.poleRadius * (1 + 1e-9) + kDirectionSlack;
   double cur = directionOf(t.tx[0] - ax, t.ty[0] - ay);

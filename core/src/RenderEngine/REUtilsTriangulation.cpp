@@ -359,12 +359,22 @@ inline int binOfDirection(const Ring& r, double d) {
 
 enum { kBinsLater, kBinsBuilt, kBinsNone };
 
+// Direction bins of a ring of n vertices: about kPerCell vertices a bin, or
+// half as many from kFineBins vertices on. Along the long sides of a thin
+// ring (an atrium, the walkway round it) the directions from the centre
+// crowd together, and finer bins there let more candidates be answered by
+// the bins (walkway -13 % instructions); below, building the bins costs
+// more than they save.
+const int kFineBins = 512;
+
+inline int binCount(int n) { return n / (n >= kFineBins ? kPerCell / 2 : kPerCell) + 1; }
+
 // Sorts the vertices still in the ring into bins by direction from the
 // centre of the ring's box.
 void buildBins(Ring& r) {
   r.centreX = r.minX + r.width / 2;
   r.centreY = r.minY + r.height / 2;
-  r.bins = r.n / kPerCell + 1;
+  r.bins = binCount(r.n);
   r.binScale = r.bins / 4.0;
   if (!(isfinite(r.centreX) && isfinite(r.centreY))) {
     r.binState = kBinsNone;
@@ -1680,6 +1690,7 @@ int triangulateRing(const IMVertex* v, int n, int step, unsigned short* out) {
   Ring r;
   r.n = n;
   int maxCells = n / kPerCell + 1;
+  int maxBins = binCount(n);
   int nodes = treeNodes(n);
   int padded = wholeGroups(n);
   size_t bytes =
@@ -1688,7 +1699,7 @@ int triangulateRing(const IMVertex* v, int n, int step, unsigned short* out) {
       static_cast<size_t>(n) * (3 * sizeof(int) + sizeof(CellEntry) + sizeof(unsigned short)) +
       static_cast<size_t>(maxCells) * 2 * sizeof(int) +
       static_cast<size_t>(n) * (sizeof(CellEntry) + 2 * sizeof(int)) +
-      static_cast<size_t>(maxCells + 1) * 2 * sizeof(int) +
+      static_cast<size_t>(maxBins + 1) * 2 * sizeof(int) +
       static_cast<size_t>(n) * (sizeof(unsigned long long) + sizeof(int));
   bool kept = false;
   void* block = takeScratch(bytes, kept);
@@ -1712,8 +1723,8 @@ int triangulateRing(const IMVertex* v, int n, int step, unsigned short* out) {
   r.binSlot = reinterpret_cast<int*>(r.binEntries + n);
   r.binOf = r.binSlot + n;
   r.binStart = r.binOf + n;
-  r.binCount = r.binStart + maxCells + 1;
-  r.poleNear = r.binCount + maxCells + 1;
+  r.binCount = r.binStart + maxBins + 1;
+  r.poleNear = r.binCount + maxBins + 1;
   r.number = reinterpret_cast<unsigned short*>(r.poleNear + n);
   buildRing(r, v, step);
   buildTree(r);

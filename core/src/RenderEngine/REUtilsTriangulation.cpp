@@ -72,6 +72,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "REUtils.h"
 
 namespace IndoorMap {
@@ -89,6 +93,10 @@ const int kSmallRing = 48;
 // searches (7.5 us against 4.3 us); strictly convex ones keep the grid for
 // its convexity shortcut (2.4 us against 4.3 us).
 const int kCompactRing = 128;
+// Rings of at least this many vertices left scan them with the packed
+// diagonal test (measured: 16-vertex rings 5 % slower with it, rings of 100
+// a third faster).
+const int kPackedScan = 24;
 // Unit roundoff of float.
 const double kFloatEps = 1.0 / 16777216.0;
 // A double below this rounds to a negative float; between it and 0 the float
@@ -142,6 +150,43 @@ struct EarTriangle {
     double dy = static_cast<float>(ty[e] - py);
     double dx = static_cast<float>(tx[e] - px);
     return dy * ex[e] - ey[e] * dx < kNegativeFloat;
+  }
+
+  // Bit j set when point j of the eight at x, y passes insideEdge(2),
+  // without branches (the compiler keeps it in registers).
+  unsigned diagonalPasses8Scalar(const float* x, const float* y) const {
+    unsigned mask = 0;
+    for (int j = 0; j < 8; ++j) mask |= static_cast<unsigned>(insideEdge(2, x[j], y[j])) << j;
+    return mask;
+  }
+
+  // The same bits; with SSE2 four float differences and two double
+  // products at a time, the same roundings in the same order as
+  // insideEdge (the compiler does not pack them itself, its block
+  // vectorizer being off). It pays over many blocks: for one or two, the
+  // longer chain of each packed step costs more than it saves.
+  unsigned diagonalPasses8(const float* x, const float* y) const {
+#if defined(__SSE2__)
+    const __m128 px = _mm_set1_ps(tx[2]), py = _mm_set1_ps(ty[2]);
+    const __m128d vx = _mm_set1_pd(ex[2]), vy = _mm_set1_pd(ey[2]);
+    const __m128d limit = _mm_set1_pd(kNegativeFloat);
+    unsigned mask = 0;
+    for (int h = 0; h < 8; h += 4) {
+      __m128 dy = _mm_sub_ps(py, _mm_loadu_ps(y + h));
+      __m128 dx = _mm_sub_ps(px, _mm_loadu_ps(x + h));
+      __m128d dyLow = _mm_cvtps_pd(dy), dxLow = _mm_cvtps_pd(dx);
+      __m128d dyHigh = _mm_cvtps_pd(_mm_movehl_ps(dy, dy));
+      __m128d dxHigh = _mm_cvtps_pd(_mm_movehl_ps(dx, dx));
+      __m128d low = _mm_sub_pd(_mm_mul_pd(dyLow, vx), _mm_mul_pd(vy, dxLow));
+      __m128d high = _mm_sub_pd(_mm_mul_pd(dyHigh, vx), _mm_mul_pd(vy, dxHigh));
+      unsigned bits = static_cast<unsigned>(_mm_movemask_pd(_mm_cmplt_pd(low, limit))) |
+                      static_cast<unsigned>(_mm_movemask_pd(_mm_cmplt_pd(high, limit))) << 2;
+      mask |= bits << h;
+    }
+    return mask;
+#else
+    return diagonalPasses8Scalar(x, y);
+#endif
   }
 
   // The closing edge (c, a) is the diagonal that cutting the ear would
@@ -887,9 +932,7 @@ bool anyInsideTree(const Ring& r, const EarTriangle& t, double margin, const Cor
     if (level == 0) {
       // The diagonal test of the run's vertices first, without branches;
       // removed vertices and the padding are NaN and fail it.
-      unsigned pass = 0;
-      for (int j = 0; j < kFan; ++j)
-        pass |= static_cast<unsigned>(t.insideEdge(2, r.x[first + j], r.y[first + j])) << j;
+      unsigned pass = t.diagonalPasses8Scalar(r.x + first, r.y + first);
       for (; pass != 0; pass &= pass - 1) {
         int v = first + __builtin_ctz(pass);
         if (t.insideEdge(0, r.x[v], r.y[v]) & t.insideEdge(1, r.x[v], r.y[v])) return true;
@@ -1409,10 +1452,10 @@ struct CompactRing {
   // the few that pass it.
   bool anyInside(const EarTriangle& t) const {
     int i = 0;
+    bool packed = size >= kPackedScan;
     for (; i + 8 <= size; i += 8) {
-      unsigned pass = 0;
-      for (int j = 0; j < 8; ++j)
-        pass |= static_cast<unsigned>(t.insideEdge(2, x[i + j], y[i + j])) << j;
+      unsigned pass =
+          packed ? t.diagonalPasses8(x + i, y + i) : t.diagonalPasses8Scalar(x + i, y + i);
       for (; pass != 0; pass &= pass - 1) {
         int j = i + __builtin_ctz(pass);
         if (t.insideEdge(0, x[j], y[j]) & t.insideEdge(1, x[j], y[j])) return true;

@@ -212,6 +212,7 @@ const int kPerCell = 4;
 // holds 65,536 vertices.
 const int kFan = 8;
 const int kFanBits = 3;  // kFan == 1 << kFanBits
+static_assert(kFan == 8, "leaves and whole-ring scans test eight vertices at a time");
 const int kMaxLevels = 7;
 // Whole-ring scans for sliver candidates a ring may spend per doubling of
 // its size before slivers search the tree in their box. Outlines of
@@ -1287,8 +1288,13 @@ bool anyInsideSliver(Ring& r, const EarTriangle& t, const Corners& corners) {
   if (r.scanAllowance >= r.n) {
     r.scanAllowance -= r.n;
     r.work += r.n;
-    for (int i = 0; i < r.n; ++i) {
-      if (t.contains(r.x[i], r.y[i])) return true;
+    // Eight at a time: the coordinates are padded to whole groups with NaN,
+    // which fails the test.
+    for (int i = 0; i < r.n; i += kFan) {
+      for (unsigned pass = t.diagonalPasses8(r.x + i, r.y + i); pass != 0; pass &= pass - 1) {
+        int v = i + __builtin_ctz(pass);
+        if (t.insideEdge(0, r.x[v], r.y[v]) & t.insideEdge(1, r.x[v], r.y[v])) return true;
+      }
     }
     return false;
   }

@@ -189,6 +189,27 @@ struct EarTriangle {
 #endif
   }
 
+  // diagonalPasses8 of the points that also lie in the float box (x0, y0,
+  // x1, y1), which must hold every point of the box the float test may
+  // accept (its bounds rounded outwards).
+  unsigned boxedDiagonalPasses8(const float* x, const float* y, const float* box) const {
+#if defined(__SSE2__)
+    unsigned inBox = 0;
+    const __m128 x0 = _mm_set1_ps(box[0]), y0 = _mm_set1_ps(box[1]);
+    const __m128 x1 = _mm_set1_ps(box[2]), y1 = _mm_set1_ps(box[3]);
+    for (int h = 0; h < 8; h += 4) {
+      __m128 px = _mm_loadu_ps(x + h), py = _mm_loadu_ps(y + h);
+      __m128 in = _mm_and_ps(_mm_and_ps(_mm_cmpge_ps(px, x0), _mm_cmple_ps(px, x1)),
+                             _mm_and_ps(_mm_cmpge_ps(py, y0), _mm_cmple_ps(py, y1)));
+      inBox |= static_cast<unsigned>(_mm_movemask_ps(in)) << h;
+    }
+    return inBox == 0 ? 0 : inBox & diagonalPasses8(x, y);
+#else
+    (void)box;
+    return diagonalPasses8(x, y);
+#endif
+  }
+
   // The closing edge (c, a) is the diagonal that cutting the ear would
   // create; most ring vertices lie beyond it, so it is tested first. The two
   // other edges are ring edges, which rarely reject anything.
@@ -290,11 +311,15 @@ struct Ring {
   int bins;
   double binScale;  // bins per quarter turn
   double centreX, centreY;
-  CellEntry* binEntries;  // grouped by bin
-  int* binStart;          // first entry of each bin, and the end after the last
-  int* binCount;          // live entries of each bin
-  int* binSlot;           // position of each vertex in `binEntries`
-  int* binOf;             // bin of each vertex
+  // Coordinates of the entries, grouped by bin; a removed vertex leaves
+  // NaN in its slot, as do the kFan slots past the last, so that a run of
+  // whole groups across bins can be scanned eight at a time.
+  float* binX;
+  float* binY;
+  int* binStart;  // first entry of each bin, and the end after the last
+  int* binCount;  // live entries of each bin
+  int* binSlot;   // position of each vertex in the bins' entries
+  int* binOf;     // bin of each vertex
   // The pole of a long fan (see buildPole): the vertices that were in the
   // ring when it was built, but its apex, by direction from the apex, and
   // those too near the apex for their direction to tell.
@@ -451,11 +476,11 @@ void buildBins(Ring& r) {
     int b = r.binOf[i];
     if (b < 0) continue;
     int at = r.binStart[b] + r.binCount[b]++;
-    r.binEntries[at].x = r.x[i];
-    r.binEntries[at].y = r.y[i];
-    r.binEntries[at].vertex = i;
+    r.binX[at] = r.x[i];
+    r.binY[at] = r.y[i];
     r.binSlot[i] = at;
   }
+  for (int at = start; at < start + kFan; ++at) r.binX[at] = r.binY[at] = NAN;
 }
 
 // Whether corner (a, b, c) surely turns right: the double orientation of the
@@ -743,11 +768,8 @@ void removeFromTree(Ring& r, int i) {
 // cell's last live entry moves into its place).
 void removeFromGrid(Ring& r, int i) {
   if (r.binState == kBinsBuilt && r.binOf[i] >= 0) {
-    int b = r.binOf[i];
-    int from = r.binSlot[i];
-    int last = r.binStart[b] + --r.binCount[b];
-    r.binEntries[from] = r.binEntries[last];
-    r.binSlot[r.binEntries[from].vertex] = from;
+    --r.binCount[r.binOf[i]];
+    r.binX[r.binSlot[i]] = r.binY[r.binSlot[i]] = NAN;
   }
   int at = r.slot[i];
   int c = cellRow(r, r.y[i]) * r.columns + cellColumn(r, r.x[i]);
@@ -1117,14 +1139,21 @@ struct BinRange {
 };
 
 // Like scanBand over the bins b0 to b1: 1 when a vertex in them lies inside
-// the triangle, 0 when none does, -1 when `budget` (a bin or a vertex each)
-// ran out first.
-int scanBins(const Ring& r, const EarTriangle& t, const double* box, int b0, int b1, int& budget) {
-  for (int b = b0; b <= b1; ++b) {
-    budget -= 1 + r.binCount[b];
-    if (budget < 0) return -1;
-    const CellEntry* e = r.binEntries + r.binStart[b];
-    if (anyEntryInside(e, e + r.binCount[b], t, box)) return 1;
+// the triangle, 0 when none does, -1 when they hold more than `budget` (a
+// bin or a vertex each). Their slots are scanned eight at a time, the last
+// group running into the next bins: their vertices are still in the ring,
+// so one inside is as good an answer.
+int scanBins(const Ring& r, const EarTriangle& t, const float* box, int b0, int b1, int& budget) {
+  for (int b = b0; b <= b1; ++b) budget -= 1 + r.binCount[b];
+  if (budget < 0) return -1;
+  for (int i = r.binStart[b0], end = r.binStart[b1 + 1]; i < end; i += kFan) {
+    unsigned pass = t.boxedDiagonalPasses8(r.binX + i, r.binY + i, box);
+    for (; pass != 0; pass &= pass - 1) {
+      int at = i + __builtin_ctz(pass);
+      if (t.insideEdge(0, r.binX[at], r.binY[at]) & t.insideEdge(1, r.binX[at], r.binY[at])) {
+        return 1;
+      }
+    }
   }
   return 0;
 }
@@ -1154,9 +1183,15 @@ int anyInsidePolar(const Ring& r, const EarTriangle& t, double margin, const dou
   if (!few) return -1;
   BinRange bins(r, lo, hi);
   int budget = kTreeEntries;
-  int found = scanBins(r, t, box, bins.b0, bins.b1, budget);
+  // The box in floats, rounded outwards (a float outside it is outside the
+  // box of doubles).
+  float floatBox[4] = {nextafterf(static_cast<float>(box[0]), -INFINITY),
+                       nextafterf(static_cast<float>(box[1]), -INFINITY),
+                       nextafterf(static_cast<float>(box[2]), INFINITY),
+                       nextafterf(static_cast<float>(box[3]), INFINITY)};
+  int found = scanBins(r, t, floatBox, bins.b0, bins.b1, budget);
   if (found != 0 || bins.b2 < 0) return found;
-  return scanBins(r, t, box, 0, bins.b2, budget);
+  return scanBins(r, t, floatBox, 0, bins.b2, budget);
 }
 
 // ---- The pole of a fan ----------------------------------------------------
@@ -1747,7 +1782,7 @@ int triangulateRing(const IMVertex* v, int n, int step, unsigned short* out) {
       static_cast<size_t>(padded) * 2 * sizeof(float) +
       static_cast<size_t>(n) * (3 * sizeof(int) + sizeof(CellEntry) + sizeof(unsigned short)) +
       static_cast<size_t>(maxCells) * 2 * sizeof(int) +
-      static_cast<size_t>(n) * (sizeof(CellEntry) + 2 * sizeof(int)) +
+      static_cast<size_t>(n + kFan) * 2 * sizeof(float) + static_cast<size_t>(n) * 2 * sizeof(int) +
       static_cast<size_t>(maxBins + 1) * 2 * sizeof(int) +
       static_cast<size_t>(n) * (sizeof(unsigned long long) + sizeof(int));
   bool kept = false;
@@ -1768,8 +1803,9 @@ int triangulateRing(const IMVertex* v, int n, int step, unsigned short* out) {
   r.cellStart = r.slot + n;
   r.cellCount = r.cellStart + maxCells;
   r.live = r.cellCount + maxCells;
-  r.binEntries = reinterpret_cast<CellEntry*>(r.live + nodes);
-  r.binSlot = reinterpret_cast<int*>(r.binEntries + n);
+  r.binX = reinterpret_cast<float*>(r.live + nodes);
+  r.binY = r.binX + n + kFan;
+  r.binSlot = reinterpret_cast<int*>(r.binY + n + kFan);
   r.binOf = r.binSlot + n;
   r.binStart = r.binOf + n;
   r.binCount = r.binStart + maxBins + 1;

@@ -1490,10 +1490,12 @@ struct CompactRing {
 
   // Blocks of eight: first the diagonal test of all eight without branches
   // (the compiler keeps it in registers), then the two ring edges only for
-  // the few that pass it.
+  // the few that pass it; with kPacked, the packed test while kPackedScan
+  // vertices are left.
+  template <bool kPacked>
   bool anyInside(const EarTriangle& t) const {
     int i = 0;
-    bool packed = size >= kPackedScan;
+    bool packed = kPacked && size >= kPackedScan;
     for (; i + 8 <= size; i += 8) {
       unsigned pass =
           packed ? t.diagonalPasses8(x + i, y + i) : t.diagonalPasses8Scalar(x + i, y + i);
@@ -1510,8 +1512,9 @@ struct CompactRing {
 };
 
 // The walk over a shop-sized ring; with kSeal as in clipLarge, listing the
-// vertex numbers it drops.
-template <bool kSeal>
+// vertex numbers it drops. Rings that start below kPackedScan vertices take
+// the scalar test alone (kPacked false), as before it was added.
+template <bool kSeal, bool kPacked>
 int clipCompact(CompactRing& r, unsigned short* out, int* dropped, int* drops) {
   bool lastDrop = false;
   int lastSize = r.size;
@@ -1535,7 +1538,7 @@ int clipCompact(CompactRing& r, unsigned short* out, int* dropped, int* drops) {
     bool drop = cut;
     if (!cut && w < 0) {
       EarTriangle t(r.x[prev], r.y[prev], r.x[cur], r.y[cur], r.x[nx], r.y[nx]);
-      if (!r.anyInside(t)) {
+      if (!r.template anyInside<kPacked>(t)) {
         out[k++] = r.number[prev];
         out[k++] = r.number[cur];
         out[k++] = r.number[nx];
@@ -1760,13 +1763,17 @@ int triangulateRing(const IMVertex* v, int n, int step, unsigned short* out) {
   }
   sLastWork = 0;
   if (n <= kSmallRing || (n <= kCompactRing && !strictlyConvex(compact.x, compact.y, n))) {
-    if (!kSeal) return clipCompact<false>(compact, out, nullptr, nullptr);
+    if (!kSeal) {
+      return n >= kPackedScan ? clipCompact<false, true>(compact, out, nullptr, nullptr)
+                              : clipCompact<false, false>(compact, out, nullptr, nullptr);
+    }
     // Sealing: the walk writes ring positions, mapped to vertex numbers
     // once the junctions are split.
     int dropped[kCompactRing];
     int drops = 0;
     for (int i = 0; i < n; ++i) compact.number[i] = static_cast<unsigned short>(i);
-    int k = clipCompact<true>(compact, out, dropped, &drops);
+    int k = n >= kPackedScan ? clipCompact<true, true>(compact, out, dropped, &drops)
+                             : clipCompact<true, false>(compact, out, dropped, &drops);
     return finishFill(v, n, step, out, k, dropped, drops);
   }
 

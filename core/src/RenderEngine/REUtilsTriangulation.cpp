@@ -1017,6 +1017,37 @@ int scanBand(const Ring& r, const EarTriangle& t, double margin, const double* b
   return 0;
 }
 
+// The directions from the ring's centre of three corners, each taken within
+// half a turn of the first, as [lo, hi] (hi - lo in *span) widened on both
+// sides by asin(reach / distance) <= pi / 2 * reach / distance, for points
+// within `reach` of the corners' triangle and at least `distance` from the
+// centre; lo is brought into [0, 4). False when the corners span too much of
+// the turn for their range to say anything.
+bool cornerArc(const Ring& r, const double* x, const double* y, double reach, double distance,
+               double& lo, double& hi, double* span) {
+  double a0 = directionOf(x[0] - r.centreX, y[0] - r.centreY);
+  lo = hi = a0;
+  for (int e = 1; e < 3; ++e) {
+    // Within half a turn of the first corner, as all directions of the
+    // triangle are.
+    double a = directionOf(x[e] - r.centreX, y[e] - r.centreY);
+    if (a - a0 > 2) a -= 4;
+    if (a0 - a > 2) a += 4;
+    lo = minD(lo, a);
+    hi = maxD(hi, a);
+  }
+  if (!(hi - lo < 1.9)) return false;
+  if (span != nullptr) *span = hi - lo;
+  double grow = M_PI / 2 * reach / distance * (1 + 1e-9) + kDirectionSlack;
+  lo -= grow;
+  hi += grow;
+  if (lo < 0) {
+    lo += 4;
+    hi += 4;
+  }
+  return lo >= 0;
+}
+
 // The directions from the ring's centre of every point the float test may
 // call inside the triangle, as [lo, hi] with lo in [0, 4) and hi - lo under
 // half a turn; false when the centre lies in the grown box of the triangle.
@@ -1030,27 +1061,9 @@ bool directionRange(const Ring& r, const EarTriangle& t, double margin, const do
   double d = maxD(maxD(box[0] - r.centreX, r.centreX - box[2]),
                   maxD(box[1] - r.centreY, r.centreY - box[3]));
   if (!(d > 4 * margin)) return false;
-  double a0 = directionOf(t.tx[0] - r.centreX, t.ty[0] - r.centreY);
-  lo = hi = a0;
-  for (int e = 1; e < 3; ++e) {
-    // Within half a turn of the first corner, as all directions of the
-    // triangle are.
-    double a = directionOf(t.tx[e] - r.centreX, t.ty[e] - r.centreY);
-    if (a - a0 > 2) a -= 4;
-    if (a0 - a > 2) a += 4;
-    lo = minD(lo, a);
-    hi = maxD(hi, a);
-  }
-  if (!(hi - lo < 1.9)) return false;
-  if (span != nullptr) *span = hi - lo;
-  double grow = M_PI / 2 * margin / d * (1 + 1e-9) + kDirectionSlack;
-  lo -= grow;
-  hi += grow;
-  if (lo < 0) {
-    lo += 4;
-    hi += 4;
-  }
-  return lo >= 0;
+  const double x[3] = {t.tx[0], t.tx[1], t.tx[2]};
+  const double y[3] = {t.ty[0], t.ty[1], t.ty[2]};
+  return cornerArc(r, x, y, margin, d, lo, hi, span);
 }
 
 // Bound on how far from each edge's line, on its outer side, the float
@@ -1104,24 +1117,7 @@ bool inflatedDirectionRange(const Ring& r, const EarTriangle& t, const double* b
   double y0 = minD(py[0], minD(py[1], py[2])) - error, y1 = maxD(py[0], maxD(py[1], py[2])) + error;
   double gap = maxD(maxD(x0 - r.centreX, r.centreX - x1), maxD(y0 - r.centreY, r.centreY - y1));
   if (!(gap > 4 * error)) return false;
-  double a0 = directionOf(px[0] - r.centreX, py[0] - r.centreY);
-  lo = hi = a0;
-  for (int e = 1; e < 3; ++e) {
-    double a = directionOf(px[e] - r.centreX, py[e] - r.centreY);
-    if (a - a0 > 2) a -= 4;
-    if (a0 - a > 2) a += 4;
-    lo = minD(lo, a);
-    hi = maxD(hi, a);
-  }
-  if (!(hi - lo < 1.9)) return false;
-  double grow = M_PI / 2 * error / gap * (1 + 1e-9) + kDirectionSlack;
-  lo -= grow;
-  hi += grow;
-  if (lo < 0) {
-    lo += 4;
-    hi += 4;
-  }
-  return lo >= 0;
+  return cornerArc(r, px, py, error, gap, lo, hi, nullptr);
 }
 
 // The bins holding the directions [lo, hi] of directionRange: [b0, b1] and,

@@ -72,4 +72,22 @@ inline std::ostream& operator<<(std::ostream& os, const Rgb& c) {
   return os << "(" << c.r << "," << c.g << "," << c.b << ")";
 }
 
+// Reads the RGBA pixels of columns [x, x + width) and rows [y, y + height)
+// of a texture through a framebuffer of its own, then binds the framebuffer
+// that was bound before. False, with `out` untouched, when the driver cannot
+// read the texture.
+inline bool readTexture(GLuint texture, int x, int y, int width, int height, void* out) {
+  GLint previous = 0;
+  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+  GLuint reader = 0;
+  glGenFramebuffers(1, &reader);
+  glBindFramebuffer(GL_FRAMEBUFFER, reader);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+  bool readable = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  if (readable) glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, out);
+  glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+  glDeleteFramebuffers(1, &reader);
+  return readable;
+}
+
 }  // namespace imtest

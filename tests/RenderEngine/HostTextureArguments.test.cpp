@@ -229,18 +229,8 @@ TEST_F(EngineTextures, IconsTallerThanTheAtlasAreRefusedAndKeepLaterIconsInside)
 
 // The texel at (x, y) of a texture, read through a framebuffer.
 uint32_t texelOf(GLuint texture, int x, int y) {
-  GLint previous = 0;
-  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
-  GLuint fbo = 0;
-  glGenFramebuffers(1, &fbo);
-  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
   uint32_t texel = 0;
-  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
-    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &texel);
-  }
-  glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
-  glDeleteFramebuffers(1, &fbo);
+  imtest::readTexture(texture, x, y, 1, 1, &texel);
   return texel;
 }
 

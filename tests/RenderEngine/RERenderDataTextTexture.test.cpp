@@ -125,21 +125,10 @@ class TextTexture : public ::testing::Test {
   // The rows of the text texture as the driver holds them, read back
   // through a framebuffer.
   std::vector<unsigned char> textureRows(int rows) {
-    GLint previous = 0;
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
-    GLuint reader = 0;
-    glGenFramebuffers(1, &reader);
-    glBindFramebuffer(GL_FRAMEBUFFER, reader);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
-                           mData.mTextImage.textureID, 0);
     std::vector<unsigned char> out(size_t(kTextureWidth) * rows * 4, 0);
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
-      glReadPixels(0, 0, kTextureWidth, rows, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
-    } else {
+    if (!imtest::readTexture(mData.mTextImage.textureID, 0, 0, kTextureWidth, rows, out.data())) {
       ADD_FAILURE() << "the text texture cannot be read back";
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
-    glDeleteFramebuffers(1, &reader);
     return out;
   }
 

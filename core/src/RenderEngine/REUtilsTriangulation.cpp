@@ -494,6 +494,25 @@ inline bool surelyTurnsRight(float ax, float ay, float bx, float by, float cx, f
   return p - q < -(0x1p-50 * (fabs(p) + fabs(q)) + 0x1p-1000);
 }
 
+// Counts the changes of sign of the x direction along a closed run of
+// edges (edges without an x direction leave it as it was), the first edge
+// counted again after the last.
+struct XTurns {
+  int changes = 0;
+  int lastSign = 0, firstSign = 0;
+
+  void step(float from, float to) {
+    int sign = (to > from) - (to < from);
+    if (sign == 0) return;
+    if (firstSign == 0) firstSign = sign;
+    if (lastSign != 0 && sign != lastSign) ++changes;
+    lastSign = sign;
+  }
+
+  // Whether the run goes round once: its x direction changes sign twice.
+  bool goRoundOnce() const { return changes + (lastSign != firstSign ? 1 : 0) == 2; }
+};
+
 // Whether the ring's vertices are in strictly convex position, clockwise:
 // every corner surely turns right and the ring goes round once, which holds
 // when the x direction of its edges changes sign twice (each turn is less
@@ -502,8 +521,7 @@ inline bool surelyTurnsRight(float ax, float ay, float bx, float by, float cx, f
 // `unsure`, when given, gets the first corner that does not surely turn
 // right, or -1.
 bool strictlyConvex(const float* x, const float* y, int n, int* unsure = nullptr) {
-  int changes = 0;
-  int lastSign = 0, firstSign = 0;
+  XTurns turns;
   if (unsure != nullptr) *unsure = -1;
   for (int i = 0; i < n; ++i) {
     int a = i == 0 ? n - 1 : i - 1, c = i + 1 == n ? 0 : i + 1;
@@ -511,15 +529,9 @@ bool strictlyConvex(const float* x, const float* y, int n, int* unsure = nullptr
       if (unsure != nullptr) *unsure = i;
       return false;
     }
-    int sign = (x[c] > x[i]) - (x[c] < x[i]);
-    if (sign != 0) {
-      if (firstSign == 0) firstSign = sign;
-      if (lastSign != 0 && sign != lastSign) ++changes;
-      lastSign = sign;
-    }
+    turns.step(x[i], x[c]);
   }
-  if (lastSign != firstSign) ++changes;
-  return changes == 2;
+  return turns.goRoundOnce();
 }
 
 // Largest distance, relative to the extent of the ring's box, a left-out
@@ -572,19 +584,10 @@ bool leaveOutCorners(Ring& r, double limit, int& start, int& kept, int* removed,
 
 // Whether the kept list goes round once (as strictlyConvex).
 bool keptGoesRoundOnce(const Ring& r, int start, int kept) {
-  int changes = 0;
-  int lastSign = 0, firstSign = 0;
-  for (int step = 0, i = start; step < kept; ++step, i = r.next[i]) {
-    int c = r.next[i];
-    int sign = (r.x[c] > r.x[i]) - (r.x[c] < r.x[i]);
-    if (sign != 0) {
-      if (firstSign == 0) firstSign = sign;
-      if (lastSign != 0 && sign != lastSign) ++changes;
-      lastSign = sign;
-    }
-  }
-  if (lastSign != firstSign) ++changes;
-  return changes == 2;
+  XTurns turns;
+  for (int step = 0, i = start; step < kept; ++step, i = r.next[i])
+    turns.step(r.x[i], r.x[r.next[i]]);
+  return turns.goRoundOnce();
 }
 
 // The largest distance of a left-out point from the chord between the kept

@@ -637,19 +637,22 @@ TEST(REUtilsTriangulation, MatchesPlainWalkWhenVerticesLieDeepInsideFanTriangles
   }
 }
 
+// v moved by a random number of float steps, up to `steps` either way.
+float nudgedValue(std::mt19937& rng, float v, int steps) {
+  std::uniform_int_distribution<int> step(-steps, steps);
+  for (int k = step(rng); k != 0; k += k > 0 ? -1 : 1) {
+    v = std::nextafter(v, k > 0 ? INFINITY : -INFINITY);
+  }
+  return v;
+}
+
 // A clockwise rectangle whose sides carry many points: exactly collinear on
 // whole-number coordinates, or moved off the side by up to `wobble` float
 // steps (nearly convex, with corners the rounding of the inside test
 // decides).
 std::vector<Pt> denseRectangleRing(std::mt19937& rng, int perSide, float w, float h, float x0,
                                    float y0, int wobble) {
-  std::uniform_int_distribution<int> step(-wobble, wobble);
-  auto nudge = [&](float v) {
-    for (int k = wobble > 0 ? step(rng) : 0; k != 0; k += k > 0 ? -1 : 1) {
-      v = std::nextafter(v, k > 0 ? INFINITY : -INFINITY);
-    }
-    return v;
-  };
+  auto nudge = [&](float v) { return wobble > 0 ? nudgedValue(rng, v, wobble) : v; };
   std::vector<Pt> p;
   for (int i = 0; i < perSide; ++i) p.push_back({x0, nudge(y0 + h * i / perSide)});
   for (int i = 0; i < perSide; ++i) p.push_back({nudge(x0 + w * i / perSide), y0 + h});
@@ -781,14 +784,7 @@ TEST(REUtilsTriangulation, MatchesPlainWalkOnConvexRingsWithFlatSides) {
 // Points moved off their place by up to `steps` float steps in x and y:
 // what rounding does to a ring computed in double, made stronger.
 std::vector<Pt> nudged(std::mt19937& rng, std::vector<Pt> ring, int steps) {
-  std::uniform_int_distribution<int> step(-steps, steps);
-  auto nudge = [&](float v) {
-    for (int k = step(rng); k != 0; k += k > 0 ? -1 : 1) {
-      v = std::nextafter(v, k > 0 ? INFINITY : -INFINITY);
-    }
-    return v;
-  };
-  for (Pt& q : ring) q = {nudge(q.x), nudge(q.y)};
+  for (Pt& q : ring) q = {nudgedValue(rng, q.x, steps), nudgedValue(rng, q.y, steps)};
   return ring;
 }
 
@@ -863,16 +859,10 @@ TEST(REUtilsTriangulation, MatchesPlainWalkOnNearlyConvexRings) {
 
 // The point a + s (b - a), moved by up to two float steps in x and y.
 Pt nudgedAlong(std::mt19937& rng, const Pt& a, const Pt& b, double s) {
-  std::uniform_int_distribution<int> steps(-2, 2);
-  Pt p = {static_cast<float>(a.x + s * (double(b.x) - a.x)),
-          static_cast<float>(a.y + s * (double(b.y) - a.y))};
-  for (int k = steps(rng); k != 0; k += k > 0 ? -1 : 1) {
-    p.x = std::nextafter(p.x, k > 0 ? INFINITY : -INFINITY);
-  }
-  for (int k = steps(rng); k != 0; k += k > 0 ? -1 : 1) {
-    p.y = std::nextafter(p.y, k > 0 ? INFINITY : -INFINITY);
-  }
-  return p;
+  float x = static_cast<float>(a.x + s * (double(b.x) - a.x));
+  float y = static_cast<float>(a.y + s * (double(b.y) - a.y));
+  float nx = nudgedValue(rng, x, 2);
+  return {nx, nudgedValue(rng, y, 2)};
 }
 
 // Long, thin rings like an atrium or the walkway round it, and round halls,
